@@ -15,6 +15,11 @@ class UserInterface {
   // updating", caption "Update Available", OK/Cancel, Cancel the default) and
   // block until it is answered. True for OK.
   virtual bool AskUpdate() = 0;
+
+  // The stop sequence calls this (on the UI thread) before it joins the prompt
+  // thread: a front end whose question lives on the UI thread must answer it
+  // Cancel here, or the join would wait for ever.
+  virtual void DismissQuestion() {}
 };
 
 }  // namespace tarnwick

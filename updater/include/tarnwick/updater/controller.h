@@ -1,0 +1,51 @@
+#pragma once
+// The updater's controller: owns the worker threads and decides the status
+// line. Front ends (GTK, Win32, console) call Start once, Paint from their UI
+// thread whenever UserInterface::Invalidate asked for it, and StopWorkers on
+// exit.
+
+#include <memory>
+#include <string>
+
+#include "app_mode_device.h"
+#include "hid_api.h"
+#include "sleeper.h"
+#include "user_interface.h"
+
+namespace tarnwick {
+
+struct Platform {
+  AppModeDevice &appDevice;
+  const HidApi &hid;
+  Sleeper &sleeper;
+  std::string programFolder;  // folder of the .cyacd files, with its trailing separator
+};
+
+// How a run ended, for the console's exit code.
+enum class Outcome { Running, UpToDate, Updated, Declined, Failed };
+
+class Controller {
+ public:
+  Controller(Platform platform, UserInterface &ui);
+  ~Controller();  // runs StopWorkers
+  Controller(const Controller &) = delete;
+  Controller &operator=(const Controller &) = delete;
+
+  // Starts the monitor thread. The poll thread starts at the first Paint.
+  void Start();
+
+  // The paint rules, on the UI thread: the status line to draw (empty: draw
+  // nothing). May start the poll thread or a prompt thread.
+  std::string Paint();
+
+  // The stop sequence; safe to run twice. Never waits for a device.
+  void StopWorkers();
+
+  Outcome outcome() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace tarnwick
