@@ -19,6 +19,8 @@ const char *PlainText(BootloadResult result) {
     case RowOutOfRange: return "row out of range";
     case ApplicationActive: return "application active";
     case Aborted: return "aborted";
+    case NoTransport: return "no usable transport";
+    case PacketLengthOutOfRange: return "transport packet length outside 12..512";
     default: return nullptr;
   }
 }

@@ -58,7 +58,16 @@ enum BootloadResultCode {
     /* Composite: a transport callback's nonzero value e gives (e | 0x2000). */
     CommunicationErrorFlag = 0x2000,
     /* Composite: a nonzero device status byte s gives (0x4000 + s). */
-    DeviceStatusFlag = 0x4000
+    DeviceStatusFlag = 0x4000,
+    /* The library's own results for a transport it cannot use. Both carry
+     * CommunicationErrorFlag, so callers treat them as a link that never
+     * came up: CyBtldr_Program then sends nothing more, not even End. */
+    /* An operation other than Start with no bootload in progress, or Start
+     * with a null record or a null callback. Nothing is called or written. */
+    NoTransport = CommunicationErrorFlag | 0x100,
+    /* maxPacketLength outside 12..512 (checked by Start and by every later
+     * operation). Nothing is sent. */
+    PacketLengthOutOfRange = CommunicationErrorFlag | 0x200
 };
 
 /* A short English text for any result, composites included
@@ -69,7 +78,11 @@ CYBTLDR_API const char *CyBtldr_ResultText(BootloadResult result);
 /* ---- Transport --------------------------------------------------------- */
 
 /* The caller's record of callbacks; each returns 0 on success. The host keeps
- * a pointer to it from Start to End. maxPacketLength must lie in 12..512. */
+ * a pointer to it from Start to End. maxPacketLength must lie in 12..512
+ * (else PacketLengthOutOfRange); every callback must be set (else
+ * NoTransport). A callback value e fails the operation with
+ * e | CommunicationErrorFlag; values 0x100 and 0x200 then read like the two
+ * results above, so a transport should prefer -1. */
 typedef struct BootloaderTransport {
     int32_t (*open)(void);
     int32_t (*close)(void);
@@ -147,31 +160,43 @@ CYBTLDR_API BootloadResult CyBtldr_ParseGetAppStatusCmdResult(const uint8_t *cmd
 
 /* ---- Bootload operations ----------------------------------------------- */
 
-/* Makes comm the current transport (kept until End), opens it, enters the
- * bootloader and checks the silicon ID, revision and bootloader version.
- * *blVersion is written as soon as the device answered. */
+/* Makes comm the current transport (kept until End, also when open or
+ * Enter Bootloader fails), opens it, enters the bootloader and checks the
+ * silicon ID, revision and bootloader version. *blVersion (may be null) is
+ * written as soon as the device answered. An unusable comm (NoTransport,
+ * PacketLengthOutOfRange) is not made current and leaves no current one.
+ *
+ * Every operation below needs a bootload in progress; without one it returns
+ * NoTransport and calls nothing. */
 CYBTLDR_API BootloadResult CyBtldr_StartBootloadOperation(const BootloaderTransport *comm,
                                                           uint32_t expSiId, uint8_t expSiRev,
                                                           uint32_t *blVersion);
+/* *isValid and *isActive (either may be null) are written on Success only. */
 CYBTLDR_API BootloadResult CyBtldr_GetApplicationStatus(uint8_t appId, uint8_t *isValid,
                                                         uint8_t *isActive);
 CYBTLDR_API BootloadResult CyBtldr_SetApplicationStatus(uint8_t appId);
-/* Rows longer than one transfer go as Send Data packets, then Program Row. */
+/* Rows longer than one transfer go as Send Data packets, then Program Row.
+ * A null buf with a nonzero size gives DataError before anything is sent. */
 CYBTLDR_API BootloadResult CyBtldr_ProgramRow(uint8_t arrayId, uint16_t rowNum,
                                               const uint8_t *buf, uint16_t size);
 CYBTLDR_API BootloadResult CyBtldr_EraseRow(uint8_t arrayId, uint16_t rowNum);
 CYBTLDR_API BootloadResult CyBtldr_VerifyRow(uint8_t arrayId, uint16_t rowNum, uint8_t checksum);
 CYBTLDR_API BootloadResult CyBtldr_VerifyApplication(void);
 /* Sends Exit Bootloader, closes the transport if that write succeeded, and
- * always leaves no current transport. */
+ * always leaves no current transport. Without a bootload in progress:
+ * NoTransport. */
 CYBTLDR_API BootloadResult CyBtldr_EndBootloadOperation(void);
 
 /* ---- Action runner ----------------------------------------------------- */
 
 typedef void (*RowProgressCallback)(uint8_t arrayId, uint16_t rowNum);
 
-/* Apply a whole .cyacd file in one bootload. comm must be given; update may be
- * null. The file is closed before return on every path. */
+/* Apply a whole .cyacd file in one bootload. comm must be given (null gives
+ * NoTransport, nothing sent); update may be null. A null file gives FileError.
+ * The file is closed before return on every path. A file name ending in
+ * "_<hex digit>.<ext>" names application digit - 1 (the last underscore of
+ * the whole path counts): program and erase refuse it while it is active,
+ * and program makes it active at the end. */
 CYBTLDR_API BootloadResult CyBtldr_Program(const char *file, const BootloaderTransport *comm,
                                            RowProgressCallback update);
 CYBTLDR_API BootloadResult CyBtldr_Erase(const char *file, const BootloaderTransport *comm,
@@ -184,21 +209,32 @@ CYBTLDR_API BootloadResult CyBtldr_Abort(void);
 
 /* ---- Firmware file reader ---------------------------------------------- */
 
-/* Opens the current data file (one per process) for reading as text. */
+/* Opens the current data file (one per process). CR LF reaches the reader as
+ * LF on every platform; no other byte is translated. A file still current is
+ * closed first. FileError when the file cannot be opened (then none is
+ * current). */
 CYBTLDR_API BootloadResult CyBtldr_OpenDataFile(const char *file);
-/* Reads the next line into buffer (at least 768 bytes); *size gets its length
- * without trailing CR/LF. EndOfFile when nothing more could be read, FileError
- * when no file is current or an earlier read ran into the end. */
+/* Reads the next line into buffer (at least 768 bytes; at most 767 characters
+ * and a NUL are written, so a longer line arrives in pieces); *size gets its
+ * length up to the first NUL, without trailing CR/LF. EndOfFile when nothing
+ * more could be read, FileError when no file is current or an earlier read
+ * ran into the end. */
 CYBTLDR_API BootloadResult CyBtldr_ReadLine(uint32_t *size, char *buffer);
+/* Both parsers decode into a 768-byte work buffer of their own: more text
+ * than it holds (above 1536 digits) gives LengthError and nothing is written.
+ * A null output pointer is skipped. */
 CYBTLDR_API BootloadResult CyBtldr_ParseHeader(uint32_t bufSize, const char *buffer,
                                                uint32_t *siliconId, uint8_t *siliconRev,
                                                uint8_t *chksumType);
-/* rowData must hold the row's data length (768 bytes hold any line that
- * CyBtldr_ReadLine delivers). */
+/* rowData must hold the row's data length; a 768-byte buffer holds every row
+ * this accepts, whatever the line's length. On DataError the array ID, row
+ * number, size and checksum may be written; rowData never is. */
 CYBTLDR_API BootloadResult CyBtldr_ParseRowData(uint32_t bufSize, const char *buffer,
                                                 uint8_t *arrayId, uint16_t *rowNum,
                                                 uint8_t *rowData, uint16_t *size,
                                                 uint8_t *checksum);
+/* Success also when no file is current; FileError when closing fails (none
+ * is current afterwards either way). */
 CYBTLDR_API BootloadResult CyBtldr_CloseDataFile(void);
 
 #ifdef __cplusplus

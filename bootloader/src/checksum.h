@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace tarnwick::bootloader {
+
+inline constexpr int32_t kCrcChecksumType = 1;
+
+// Two's complement of the byte sum, modulo 65536.
+uint16_t SumChecksum(std::span<const uint8_t> bytes);
+
+// CRC-16/X-25 (reflected 0x8408, init and final XOR 0xFFFF), a byte at a
+// time without a lookup table.
+uint16_t Crc16X25(std::span<const uint8_t> bytes);
+
+// The value a builder stores low byte first: the sum as is, the CRC with its
+// bytes exchanged so that it travels high byte first.
+uint16_t PacketChecksum(std::span<const uint8_t> bytes, int32_t checksumType);
+
+// PacketChecksum under the process-wide PacketChecksumType.
+uint16_t ComputePacketChecksum(const uint8_t *data, uint32_t size);
+
+}  // namespace tarnwick::bootloader

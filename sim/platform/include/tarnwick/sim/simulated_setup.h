@@ -1,0 +1,37 @@
+#pragma once
+// The demo device for --simulate and the window test: one Lorvo-like device
+// (tarnwick/sim/demo_identity.h) that runs the old version 0x0302, on a bus
+// that is made the current one for SimulatedHidApi() while the setup lives.
+
+#include <cstdint>
+
+#include <tarnwick/sim/demo_identity.h>
+
+#include "simulated_app_mode_device.h"
+#include "simulated_bus.h"
+#include "simulated_hid_api.h"
+
+namespace tarnwick::sim {
+
+struct SimulatedSetupOptions {
+  bool startInBootloader = false;
+  uint16_t appVersion = TARNWICK_DEMO_OLD_VERSION;
+};
+
+// The demo device's configuration, for callers that build their own bus.
+DeviceConfig DemoDeviceConfig(SimulatedSetupOptions options = {});
+
+class SimulatedSetup {
+ public:
+  explicit SimulatedSetup(SimulatedSetupOptions options = {});
+  ~SimulatedSetup();  // clears the current bus
+  SimulatedSetup(const SimulatedSetup &) = delete;
+  SimulatedSetup &operator=(const SimulatedSetup &) = delete;
+
+  SimulatedBus bus;
+  SimulatedDevice &device;
+  SimulatedAppModeDevice appDevice;
+  const HidApi &hid;
+};
+
+}  // namespace tarnwick::sim

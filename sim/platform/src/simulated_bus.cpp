@@ -1,0 +1,24 @@
+#include <tarnwick/sim/simulated_bus.h>
+
+namespace tarnwick::sim {
+
+SimulatedDevice &SimulatedBus::Add(DeviceConfig config) {
+  std::lock_guard lock(mutex_);
+  devices_.push_back(std::make_unique<SimulatedDevice>(std::move(config)));
+  return *devices_.back();
+}
+
+std::vector<SimulatedDevice *> SimulatedBus::Devices() const {
+  std::lock_guard lock(mutex_);
+  std::vector<SimulatedDevice *> out;
+  out.reserve(devices_.size());
+  for (const auto &d : devices_) out.push_back(d.get());
+  return out;
+}
+
+SimulatedDevice *SimulatedBus::Device(size_t index) const {
+  std::lock_guard lock(mutex_);
+  return index < devices_.size() ? devices_[index].get() : nullptr;
+}
+
+}  // namespace tarnwick::sim

@@ -1,0 +1,134 @@
+#include <tarnwick/sim/simulated_hid_api.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace tarnwick::sim {
+namespace {
+
+std::atomic<SimulatedBus *> currentBus{nullptr};
+
+// What a hid_device* points to: the device and the incarnation it was opened
+// in; after a restart the handle is dead, like a real one after a re-plug.
+struct Handle {
+  SimulatedDevice *device;
+  uint32_t generation;
+  std::wstring error;
+};
+
+Handle *AsHandle(hid_device *device) { return reinterpret_cast<Handle *>(device); }
+
+bool Alive(Handle *h, const wchar_t *failure) {
+  if (h->device->Generation() == h->generation && h->device->CurrentMode() == Mode::Bootloader)
+    return true;
+  h->error = failure;
+  return false;
+}
+
+hid_device_info *NewInfo(size_t index, SimulatedDevice &device) {
+  std::string path = "sim:" + std::to_string(index);
+  auto *info = new hid_device_info{};
+  info->path = new char[path.size() + 1];
+  std::memcpy(info->path, path.c_str(), path.size() + 1);
+  info->vendor_id = kOstrelVendorId;
+  info->product_id = device.ProductId();
+  info->bus_type = HID_API_BUS_USB;
+  return info;
+}
+
+hid_device_info *Enumerate(unsigned short vendorId, unsigned short productId) {
+  SimulatedBus *bus = currentBus.load();
+  if (!bus) return nullptr;
+  hid_device_info *head = nullptr;
+  hid_device_info **tail = &head;
+  std::vector<SimulatedDevice *> devices = bus->Devices();
+  for (size_t i = 0; i < devices.size(); ++i) {
+    SimulatedDevice &d = *devices[i];
+    if (d.Enumerate() != Mode::Bootloader) continue;
+    if ((vendorId != 0 && vendorId != kOstrelVendorId) ||
+        (productId != 0 && productId != d.ProductId()))
+      continue;
+    *tail = NewInfo(i, d);
+    tail = &(*tail)->next;
+  }
+  return head;
+}
+
+void FreeEnumeration(hid_device_info *devices) {
+  while (devices) {
+    hid_device_info *next = devices->next;
+    delete[] devices->path;
+    delete devices;
+    devices = next;
+  }
+}
+
+hid_device *OpenPath(const char *path) {
+  SimulatedBus *bus = currentBus.load();
+  size_t index = 0;
+  int consumed = 0;
+  if (!bus || !path || std::sscanf(path, "sim:%zu%n", &index, &consumed) != 1 ||
+      path[consumed] != '\0')
+    return nullptr;
+  SimulatedDevice *device = bus->Device(index);
+  if (!device || device->CurrentMode() != Mode::Bootloader) return nullptr;
+  return reinterpret_cast<hid_device *>(new Handle{device, device->Generation(), L"Success"});
+}
+
+int ReadTimeout(hid_device *device, unsigned char *data, size_t length, int /*milliseconds*/) {
+  if (!device) return -1;
+  Handle *h = AsHandle(device);
+  if (!Alive(h, L"device disconnected")) return -1;
+  std::array<uint8_t, kReportSize> report{};
+  int r = h->device->Read(report);
+  if (r < 0) {
+    h->error = L"read failed";
+    return -1;
+  }
+  if (r == 0) return 0;  // nothing pending: a timeout, returned at once
+  size_t n = std::min(length, report.size());
+  std::copy_n(report.begin(), n, data);
+  return static_cast<int>(n);
+}
+
+int Write(hid_device *device, const unsigned char *data, size_t length) {
+  if (!device) return -1;
+  Handle *h = AsHandle(device);
+  if (!Alive(h, L"device disconnected")) return -1;
+  if (!data || length < 1 || length > kReportSize + 1 || data[0] != 0) {
+    h->error = L"bad output report";
+    return -1;
+  }
+  // The device gets a whole report: hidapi pads a short one with zeros.
+  std::array<uint8_t, kReportSize> report{};
+  std::copy_n(data + 1, length - 1, report.begin());
+  if (!h->device->Write(report)) {
+    h->error = L"write failed";
+    return -1;
+  }
+  return static_cast<int>(length);
+}
+
+const wchar_t *Error(hid_device *device) {
+  if (!device) return L"no device";
+  return AsHandle(device)->error.c_str();
+}
+
+void Close(hid_device *device) { delete AsHandle(device); }
+
+}  // namespace
+
+void SetCurrentSimulatedBus(SimulatedBus *bus) { currentBus = bus; }
+
+SimulatedBus *CurrentSimulatedBus() { return currentBus.load(); }
+
+const HidApi &SimulatedHidApi() {
+  static const HidApi api{Enumerate, FreeEnumeration, OpenPath, ReadTimeout, Write, Error, Close};
+  return api;
+}
+
+}  // namespace tarnwick::sim

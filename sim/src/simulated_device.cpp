@@ -1,0 +1,286 @@
+#include <tarnwick/sim/simulated_device.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "device_state.h"
+
+namespace tarnwick::sim {
+namespace {
+
+constexpr uint8_t kRestartRequest[8] = {0x40, 0x33, 0, 0, 0, 0, 0, 0};
+
+std::array<uint8_t, 18> MakeDescriptor(uint16_t productId, uint16_t version) {
+  return {0x12, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x40,
+          static_cast<uint8_t>(kOstrelVendorId & 0xFF), static_cast<uint8_t>(kOstrelVendorId >> 8),
+          static_cast<uint8_t>(productId & 0xFF), static_cast<uint8_t>(productId >> 8),
+          static_cast<uint8_t>(version & 0xFF), static_cast<uint8_t>(version >> 8),
+          0x01, 0x02, 0x00, 0x01};
+}
+
+void CheckLayout(const DeviceConfig &config) {
+  std::array<bool, 256> seen{};
+  for (const FlashArray &a : config.arrays) {
+    if (a.rowSize == 0 || a.rowSize > 512 || a.lastRow < a.firstRow || seen[a.id])
+      throw std::invalid_argument("SimulatedDevice: bad flash array layout");
+    seen[a.id] = true;
+  }
+}
+
+}  // namespace
+
+detail::DeviceState::DeviceState(DeviceConfig deviceConfig) : config(std::move(deviceConfig)) {
+  CheckLayout(config);
+  arrayIndex.fill(-1);
+  size_t widest = 0;
+  for (const FlashArray &a : config.arrays) {
+    arrayIndex[a.id] = static_cast<int16_t>(flash.size());
+    size_t rows = static_cast<size_t>(a.lastRow) - a.firstRow + 1;
+    flash.push_back({a, std::vector<uint8_t>(rows * a.rowSize, kErasedByte)});
+    widest = std::max<size_t>(widest, a.rowSize);
+  }
+  rowBuffer.resize(widest);
+  activeApplication = config.activeApplication;
+  // The application the device ships with carries its descriptor where an
+  // update would put it, so that the flash alone says what runs.
+  appDescriptor = MakeDescriptor(config.appProductId, config.appVersion);
+  if (ArrayStore *a0 = FindArray(0); a0 && a0->layout.rowSize >= appDescriptor.size())
+    std::copy(appDescriptor.begin(), appDescriptor.end(), a0->bytes.begin());
+  mode = config.startInBootloader ? Mode::Bootloader : Mode::Application;
+}
+
+detail::DeviceState::ArrayStore *detail::DeviceState::FindArray(uint8_t arrayId) {
+  int16_t i = arrayIndex[arrayId];
+  return i < 0 ? nullptr : &flash[static_cast<size_t>(i)];
+}
+
+const detail::DeviceState::ArrayStore *detail::DeviceState::FindArray(uint8_t arrayId) const {
+  int16_t i = arrayIndex[arrayId];
+  return i < 0 ? nullptr : &flash[static_cast<size_t>(i)];
+}
+
+uint8_t *detail::DeviceState::RowPointer(uint8_t arrayId, uint16_t row, uint16_t &rowSize) {
+  ArrayStore *a = FindArray(arrayId);
+  if (!a || row < a->layout.firstRow || row > a->layout.lastRow) return nullptr;
+  rowSize = a->layout.rowSize;
+  return a->bytes.data() + static_cast<size_t>(row - a->layout.firstRow) * rowSize;
+}
+
+// The application is runnable when array 0's lowest row begins with a USB
+// device descriptor of ours (bLength 0x12, type 1, vendor 0x7C2E) and no
+// row-changing or row-checking command (Send Data, Program Row, Erase Row,
+// Verify Row) and no malformed packet has been answered with an error since
+// the last Enter Bootloader: an interrupted update leaves the device in its
+// bootloader, as a real checksum over a half-written image would.
+bool detail::DeviceState::ApplicationValid() const {
+  const ArrayStore *a0 = FindArray(0);
+  if (programFailed || !a0 || a0->layout.rowSize < 18) return false;
+  const uint8_t *d = a0->bytes.data();
+  return d[0] == 0x12 && d[1] == 0x01 && d[8] == (kOstrelVendorId & 0xFF) &&
+         d[9] == (kOstrelVendorId >> 8);
+}
+
+void detail::DeviceState::Restart(Mode next) {
+  ++generation;
+  mode = next;
+  absentLeft = config.absentEnumerations;
+  responsePending = false;
+  rowBufferLength = 0;
+  if (next == Mode::Application)
+    std::copy_n(FindArray(0)->bytes.begin(), appDescriptor.size(), appDescriptor.begin());
+}
+
+void detail::DeviceState::Record(TrafficEntry::Direction direction,
+                                    std::span<const uint8_t> bytes) {
+  if (recording) traffic.push_back({direction, std::vector<uint8_t>(bytes.begin(), bytes.end())});
+}
+
+SimulatedDevice::SimulatedDevice(DeviceConfig config)
+    : state_(std::make_unique<detail::DeviceState>(std::move(config))) {}
+
+SimulatedDevice::~SimulatedDevice() = default;
+
+Mode SimulatedDevice::Enumerate() {
+  std::lock_guard lock(state_->mutex);
+  if (state_->absentLeft > 0) {
+    --state_->absentLeft;
+    return Mode::Absent;
+  }
+  return state_->mode;
+}
+
+Mode SimulatedDevice::CurrentMode() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->PresentMode();
+}
+
+uint32_t SimulatedDevice::Generation() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->generation;
+}
+
+uint16_t SimulatedDevice::ProductId() const {
+  std::lock_guard lock(state_->mutex);
+  switch (state_->PresentMode()) {
+    case Mode::Application:
+      return static_cast<uint16_t>(state_->appDescriptor[10] | state_->appDescriptor[11] << 8);
+    case Mode::Bootloader:
+      return state_->config.bootloaderProductId;
+    case Mode::Absent:
+      break;
+  }
+  return 0;
+}
+
+int SimulatedDevice::ReadDeviceDescriptor(std::span<uint8_t, 18> out) {
+  std::lock_guard lock(state_->mutex);
+  if (state_->PresentMode() != Mode::Application) return -1;
+  uint32_t length = 18;
+  if (Tick(state_->faults.shortDescriptor))
+    length = std::min<uint32_t>(length, state_->faults.shortDescriptorLength);
+  std::copy_n(state_->appDescriptor.begin(), length, out.begin());
+  return static_cast<int>(length);
+}
+
+bool SimulatedDevice::ControlRequest(std::span<const uint8_t, 8> setup) {
+  std::lock_guard lock(state_->mutex);
+  if (state_->PresentMode() != Mode::Application ||
+      !std::equal(setup.begin(), setup.end(), std::begin(kRestartRequest)))
+    return false;
+  state_->Restart(Mode::Bootloader);
+  return true;
+}
+
+std::optional<uint16_t> SimulatedDevice::ApplicationVersion() const {
+  std::lock_guard lock(state_->mutex);
+  if (!state_->ApplicationValid()) return std::nullopt;
+  const uint8_t *d = state_->FindArray(0)->bytes.data();
+  return static_cast<uint16_t>(d[12] | d[13] << 8);
+}
+
+bool SimulatedDevice::Write(std::span<const uint8_t> report) {
+  std::lock_guard lock(state_->mutex);
+  if (state_->PresentMode() != Mode::Bootloader || Tick(state_->faults.failWrite)) return false;
+  state_->HandlePacket(report);
+  return true;
+}
+
+int SimulatedDevice::Read(std::span<uint8_t> out) {
+  std::lock_guard lock(state_->mutex);
+  detail::DeviceState &s = *state_;
+  if (s.PresentMode() != Mode::Bootloader || Tick(s.faults.failRead)) return -1;
+  if (!s.responsePending) return 0;
+  size_t n = std::min(out.size(), s.responseLength);
+  std::copy_n(s.response.begin(), n, out.begin());
+  std::fill(out.begin() + static_cast<std::ptrdiff_t>(n), out.end(), 0);
+  s.responsePending = false;
+  return static_cast<int>(s.responseLength);
+}
+
+bool SimulatedDevice::HasPendingResponse() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->responsePending;
+}
+
+std::vector<uint8_t> SimulatedDevice::Row(uint8_t arrayId, uint16_t row) const {
+  std::lock_guard lock(state_->mutex);
+  uint16_t size = 0;
+  const uint8_t *p = state_->RowPointer(arrayId, row, size);
+  return p ? std::vector<uint8_t>(p, p + size) : std::vector<uint8_t>{};
+}
+
+void SimulatedDevice::SetRow(uint8_t arrayId, uint16_t row, std::span<const uint8_t> data) {
+  std::lock_guard lock(state_->mutex);
+  uint16_t size = 0;
+  uint8_t *p = state_->RowPointer(arrayId, row, size);
+  if (!p) return;
+  size_t n = std::min<size_t>(size, data.size());
+  std::copy_n(data.begin(), n, p);
+  std::fill(p + n, p + size, kErasedByte);
+}
+
+bool SimulatedDevice::ApplicationValid() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->ApplicationValid();
+}
+
+void SimulatedDevice::SetRecording(bool on) {
+  std::lock_guard lock(state_->mutex);
+  state_->recording = on;
+}
+
+std::vector<TrafficEntry> SimulatedDevice::Traffic() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->traffic;
+}
+
+void SimulatedDevice::ClearTraffic() {
+  std::lock_guard lock(state_->mutex);
+  state_->traffic.clear();
+}
+
+uint64_t SimulatedDevice::PacketsReceived() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->packets;
+}
+
+void SimulatedDevice::FailNthWrite(uint32_t n) {
+  std::lock_guard lock(state_->mutex);
+  state_->faults.failWrite = n;
+}
+
+void SimulatedDevice::FailNthRead(uint32_t n) {
+  std::lock_guard lock(state_->mutex);
+  state_->faults.failRead = n;
+}
+
+void SimulatedDevice::AnswerStatusToNthPacket(uint32_t n, uint8_t status) {
+  std::lock_guard lock(state_->mutex);
+  state_->faults.statusPacket = n;
+  state_->faults.statusPacketValue = status;
+}
+
+void SimulatedDevice::AnswerStatusToCommand(uint8_t command, uint8_t status) {
+  std::lock_guard lock(state_->mutex);
+  state_->faults.statusCommand = command;
+  state_->faults.statusCommandValue = status;
+}
+
+void SimulatedDevice::GarbleNthResponse(uint32_t n, Garble how) {
+  std::lock_guard lock(state_->mutex);
+  state_->faults.garbleResponse = n;
+  state_->faults.garble = how;
+}
+
+void SimulatedDevice::GoSilentAtNthPacket(uint32_t n) {
+  std::lock_guard lock(state_->mutex);
+  state_->faults.silentPacket = n;
+}
+
+void SimulatedDevice::ShortenNthDescriptorRead(uint32_t n, uint32_t length) {
+  std::lock_guard lock(state_->mutex);
+  state_->faults.shortDescriptor = n;
+  state_->faults.shortDescriptorLength = length;
+}
+
+void SimulatedDevice::SetReportedSiliconId(uint32_t id) {
+  std::lock_guard lock(state_->mutex);
+  state_->config.siliconId = id;
+}
+
+void SimulatedDevice::SetReportedSiliconRevision(uint8_t revision) {
+  std::lock_guard lock(state_->mutex);
+  state_->config.siliconRevision = revision;
+}
+
+void SimulatedDevice::SetReportedBootloaderVersion(uint32_t version) {
+  std::lock_guard lock(state_->mutex);
+  state_->config.bootloaderVersion = version;
+}
+
+void SimulatedDevice::ClearFaults() {
+  std::lock_guard lock(state_->mutex);
+  state_->faults = {};
+}
+
+}  // namespace tarnwick::sim

@@ -1,0 +1,46 @@
+cmake_minimum_required(VERSION 3.25)
+# Usage: cmake -DNM=<nm> -DLIBRARY=<libcybtldr.so> -DHEADER=<cybtldr.h> -P check_exports.cmake
+# Every function the header declares must be exported, and every defined
+# global symbol of the library must be a CyBtldr_ name.
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
+  OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
+endif()
+
+# Linker-made markers that every shared library may carry.
+set(toolchain _init _fini _edata _end __bss_start)
+string(REPLACE "\n" ";" lines "${symbols}")
+set(exported "")
+set(strays "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^[0-9a-fA-F]* *([A-Za-z]) (.+)$")
+    set(type "${CMAKE_MATCH_1}")
+    string(REGEX REPLACE "@.*" "" name "${CMAKE_MATCH_2}")
+    if(type MATCHES "^[TDBRWVGSi]$" AND NOT name IN_LIST toolchain)
+      list(APPEND exported "${name}")
+      if(NOT name MATCHES "^CyBtldr_")
+        list(APPEND strays "${name}")
+      endif()
+    endif()
+  endif()
+endforeach()
+
+file(READ ${HEADER} header)
+string(REGEX MATCHALL "CyBtldr_[A-Za-z]+\\(" declared "${header}")
+set(missing "")
+foreach(call IN LISTS declared)
+  string(REPLACE "(" "" name "${call}")
+  if(NOT name IN_LIST exported)
+    list(APPEND missing "${name}")
+  endif()
+endforeach()
+
+list(LENGTH declared declaredCount)
+if(declaredCount EQUAL 0)
+  message(FATAL_ERROR "no CyBtldr_ functions found in ${HEADER}")
+endif()
+if(strays OR missing)
+  message(FATAL_ERROR "exported but not CyBtldr_: ${strays}\ndeclared but not exported: ${missing}")
+endif()
+message(STATUS "${declaredCount} CyBtldr_ functions exported, nothing else")

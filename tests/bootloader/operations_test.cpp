@@ -1,0 +1,415 @@
+#include <tarnwick/cybtldr.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "fake_transport.h"
+#include "packet_checksum_type.h"
+#include "row_range.h"
+#include "transport_state.h"
+
+namespace tarnwick::bootloader {
+namespace {
+
+using test::Bytes;
+using test::FakeDevice;
+using test::FakeDeviceConfig;
+using test::FakeTransport;
+using test::Response;
+
+constexpr uint32_t kSiliconId = 0x0A1B2C3D;
+constexpr uint8_t kSiliconRev = 4;
+
+constexpr uint8_t kGetFlashSize = 0x32;
+constexpr uint8_t kEraseRow = 0x34;
+constexpr uint8_t kSendData = 0x37;
+constexpr uint8_t kProgramRow = 0x39;
+constexpr uint8_t kVerifyRow = 0x3A;
+constexpr uint8_t kExit = 0x3B;
+
+Bytes EnterResponse(uint32_t id, uint8_t rev, uint32_t version, uint8_t status = 0) {
+  return Response(status, {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8),
+                           static_cast<uint8_t>(id >> 16), static_cast<uint8_t>(id >> 24), rev,
+                           static_cast<uint8_t>(version), static_cast<uint8_t>(version >> 8),
+                           static_cast<uint8_t>(version >> 16)});
+}
+
+Bytes FlashSizeResponse(uint16_t first, uint16_t last) {
+  return Response(0, {static_cast<uint8_t>(first), static_cast<uint8_t>(first >> 8),
+                      static_cast<uint8_t>(last), static_cast<uint8_t>(last >> 8)});
+}
+
+class OperationsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetPacketChecksumType(0);
+    SetCurrentTransport(nullptr);
+  }
+  void TearDown() override { SetCurrentTransport(nullptr); }
+
+  // Starts a bootload with a matching device; forgets the Enter exchange.
+  void Start() {
+    fake_.responses.push_back(EnterResponse(kSiliconId, kSiliconRev, 0x010214));
+    ASSERT_EQ(CyBtldr_StartBootloadOperation(fake_.record(), kSiliconId, kSiliconRev, nullptr),
+              Success);
+    fake_.writes.clear();
+  }
+
+  void UseDevice(FakeDeviceConfig config = {}) {
+    device_ = std::make_shared<FakeDevice>(config);
+    fake_.device = [device = device_](const Bytes &command) { return device->Answer(command); };
+  }
+
+  FakeTransport fake_;
+  std::shared_ptr<FakeDevice> device_;
+};
+
+// ---- Start ----------------------------------------------------------------
+
+TEST_F(OperationsTest, Start_OpensSendsEnterBootloaderAndReportsTheVersion) {
+  fake_.responses.push_back(EnterResponse(kSiliconId, kSiliconRev, 0x010214));
+  uint32_t version = 0;
+  EXPECT_EQ(CyBtldr_StartBootloadOperation(fake_.record(), kSiliconId, kSiliconRev, &version),
+            Success);
+  EXPECT_EQ(fake_.opens, 1);
+  EXPECT_EQ(fake_.writes, (std::vector<Bytes>{{0x01, 0x38, 0x00, 0x00, 0xC7, 0xFF, 0x17}}));
+  EXPECT_EQ(version, 0x010214u);
+  EXPECT_EQ(CurrentTransport(), fake_.record());
+}
+
+TEST_F(OperationsTest, Start_ChecksIdentityBeforeVersionAndStoresTheVersionFirst) {
+  struct Case {
+    std::string name;
+    uint32_t id;
+    uint8_t rev;
+    uint32_t version;
+    BootloadResult expected;
+  };
+  const std::vector<Case> cases = {
+      {"other silicon ID, bad version too", 0x0A1B2C3E, kSiliconRev, 0x020000, DeviceMismatch},
+      {"other revision, bad version too", kSiliconId, 5, 0x000001, DeviceMismatch},
+      {"major version 0", kSiliconId, kSiliconRev, 0x00FFFF, VersionMismatch},
+      {"major version 2", kSiliconId, kSiliconRev, 0x020000, VersionMismatch},
+      {"major version 1", kSiliconId, kSiliconRev, 0x01FFFF, Success},
+  };
+  for (const Case &c : cases) {
+    fake_.responses = {EnterResponse(c.id, c.rev, c.version)};
+    uint32_t version = 0xDEADBEEF;
+    EXPECT_EQ(CyBtldr_StartBootloadOperation(fake_.record(), kSiliconId, kSiliconRev, &version),
+              c.expected)
+        << c.name;
+    EXPECT_EQ(version, c.version) << c.name;
+  }
+}
+
+TEST_F(OperationsTest, Start_PassesOnBadResponsesWithoutTouchingTheVersion) {
+  fake_.responses = {EnterResponse(kSiliconId, kSiliconRev, 0x010214, 0x0B)};
+  uint32_t version = 0xDEADBEEF;
+  EXPECT_EQ(CyBtldr_StartBootloadOperation(fake_.record(), kSiliconId, kSiliconRev, &version),
+            DeviceStatusFlag + 0x0B);
+  Bytes badEnd = EnterResponse(kSiliconId, kSiliconRev, 0x010214);
+  badEnd.back() = 0;
+  fake_.responses = {badEnd};
+  EXPECT_EQ(CyBtldr_StartBootloadOperation(fake_.record(), kSiliconId, kSiliconRev, &version),
+            DataError);
+  EXPECT_EQ(version, 0xDEADBEEF);
+}
+
+TEST_F(OperationsTest, Start_FailingOpenWritesNothingAndLeavesTheTransportCurrent) {
+  fake_.openResult = -1;
+  EXPECT_EQ(CyBtldr_StartBootloadOperation(fake_.record(), kSiliconId, kSiliconRev, nullptr), -1);
+  EXPECT_TRUE(fake_.writes.empty());
+  EXPECT_EQ(CurrentTransport(), fake_.record());
+  fake_.openResult = 5;
+  EXPECT_EQ(CyBtldr_StartBootloadOperation(fake_.record(), kSiliconId, kSiliconRev, nullptr),
+            CommunicationErrorFlag | 5);
+}
+
+TEST_F(OperationsTest, Start_ClearsTheRowRangesOfTheLastBootload) {
+  UseDevice();
+  Start();
+  ASSERT_EQ(CyBtldr_EraseRow(0, 1), Success);
+  Start();
+  ASSERT_EQ(CyBtldr_EraseRow(0, 1), Success);
+  EXPECT_EQ(fake_.WritesOf(kGetFlashSize).size(), 1u);
+}
+
+// ---- Exchanges ------------------------------------------------------------
+
+TEST_F(OperationsTest, FailingCallback_IsReturnedWithTheCommunicationFlag) {
+  Start();
+  fake_.readFailureFor[0x31] = 7;
+  EXPECT_EQ(CyBtldr_VerifyApplication(), CommunicationErrorFlag | 7);
+  fake_.writeFailureFor[0x36] = -1;
+  const int readsBefore = fake_.reads;
+  EXPECT_EQ(CyBtldr_SetApplicationStatus(1), -1);
+  EXPECT_EQ(fake_.reads, readsBefore) << "no read after a failed write";
+  EXPECT_EQ(CurrentTransport(), fake_.record());
+}
+
+TEST_F(OperationsTest, GetApplicationStatus_WritesOutputsOnSuccessOnly) {
+  Start();
+  fake_.responses = {Response(0, {0x00, 0x01}), Response(5, {0x01, 0x00})};
+  uint8_t valid = 0xEE;
+  uint8_t active = 0xEE;
+  EXPECT_EQ(CyBtldr_GetApplicationStatus(2, &valid, &active), Success);
+  EXPECT_EQ(fake_.writes.back(), (Bytes{0x01, 0x33, 0x01, 0x00, 0x02, 0xC9, 0xFF, 0x17}));
+  EXPECT_EQ(valid, 0);
+  EXPECT_EQ(active, 1);
+  valid = active = 0xEE;
+  EXPECT_EQ(CyBtldr_GetApplicationStatus(2, &valid, &active), DeviceStatusFlag + 5);
+  EXPECT_EQ(valid, 0xEE);
+  EXPECT_EQ(active, 0xEE);
+}
+
+TEST_F(OperationsTest, VerifyApplication_FailsOnlyWhenTheDeviceSaysZero) {
+  Start();
+  for (auto [byte, expected] : std::vector<std::pair<uint8_t, BootloadResult>>{
+           {0x00, ChecksumMismatch}, {0x01, Success}, {0xFF, Success}}) {
+    fake_.responses = {Response(0, {byte})};
+    EXPECT_EQ(CyBtldr_VerifyApplication(), expected) << int{byte};
+  }
+}
+
+TEST_F(OperationsTest, VerifyRow_ComparesTheDeviceChecksumWithTheExpectedOne) {
+  Start();
+  fake_.responses = {FlashSizeResponse(0, 10), Response(0, {0x5A}), Response(0, {0x5A})};
+  EXPECT_EQ(CyBtldr_VerifyRow(0, 3, 0x5A), Success);
+  EXPECT_EQ(CyBtldr_VerifyRow(0, 3, 0x5B), ChecksumMismatch);
+  ASSERT_EQ(fake_.WritesOf(kVerifyRow).size(), 2u);
+  EXPECT_EQ(fake_.WritesOf(kVerifyRow).back(),
+            (Bytes{0x01, 0x3A, 0x03, 0x00, 0x00, 0x03, 0x00, 0xBF, 0xFF, 0x17}));
+}
+
+// ---- Row ranges -----------------------------------------------------------
+
+TEST_F(OperationsTest, CheckRowRange_AsksEachArrayOncePerBootload) {
+  UseDevice();
+  Start();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(CyBtldr_EraseRow(0, 1), Success);
+    ASSERT_EQ(CyBtldr_VerifyRow(1, 1, 0), Success);
+  }
+  const auto asks = fake_.WritesOf(kGetFlashSize);
+  ASSERT_EQ(asks.size(), 2u);
+  EXPECT_EQ(asks[0][4], 0);
+  EXPECT_EQ(asks[1][4], 1);
+}
+
+TEST_F(OperationsTest, CheckRowRange_AsksAgainForAnArrayReportedAsRowsZeroToZero) {
+  UseDevice({.firstRow = 0, .lastRow = 0});
+  Start();
+  EXPECT_EQ(CyBtldr_EraseRow(2, 0), Success);
+  EXPECT_EQ(CyBtldr_EraseRow(2, 0), Success);
+  EXPECT_EQ(CyBtldr_EraseRow(2, 1), RowOutOfRange);
+  EXPECT_EQ(fake_.WritesOf(kGetFlashSize).size(), 3u);
+  EXPECT_EQ(fake_.WritesOf(kEraseRow).size(), 2u);
+}
+
+TEST_F(OperationsTest, CheckRowRange_AcceptsBothEndsAndRefusesRowsOutsideWithoutSending) {
+  UseDevice({.firstRow = 16, .lastRow = 511});
+  Start();
+  EXPECT_EQ(CyBtldr_EraseRow(3, 16), Success);
+  EXPECT_EQ(CyBtldr_EraseRow(3, 511), Success);
+  EXPECT_EQ(CyBtldr_EraseRow(3, 15), RowOutOfRange);
+  EXPECT_EQ(CyBtldr_VerifyRow(3, 512, 0), RowOutOfRange);
+  const uint8_t data[] = {1};
+  EXPECT_EQ(CyBtldr_ProgramRow(3, 0xFFFF, data, 1), RowOutOfRange);
+  EXPECT_EQ(fake_.WritesOf(kEraseRow).size(), 2u);
+  EXPECT_FALSE(fake_.Sent(kVerifyRow));
+  EXPECT_FALSE(fake_.Sent(kProgramRow));
+}
+
+TEST_F(OperationsTest, CheckRowRange_RefusesArrayFourAndAboveBeforeWriting) {
+  Start();
+  const uint8_t data[] = {1};
+  for (uint8_t array : {4, 5, 255}) {
+    EXPECT_EQ(CyBtldr_EraseRow(array, 0), ArrayOutOfRange);
+    EXPECT_EQ(CyBtldr_VerifyRow(array, 0, 0), ArrayOutOfRange);
+    EXPECT_EQ(CyBtldr_ProgramRow(array, 0, data, 1), ArrayOutOfRange);
+  }
+  EXPECT_TRUE(fake_.writes.empty());
+}
+
+TEST_F(OperationsTest, CheckRowRange_LeavesTheEntryEmptyWhenTheAskFails) {
+  Start();
+  fake_.responses = {Response(0x0C, {0, 0, 0, 0}), FlashSizeResponse(0, 9), Response(0)};
+  EXPECT_EQ(CyBtldr_EraseRow(1, 2), DeviceStatusFlag + 0x0C);
+  EXPECT_TRUE(GetRowRange(1).Empty());
+  EXPECT_EQ(CyBtldr_EraseRow(1, 2), Success);
+  EXPECT_EQ(fake_.WritesOf(kGetFlashSize).size(), 2u);
+  EXPECT_EQ(GetRowRange(1).last, 9);
+}
+
+// ---- Programming rows -----------------------------------------------------
+
+struct SplitCase {
+  uint32_t maxPacketLength;
+  uint16_t rowLength;
+  std::vector<size_t> packetSizes;  // Send Data packets, then Program Row
+};
+
+class ProgramRowSplitTest : public OperationsTest,
+                            public ::testing::WithParamInterface<SplitCase> {};
+
+TEST_P(ProgramRowSplitTest, ProgramRow_SplitsRowsLongerThanOnePacket) {
+  const SplitCase &c = GetParam();
+  fake_.mutableRecord().maxPacketLength = c.maxPacketLength;
+  UseDevice({.lastRow = 0x7FFF});
+  Start();
+  std::vector<uint8_t> row(c.rowLength);
+  std::iota(row.begin(), row.end(), uint8_t{1});
+  ASSERT_EQ(CyBtldr_ProgramRow(1, 0x0203, row.data(), c.rowLength), Success);
+
+  std::vector<Bytes> packets = fake_.writes;
+  ASSERT_GE(packets.size(), 2u);
+  ASSERT_EQ(packets.front()[1], kGetFlashSize);
+  packets.erase(packets.begin());
+  std::vector<size_t> sizes;
+  Bytes carried;
+  for (size_t i = 0; i < packets.size(); ++i) {
+    const Bytes &p = packets[i];
+    sizes.push_back(p.size());
+    EXPECT_LE(p.size(), c.maxPacketLength);
+    const bool last = i + 1 == packets.size();
+    ASSERT_EQ(p[1], last ? kProgramRow : kSendData) << "packet " << i;
+    const size_t fields = last ? 3 : 0;
+    EXPECT_EQ(p[2] | (p[3] << 8), p.size() - 7) << "length field of packet " << i;
+    carried.insert(carried.end(), p.begin() + 4 + fields, p.end() - 3);
+  }
+  EXPECT_EQ(sizes, c.packetSizes);
+  EXPECT_EQ(carried, Bytes(row.begin(), row.end()));
+  EXPECT_EQ((Bytes{packets.back()[4], packets.back()[5], packets.back()[6]}),
+            (Bytes{0x01, 0x03, 0x02}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, ProgramRowSplitTest,
+    ::testing::Values(SplitCase{64, 0, {10}}, SplitCase{64, 53, {63}},
+                      SplitCase{64, 54, {60, 11}}, SplitCase{64, 128, {60, 60, 32}},
+                      SplitCase{64, 256, {60, 60, 60, 60, 54}}, SplitCase{12, 2, {8, 11}},
+                      SplitCase{512, 501, {511}}, SplitCase{512, 502, {508, 11}}),
+    [](const ::testing::TestParamInfo<SplitCase> &param) {
+      return "max" + std::to_string(param.param.maxPacketLength) + "_row" +
+             std::to_string(param.param.rowLength);
+    });
+
+TEST_F(OperationsTest, ProgramRow_StopsAtTheFirstFailingSendData) {
+  UseDevice({.failingCommand = kSendData, .failingStatus = 0x03});
+  Start();
+  const std::vector<uint8_t> row(128, 0x11);
+  EXPECT_EQ(CyBtldr_ProgramRow(0, 1, row.data(), 128), DeviceStatusFlag + 3);
+  EXPECT_EQ(fake_.WritesOf(kSendData).size(), 1u);
+  EXPECT_FALSE(fake_.Sent(kProgramRow));
+}
+
+TEST_F(OperationsTest, ProgramRow_RefusesMissingDataBeforeSending) {
+  Start();
+  EXPECT_EQ(CyBtldr_ProgramRow(0, 1, nullptr, 4), DataError);
+  EXPECT_TRUE(fake_.writes.empty());
+}
+
+// ---- End ------------------------------------------------------------------
+
+TEST_F(OperationsTest, End_SendsExitWithoutReadingAndCloses) {
+  Start();
+  const int readsBefore = fake_.reads;
+  EXPECT_EQ(CyBtldr_EndBootloadOperation(), Success);
+  EXPECT_EQ(fake_.writes, (std::vector<Bytes>{{0x01, 0x3B, 0x01, 0x00, 0x00, 0xC3, 0xFF, 0x17}}));
+  EXPECT_EQ(fake_.reads, readsBefore);
+  EXPECT_EQ(fake_.closes, 1);
+  EXPECT_EQ(CurrentTransport(), nullptr);
+}
+
+TEST_F(OperationsTest, End_WithAFailingWriteNeitherClosesNorKeepsTheTransport) {
+  Start();
+  fake_.writeFailureFor[kExit] = -1;
+  EXPECT_EQ(CyBtldr_EndBootloadOperation(), -1);
+  EXPECT_EQ(fake_.closes, 0);
+  EXPECT_EQ(CurrentTransport(), nullptr);
+}
+
+TEST_F(OperationsTest, End_ReturnsAFailingClose) {
+  Start();
+  fake_.closeResult = 2;
+  EXPECT_EQ(CyBtldr_EndBootloadOperation(), CommunicationErrorFlag | 2);
+  EXPECT_EQ(CurrentTransport(), nullptr);
+}
+
+// ---- Unusable transports --------------------------------------------------
+
+const std::vector<std::pair<std::string, std::function<BootloadResult()>>> &LaterOperations() {
+  static const uint8_t data[] = {1, 2, 3};
+  static const std::vector<std::pair<std::string, std::function<BootloadResult()>>> ops = {
+      {"GetApplicationStatus", [] { uint8_t v = 0, a = 0; return CyBtldr_GetApplicationStatus(0, &v, &a); }},
+      {"SetApplicationStatus", [] { return CyBtldr_SetApplicationStatus(0); }},
+      {"ProgramRow", [] { return CyBtldr_ProgramRow(0, 0, data, 3); }},
+      {"EraseRow", [] { return CyBtldr_EraseRow(0, 0); }},
+      {"VerifyRow", [] { return CyBtldr_VerifyRow(0, 0, 0); }},
+      {"VerifyApplication", [] { return CyBtldr_VerifyApplication(); }},
+      {"EndBootloadOperation", [] { return CyBtldr_EndBootloadOperation(); }},
+  };
+  return ops;
+}
+
+TEST_F(OperationsTest, OperationsWithoutABootload_ReturnNoTransportAndCallNothing) {
+  for (const auto &[name, op] : LaterOperations()) {
+    EXPECT_EQ(op(), NoTransport) << name << " before any Start";
+  }
+  Start();
+  ASSERT_EQ(CyBtldr_EndBootloadOperation(), Success);
+  fake_.writes.clear();
+  for (const auto &[name, op] : LaterOperations()) {
+    EXPECT_EQ(op(), NoTransport) << name << " after End";
+  }
+  EXPECT_TRUE(fake_.writes.empty());
+  EXPECT_EQ(fake_.reads, 1);
+  EXPECT_EQ(fake_.closes, 1);
+}
+
+TEST_F(OperationsTest, Start_RefusesAnUnusableTransportAndLeavesNoneCurrent) {
+  Start();  // a previous bootload must not survive a refused Start
+  BootloaderTransport missingRead = *fake_.record();
+  missingRead.read = nullptr;
+  EXPECT_EQ(CyBtldr_StartBootloadOperation(nullptr, kSiliconId, kSiliconRev, nullptr), NoTransport);
+  EXPECT_EQ(CyBtldr_StartBootloadOperation(&missingRead, kSiliconId, kSiliconRev, nullptr),
+            NoTransport);
+  EXPECT_EQ(CurrentTransport(), nullptr);
+  EXPECT_EQ(fake_.opens, 1);
+}
+
+TEST_F(OperationsTest, MaxPacketLengthOutside12To512_FailsBeforeAnythingIsSent) {
+  for (uint32_t length : {0u, 11u, 513u, 0xFFFFFFFFu}) {
+    fake_.mutableRecord().maxPacketLength = length;
+    EXPECT_EQ(CyBtldr_StartBootloadOperation(fake_.record(), kSiliconId, kSiliconRev, nullptr),
+              PacketLengthOutOfRange)
+        << length;
+    EXPECT_EQ(CurrentTransport(), nullptr);
+  }
+  EXPECT_EQ(fake_.opens, 0);
+  EXPECT_TRUE(fake_.writes.empty());
+}
+
+TEST_F(OperationsTest, MaxPacketLengthChangedDuringABootload_FailsEveryLaterOperation) {
+  Start();
+  fake_.mutableRecord().maxPacketLength = 11;
+  for (const auto &[name, op] : LaterOperations()) {
+    EXPECT_EQ(op(), PacketLengthOutOfRange) << name;
+  }
+  EXPECT_TRUE(fake_.writes.empty());
+  EXPECT_EQ(CurrentTransport(), nullptr) << "End still ends the bootload";
+}
+
+TEST(ResultTextTest, NamesTheLibrarysOwnTransportResults) {
+  EXPECT_STREQ(CyBtldr_ResultText(NoTransport), "no usable transport");
+  EXPECT_STREQ(CyBtldr_ResultText(PacketLengthOutOfRange),
+               "transport packet length outside 12..512");
+  EXPECT_STREQ(CyBtldr_ResultText(-1), "communication error (-1)");
+}
+
+}  // namespace
+}  // namespace tarnwick::bootloader

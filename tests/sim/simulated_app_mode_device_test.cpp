@@ -1,0 +1,79 @@
+#include <tarnwick/sim/simulated_app_mode_device.h>
+
+#include <gtest/gtest.h>
+
+namespace tarnwick::sim {
+namespace {
+
+DeviceConfig AppDevice(uint16_t productId, uint16_t version = 0x0100) {
+  DeviceConfig c;
+  c.appProductId = productId;
+  c.appVersion = version;
+  c.absentEnumerations = 1;
+  return c;
+}
+
+uint16_t Version(const DescriptorRead &read) {
+  return static_cast<uint16_t>(read.bytes[12] | read.bytes[13] << 8);
+}
+
+TEST(SimulatedAppModeDeviceTest, Search_TakesProductIdsInTableOrderNotPlugOrder) {
+  SimulatedBus bus;
+  bus.Add(AppDevice(0x0030, 0x0001));  // not ours
+  bus.Add(AppDevice(0x0025, 0x0025));
+  DeviceConfig inBootloader = AppDevice(0x0019, 0x0019);
+  inBootloader.startInBootloader = true;
+  bus.Add(inBootloader);
+  bus.Add(AppDevice(0x001B, 0x001B));
+  SimulatedAppModeDevice app(bus);
+
+  ASSERT_EQ(app.SearchAndOpen(), 0);
+  DescriptorRead read = app.ReadDeviceDescriptor();
+  ASSERT_TRUE(read.callSucceeded);
+  EXPECT_EQ(read.lengthReceived, 18u);
+  EXPECT_EQ(Version(read), 0x001B);
+}
+
+TEST(SimulatedAppModeDeviceTest, Search_FindsNothingWithoutAMatchingDevice) {
+  SimulatedBus bus;
+  bus.Add(AppDevice(0x001A));
+  SimulatedAppModeDevice app(bus);
+  EXPECT_EQ(app.SearchAndOpen(), -1);
+  EXPECT_FALSE(app.ReadDeviceDescriptor().callSucceeded);
+}
+
+TEST(SimulatedAppModeDeviceTest, RestartRequest_GoesOnlyThroughAnOpenDeviceAndEndsTheHandle) {
+  SimulatedBus bus;
+  SimulatedDevice &device = bus.Add(AppDevice(0x0019));
+  SimulatedAppModeDevice app(bus);
+
+  app.SendRestartRequest();  // nothing open
+  EXPECT_EQ(app.restartRequestsSent(), 0u);
+  ASSERT_EQ(app.SearchAndOpen(), 0);
+  app.SendRestartRequest();
+  EXPECT_EQ(app.restartRequestsSent(), 1u);
+  EXPECT_EQ(device.Enumerate(), Mode::Absent);
+  EXPECT_EQ(device.Enumerate(), Mode::Bootloader);
+
+  DescriptorRead read = app.ReadDeviceDescriptor();  // the handle outlived its device
+  EXPECT_FALSE(read.callSucceeded);
+  EXPECT_NE(read.lastError, 0);
+  app.SendRestartRequest();
+  EXPECT_EQ(app.restartRequestsSent(), 1u);
+  app.Release();
+  app.Release();
+  EXPECT_EQ(app.SearchAndOpen(), -1);
+}
+
+TEST(SimulatedAppModeDeviceTest, ShortDescriptorRead_SucceedsWithFewerBytes) {
+  SimulatedBus bus;
+  bus.Add(AppDevice(0x0019)).ShortenNthDescriptorRead(1, 9);
+  SimulatedAppModeDevice app(bus);
+  ASSERT_EQ(app.SearchAndOpen(), 0);
+  DescriptorRead read = app.ReadDeviceDescriptor();
+  EXPECT_TRUE(read.callSucceeded);
+  EXPECT_EQ(read.lengthReceived, 9u);
+}
+
+}  // namespace
+}  // namespace tarnwick::sim
