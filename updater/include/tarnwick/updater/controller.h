@@ -4,6 +4,7 @@
 // thread whenever UserInterface::Invalidate asked for it, and StopWorkers on
 // exit.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -21,8 +22,15 @@ struct Platform {
   std::string programFolder;  // folder of the .cyacd files, with its trailing separator
 };
 
-// How a run ended, for the console's exit code.
-enum class Outcome { Running, UpToDate, Updated, Declined, Failed };
+// How a run ended, for the console's exit code. StillOutdated: the update ran
+// but the device came back with a version that is not current.
+enum class Outcome { Running, UpToDate, Updated, Declined, Failed, StillOutdated };
+
+// Rows written so far of the rows the firmware file holds (0 of 0 before a job).
+struct ProgressView {
+  int32_t rowsDone = 0;
+  int32_t rowsTotal = 0;
+};
 
 class Controller {
  public:
@@ -42,6 +50,7 @@ class Controller {
   void StopWorkers();
 
   Outcome outcome() const;
+  ProgressView progress() const;
 
  private:
   struct State;

@@ -1,0 +1,44 @@
+#include "console_interface.h"
+
+namespace tarnwick::console {
+
+void ConsoleInterface::Invalidate() {
+  std::lock_guard lock(mutex_);
+  repaintDue_ = true;
+  changed_.notify_all();
+}
+
+bool ConsoleInterface::AskUpdate() {
+  std::unique_lock lock(mutex_);
+  question_ = Question::Pending;
+  changed_.notify_all();
+  changed_.wait(lock, [this] { return question_ == Question::Answered; });
+  question_ = Question::None;
+  return answer_;
+}
+
+void ConsoleInterface::DismissQuestion() {
+  std::lock_guard lock(mutex_);
+  if (question_ != Question::Pending) return;
+  answer_ = false;
+  question_ = Question::Answered;
+  changed_.notify_all();
+}
+
+Event ConsoleInterface::WaitForEvent() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return repaintDue_ || question_ == Question::Pending; });
+  if (question_ == Question::Pending) return Event::Question;
+  repaintDue_ = false;
+  return Event::Repaint;
+}
+
+void ConsoleInterface::Answer(bool ok) {
+  std::lock_guard lock(mutex_);
+  if (question_ != Question::Pending) return;
+  answer_ = ok;
+  question_ = Question::Answered;
+  changed_.notify_all();
+}
+
+}  // namespace tarnwick::console

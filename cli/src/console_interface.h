@@ -1,0 +1,35 @@
+#pragma once
+// The console's UserInterface. The console's main thread plays the UI thread:
+// it paints on Invalidate and asks the update question on the terminal, so the
+// stop sequence (also on the main thread) can answer a pending question Cancel.
+
+#include <condition_variable>
+#include <mutex>
+
+#include <tarnwick/updater/user_interface.h>
+
+namespace tarnwick::console {
+
+enum class Event { Repaint, Question };
+
+class ConsoleInterface final : public UserInterface {
+ public:
+  void Invalidate() override;
+  bool AskUpdate() override;
+  void DismissQuestion() override;
+
+  // Main thread: waits until a repaint is due or a question waits for its answer.
+  Event WaitForEvent();
+  void Answer(bool ok);
+
+ private:
+  enum class Question { None, Pending, Answered };
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool repaintDue_ = true;  // the first paint starts the poll thread
+  Question question_ = Question::None;
+  bool answer_ = false;
+};
+
+}  // namespace tarnwick::console

@@ -1,0 +1,103 @@
+#include "console_run.h"
+
+#include <istream>
+#include <ostream>
+#include <string>
+#include <utility>
+
+#include <tarnwick/updater/texts.h>
+
+#include "console_interface.h"
+#include "progress_bar.h"
+
+namespace tarnwick::console {
+namespace {
+
+// No input, end of input or anything but yes is Cancel, the question's default.
+bool ReadAnswer(std::istream &in, std::ostream &out) {
+  std::string answer;
+  if (!std::getline(in, answer)) {
+    out << '\n';
+    return false;
+  }
+  return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes";
+}
+
+class ProgressPrinter {
+ public:
+  explicit ProgressPrinter(std::ostream &out) : out_(out) {}
+
+  // Redraws only when the bar changes, so a pipe gets few lines.
+  void Show(ProgressView progress) {
+    if (progress.rowsTotal <= 0) return;
+    std::string bar = ProgressBar(progress.rowsDone, progress.rowsTotal);
+    if (bar == last_) return;
+    out_ << '\r' << bar << std::flush;
+    last_ = std::move(bar);
+  }
+  void Finish() {
+    if (!last_.empty()) out_ << '\n';
+    last_.clear();
+  }
+
+ private:
+  std::ostream &out_;
+  std::string last_;
+};
+
+}  // namespace
+
+int ExitCodeFor(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::UpToDate:
+    case Outcome::Updated:
+      return kExitUpToDate;
+    case Outcome::Declined:
+      return kExitDeclined;
+    case Outcome::StillOutdated:
+      return kExitStillOutdated;
+    case Outcome::Failed:
+    case Outcome::Running:
+      break;
+  }
+  return kExitFailed;
+}
+
+int RunConsole(Platform platform, const RunOptions &options, std::istream &in, std::ostream &out) {
+  ConsoleInterface ui;
+  Controller controller(std::move(platform), ui);
+  ProgressPrinter progress(out);
+  std::string shown;
+  controller.Start();
+  Outcome outcome = Outcome::Running;
+  while (outcome == Outcome::Running) {
+    if (ui.WaitForEvent() == Event::Question) {
+      progress.Finish();
+      out << texts::kUpdateQuestion << " [y/N] " << std::flush;
+      const bool ok = options.assumeYes || ReadAnswer(in, out);
+      if (options.assumeYes) out << "y\n";
+      ui.Answer(ok);
+      continue;
+    }
+    const std::string line = controller.Paint();
+    const bool updating = line == texts::kUpdating;
+    if (!updating) progress.Finish();
+    if (line != shown && !line.empty()) {
+      progress.Finish();
+      out << line << '\n' << std::flush;
+    }
+    shown = line;
+    if (updating) progress.Show(controller.progress());
+    outcome = controller.outcome();
+  }
+  progress.Finish();
+  controller.StopWorkers();
+  // The last line the run reached, in case the outcome came before its paint.
+  const std::string last = controller.Paint();
+  if (last != shown && !last.empty()) out << last << '\n' << std::flush;
+  // The window leaves "Updating device..." standing; a terminal run that ends here says why.
+  if (outcome == Outcome::StillOutdated) out << kStillOutdatedNote << '\n' << std::flush;
+  return ExitCodeFor(outcome);
+}
+
+}  // namespace tarnwick::console

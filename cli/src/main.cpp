@@ -1,0 +1,59 @@
+// tarnwick-console: the updater on a terminal.
+
+#include <exception>
+#include <iostream>
+#include <memory>
+
+#include <CLI/CLI.hpp>
+
+#include <tarnwick/sim/simulated_setup.h>
+#include <tarnwick/platform/libusb_app_mode_device.h>
+#include <tarnwick/platform/program_folder.h>
+#include <tarnwick/updater/hid_api.h>
+#include <tarnwick/updater/sleeper.h>
+
+#include "console_run.h"
+
+namespace {
+
+constexpr const char *kExitCodes =
+    "Exit codes:\n"
+    "  0  the device is up to date (it was already, or the update brought it there)\n"
+    "  1  the run could not start\n"
+    "  2  the update was offered and declined\n"
+    "  3  the update failed; the device stays in its bootloader, and the next run\n"
+    "     finds it there and flashes it again\n"
+    "  4  the update ran, but the device reports a version that is not current\n";
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  CLI::App app{
+      "Updates the firmware of Ostrel's Kestrin, Lorvo and Tamble devices.\n"
+      "Finds the device, reports its version and offers an update when it is not\n"
+      "current. The firmware files (Lorvo.cyacd, Tamble.cyacd, Kestrin.cyacd) are\n"
+      "taken from the program's own folder.",
+      "tarnwick-console"};
+  bool simulate = false;
+  tarnwick::console::RunOptions options;
+  app.add_flag("--simulate", simulate, "Run against the built-in simulated device (a Lorvo with an old version)");
+  app.add_flag("-y,--yes", options.assumeYes, "Answer the update question with OK without asking");
+  app.footer(kExitCodes);
+  CLI11_PARSE(app, argc, argv);
+
+  try {
+    tarnwick::ThreadSleeper sleeper;
+    const std::string folder = tarnwick::ProgramFolder();
+    if (simulate) {
+      tarnwick::sim::SimulatedSetup setup;
+      return tarnwick::console::RunConsole({setup.appDevice, setup.hid, sleeper, folder}, options,
+                                           std::cin, std::cout);
+    }
+    tarnwick::LibusbAppModeDevice device;
+    return tarnwick::console::RunConsole({device, tarnwick::SystemHidApi(), sleeper, folder},
+                                         options, std::cin, std::cout);
+  } catch (const std::exception &error) {
+    std::cerr << error.what() << '\n';
+    return tarnwick::console::kExitStartupError;
+  }
+}

@@ -1,0 +1,94 @@
+#include "tarnwick/platform/libusb_app_mode_device.h"
+
+#include <libusb.h>
+
+#include <tarnwick/updater/identities.h>
+
+namespace tarnwick {
+namespace {
+
+constexpr unsigned kControlTimeoutMs = 1000;
+// bmRequestType values; libusb's enums cannot be or-ed in C++20.
+constexpr uint8_t kStandardDeviceIn = 0x80;
+constexpr uint8_t kVendorDeviceOut = 0x40;
+constexpr uint8_t kRestartIntoBootloader = 0x33;
+
+bool IsSupported(const libusb_device_descriptor &descriptor) {
+  if (descriptor.idVendor != kOstrelVendorId) return false;
+  for (uint16_t productId : kAppModeProductIds) {
+    if (descriptor.idProduct == productId) return true;
+  }
+  return false;
+}
+
+// The first supported device in enumeration order, or null; a second one
+// attached at the same time is not looked at.
+libusb_device *FindSupportedDevice(libusb_device *const *devices) {
+  for (libusb_device *const *d = devices; *d != nullptr; ++d) {
+    libusb_device_descriptor descriptor{};
+    if (libusb_get_device_descriptor(*d, &descriptor) != LIBUSB_SUCCESS) continue;
+    if (IsSupported(descriptor)) return *d;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+LibusbAppModeDevice::~LibusbAppModeDevice() { Release(); }
+
+int32_t LibusbAppModeDevice::SearchAndOpen() {
+  Release();
+  // A fresh context per attempt rescans the bus, so a device that appeared
+  // since the last attempt (the restarted device too) is seen even where no
+  // udev daemon delivers hotplug events to a long-lived context.
+  if (libusb_init(&context_) != LIBUSB_SUCCESS) {
+    context_ = nullptr;
+    return -1;
+  }
+  libusb_device **devices = nullptr;
+  int32_t status = -1;
+  if (libusb_get_device_list(context_, &devices) >= 0) {
+    if (libusb_device *device = FindSupportedDevice(devices)) {
+      status = libusb_open(device, &handle_);
+      if (status != LIBUSB_SUCCESS) handle_ = nullptr;
+    }
+    libusb_free_device_list(devices, 1);
+  }
+  if (handle_ == nullptr) Release();
+  return status;
+}
+
+DescriptorRead LibusbAppModeDevice::ReadDeviceDescriptor() {
+  DescriptorRead read;
+  if (handle_ == nullptr) {
+    read.lastError = LIBUSB_ERROR_NO_DEVICE;
+    return read;
+  }
+  const int received = libusb_control_transfer(
+      handle_, kStandardDeviceIn,
+      LIBUSB_REQUEST_GET_DESCRIPTOR, LIBUSB_DT_DEVICE << 8, 0, read.bytes.data(),
+      static_cast<uint16_t>(read.bytes.size()), kControlTimeoutMs);
+  if (received < 0) {
+    read.lastError = received;
+  } else {
+    read.callSucceeded = true;
+    read.lengthReceived = static_cast<uint32_t>(received);
+  }
+  return read;
+}
+
+void LibusbAppModeDevice::SendRestartRequest() {
+  if (handle_ == nullptr) return;
+  // 40 33 00 00 00 00 00 00. The device restarts at once, so the result is not looked at.
+  libusb_control_transfer(handle_, kVendorDeviceOut, kRestartIntoBootloader, 0, 0, nullptr, 0,
+                          kControlTimeoutMs);
+}
+
+void LibusbAppModeDevice::Release() {
+  if (handle_ != nullptr) libusb_close(handle_);
+  handle_ = nullptr;
+  if (context_ != nullptr) libusb_exit(context_);
+  context_ = nullptr;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,107 @@
+// The console's run loop over the simulated device, with real worker threads.
+
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include <tarnwick/sim/simulated_setup.h>
+#include <tarnwick/tools/cyacd_writer.h>
+
+#include <gtest/gtest.h>
+
+#include "console_run.h"
+#include "progress_bar.h"
+#include "test_doubles.h"
+
+namespace tarnwick::console {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunCase {
+  const char *name;
+  const char *input;
+  bool assumeYes;
+  std::optional<uint16_t> firmwareVersion;  // none: no firmware file
+  int exitCode;
+  const char *lastLine;  // what the last line printed starts with
+};
+
+constexpr const char *kQuestionLine = "Click OK to start updating [y/N] ";
+
+void PrintTo(const RunCase &c, std::ostream *out) { *out << c.name; }
+
+class ConsoleRunTest : public testing::TestWithParam<RunCase> {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("tarnwick-console-" + std::to_string(std::random_device{}()));
+    fs::create_directories(folder_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  fs::path folder_;
+};
+
+std::string LastLine(const std::string &output) {
+  std::string text = output;
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text.substr(text.find_last_of('\n') + 1);
+}
+
+TEST_P(ConsoleRunTest, EndsWithTheOutcomeOfTheRun) {
+  const RunCase &c = GetParam();
+  if (c.firmwareVersion) {
+    tools::CyacdOptions image;
+    image.arrays = {tools::FlashArray{0, 0, 8}};
+    image.appVersion = c.firmwareVersion;
+    tools::WriteCyacd(image, folder_ / "Lorvo.cyacd");
+  }
+  sim::SimulatedSetup setup;
+  testing_support::YieldingSleeper sleeper;
+  std::istringstream in(c.input);
+  std::ostringstream out;
+  testing::internal::CaptureStderr();
+  const int code = RunConsole({setup.appDevice, setup.hid, sleeper, (folder_ / "").string()},
+                              {c.assumeYes}, in, out);
+  testing::internal::GetCapturedStderr();
+  const std::string output = out.str();
+  EXPECT_EQ(code, c.exitCode) << output;
+  // The monitor may find the device before the first paint, so the install line is not always shown.
+  EXPECT_NE(output.find("Device update available\nClick OK to start updating [y/N] "), std::string::npos)
+      << output;
+  EXPECT_EQ(LastLine(output).rfind(c.lastLine, 0), 0u) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ConsoleRunTest,
+    testing::Values(
+        RunCase{"YesTyped", "y\n", false, 0x0303, kExitUpToDate, "Device with version 7.7.1 is up to date!"},
+        RunCase{"AssumeYes", "", true, 0x00C9, kExitUpToDate, "Device with version 2.0.1 is up to date!"},
+        RunCase{"NoTyped", "n\n", false, 0x0303, kExitDeclined, kQuestionLine},
+        RunCase{"EndOfInputIsCancel", "", false, 0x0303, kExitDeclined, kQuestionLine},
+        RunCase{"AnythingElseIsCancel", "ok\n", false, 0x0303, kExitDeclined, kQuestionLine},
+        RunCase{"MissingFirmware", "", true, std::nullopt, kExitFailed, "Could not open file: "},
+        RunCase{"NewVersionNotCurrent", "", true, 0x0304, kExitStillOutdated, kStillOutdatedNote}),
+    [](const testing::TestParamInfo<RunCase> &p) { return p.param.name; });
+
+TEST(ProgressBar, FillsInProportionAndClampsOddCounts) {
+  const struct {
+    int32_t done, total;
+    int width;
+    const char *bar;
+  } cases[] = {
+      {0, 256, 4, "[    ] 0/256 rows"},
+      {128, 256, 4, "[##  ] 128/256 rows"},
+      {256, 256, 4, "[####] 256/256 rows"},
+      {300, 256, 4, "[####] 300/256 rows"},
+      {5, 0, 4, "[####] 5/0 rows"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(ProgressBar(c.done, c.total, c.width), c.bar);
+}
+
+}  // namespace
+}  // namespace tarnwick::console

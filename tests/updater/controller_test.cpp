@@ -1,0 +1,283 @@
+// The controller with real threads over the simulated platform; the test
+// thread plays the UI thread.
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+
+#include <tarnwick/sim/simulated_setup.h>
+#include <tarnwick/tools/cyacd_writer.h>
+#include <tarnwick/updater/controller.h>
+
+#include <gtest/gtest.h>
+
+#include "test_doubles.h"
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::Answer;
+using testing_support::RecordingUi;
+using testing_support::YieldingSleeper;
+
+constexpr const char *kInstall =
+    "Please install the update driver, then plug in Kestrin, Lorvo or Tamble.";
+constexpr uint32_t kRows = 16;
+
+tools::CyacdOptions DemoImage(uint16_t version) {
+  tools::CyacdOptions options;
+  options.arrays = {tools::FlashArray{0, 0, kRows}};
+  options.appVersion = version;
+  return options;
+}
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::random_device random;
+    path_ = fs::temp_directory_path() / ("tarnwick-updater-" + std::to_string(random()));
+    fs::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  // With its trailing separator, as the platform gives the program folder.
+  std::string withSeparator() const { return (path_ / "").string(); }
+  fs::path path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+class ControllerTest : public testing::Test {
+ protected:
+  void WriteFirmware(uint16_t version) { tools::WriteCyacd(DemoImage(version), folder.path() / "Lorvo.cyacd"); }
+
+  void Make(Answer answer, sim::SimulatedSetupOptions options = {}, const HidApi *hid = nullptr) {
+    setup = std::make_unique<sim::SimulatedSetup>(options);
+    ui = std::make_unique<RecordingUi>(answer);
+    controller = std::make_unique<Controller>(
+        Platform{setup->appDevice, hid != nullptr ? *hid : setup->hid, sleeper, folder.withSeparator()},
+        *ui);
+    controller->Start();
+  }
+
+  // Paints after every change until the predicate holds; returns the last line.
+  std::string PaintUntil(const std::function<bool(const std::string &)> &done) {
+    for (;;) {
+      const int seen = ui->invalidations();
+      const int asked = ui->questions();
+      std::string line = controller->Paint();
+      if (done(line)) return line;
+      if (!ui->WaitBeyond(seen, asked)) {
+        ADD_FAILURE() << "nothing changed; last line: " << line;
+        return line;
+      }
+    }
+  }
+  std::string PaintUntilOutcome() {
+    return PaintUntil([this](const std::string &) { return controller->outcome() != Outcome::Running; });
+  }
+
+  TempFolder folder;
+  YieldingSleeper sleeper;
+  std::unique_ptr<sim::SimulatedSetup> setup;
+  std::unique_ptr<RecordingUi> ui;
+  std::unique_ptr<Controller> controller;  // declared last: stops its threads first
+};
+
+TEST_F(ControllerTest, OkUpdatesTheDeviceAndShowsItsNewVersion) {
+  WriteFirmware(0x0303);
+  Make(Answer::Ok);
+  EXPECT_EQ(PaintUntilOutcome(), "Device with version 7.7.1 is up to date!");
+  EXPECT_EQ(controller->outcome(), Outcome::Updated);
+  EXPECT_EQ(ui->questions(), 1);
+  EXPECT_EQ(setup->appDevice.restartRequestsSent(), 1u);
+  const ProgressView progress = controller->progress();
+  EXPECT_EQ(progress.rowsDone, static_cast<int32_t>(kRows));
+  EXPECT_EQ(progress.rowsTotal, static_cast<int32_t>(kRows));
+  const auto rows = tools::CyacdRows(DemoImage(0x0303));
+  EXPECT_EQ(setup->device.Row(0, 5), rows[5].data);
+  controller->StopWorkers();
+  controller->StopWorkers();  // the second run joins nothing
+}
+
+TEST_F(ControllerTest, CurrentVersionNeedsNoPrompt) {
+  Make(Answer::Ok, {.appVersion = 0x00C9});
+  EXPECT_EQ(PaintUntilOutcome(), "Device with version 2.0.1 is up to date!");
+  EXPECT_EQ(controller->outcome(), Outcome::UpToDate);
+  EXPECT_EQ(ui->questions(), 0);
+}
+
+TEST_F(ControllerTest, CancelChangesNothingAndIsNotAskedAgain) {
+  WriteFirmware(0x0303);
+  Make(Answer::Cancel);
+  EXPECT_EQ(PaintUntilOutcome(), "");
+  EXPECT_EQ(controller->outcome(), Outcome::Declined);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(controller->Paint(), "");
+  controller->StopWorkers();
+  EXPECT_EQ(ui->questions(), 1);
+  EXPECT_EQ(setup->appDevice.restartRequestsSent(), 0u);
+  EXPECT_EQ(setup->device.CurrentMode(), sim::Mode::Application);
+}
+
+TEST_F(ControllerTest, VersionOutsideTheCurrentSetAfterTheUpdateKeepsTheUpdatingLine) {
+  WriteFirmware(0x0304);
+  Make(Answer::Ok);
+  EXPECT_EQ(PaintUntilOutcome(), "Updating device...");
+  EXPECT_EQ(controller->outcome(), Outcome::StillOutdated);
+  EXPECT_EQ(setup->device.ApplicationVersion(), 0x0304);
+}
+
+TEST_F(ControllerTest, DeviceInBootloaderAtStartIsUpdatedWithoutAPrompt) {
+  WriteFirmware(0x0303);
+  Make(Answer::Ok, {.startInBootloader = true});
+  EXPECT_EQ(PaintUntilOutcome(), "Device with version 7.7.1 is up to date!");
+  EXPECT_EQ(controller->outcome(), Outcome::Updated);
+  EXPECT_EQ(ui->questions(), 0);
+}
+
+TEST_F(ControllerTest, MissingFirmwareFileIsNamedOnTheStatusLine) {
+  Make(Answer::Ok, {.startInBootloader = true});
+  testing::internal::CaptureStderr();
+  const std::string line = PaintUntilOutcome();
+  controller->StopWorkers();  // the device stays in its bootloader: the stop must not wait for it
+  const std::string expected = "Could not open file: " + folder.withSeparator() + "Lorvo.cyacd";
+  EXPECT_EQ(line, expected);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), expected + "\n");
+  EXPECT_EQ(controller->outcome(), Outcome::Failed);
+}
+
+hid_device *RefuseOpen(const char *) { return nullptr; }
+
+TEST_F(ControllerTest, BootloaderThatCannotBeOpenedIsReportedWithoutEndingTheProcess) {
+  WriteFirmware(0x0303);
+  HidApi refusing = sim::SimulatedHidApi();
+  refusing.open_path = RefuseOpen;
+  Make(Answer::Ok, {.startInBootloader = true}, &refusing);
+  testing::internal::CaptureStderr();
+  const std::string line = PaintUntilOutcome();
+  controller->StopWorkers();
+  EXPECT_EQ(line, "Error opening HID device sim:0");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error opening HID device sim:0\n");
+  EXPECT_EQ(controller->outcome(), Outcome::Failed);
+}
+
+struct FailureCase {
+  const char *name;
+  std::function<void(sim::SimulatedDevice &)> breakDevice;
+  const char *stderrHas;
+};
+
+void PrintTo(const FailureCase &c, std::ostream *out) { *out << c.name; }
+
+class FailingUpdateTest : public ControllerTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailingUpdateTest, IsShownAsFailedAndNamedOnStderr) {
+  WriteFirmware(0x0303);
+  Make(Answer::Ok, {.startInBootloader = true});
+  GetParam().breakDevice(setup->device);
+  testing::internal::CaptureStderr();
+  const std::string line = PaintUntilOutcome();
+  controller->StopWorkers();
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(line, "Firmware update failed");
+  EXPECT_EQ(controller->outcome(), Outcome::Failed);
+  EXPECT_NE(errors.find("Firmware update failed: "), std::string::npos) << errors;
+  EXPECT_NE(errors.find(GetParam().stderrHas), std::string::npos) << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FailingUpdateTest,
+    testing::Values(
+        FailureCase{"SilentDevice", [](sim::SimulatedDevice &d) { d.GoSilentAtNthPacket(4); },
+                    "USB HID Read Failure: timed out"},
+        FailureCase{"ErrorStatus",
+                    [](sim::SimulatedDevice &d) { d.AnswerStatusToCommand(0x39, 0x0A); },
+                    "device status 0x0A"},
+        FailureCase{"WrongSiliconId",
+                    [](sim::SimulatedDevice &d) { d.SetReportedSiliconId(0x12345678); },
+                    "device mismatch"},
+        FailureCase{"WriteFails", [](sim::SimulatedDevice &d) { d.FailNthWrite(3); },
+                    "USB HID Write Failure: "}),
+    [](const testing::TestParamInfo<FailureCase> &p) { return p.param.name; });
+
+TEST(ControllerStopTest, StopDuringTheSearchDoesNotWaitForADevice) {
+  sim::SimulatedBus bus;  // nothing plugged in
+  sim::SetCurrentSimulatedBus(&bus);
+  sim::SimulatedAppModeDevice appDevice(bus);
+  YieldingSleeper sleeper;
+  RecordingUi ui;
+  {
+    Controller controller({appDevice, sim::SimulatedHidApi(), sleeper, ""}, ui);
+    controller.Start();
+    EXPECT_EQ(controller.Paint(), kInstall);
+    while (sleeper.sleeps < 20) std::this_thread::yield();  // both workers are searching
+    controller.StopWorkers();
+    EXPECT_EQ(controller.Paint(), kInstall);
+    EXPECT_EQ(controller.outcome(), Outcome::Running);
+  }
+  sim::SetCurrentSimulatedBus(nullptr);
+}
+
+TEST_F(ControllerTest, StopDuringThePromptDismissesItAndRestartsNothing) {
+  WriteFirmware(0x0303);
+  Make(Answer::WaitForDismiss);
+  PaintUntil([this](const std::string &) { return ui->questions() == 1; });
+  controller->StopWorkers();
+  EXPECT_TRUE(ui->dismissed());
+  EXPECT_EQ(setup->appDevice.restartRequestsSent(), 0u);
+  EXPECT_EQ(setup->device.CurrentMode(), sim::Mode::Application);
+}
+
+// A write that holds the update job until the stop sequence has begun.
+struct UpdateGate {
+  std::mutex mutex;
+  std::condition_variable reached;
+  bool held = false;
+  std::atomic<int> writes{0};
+  RecordingUi *ui = nullptr;
+};
+UpdateGate gate;
+
+int GatedWrite(hid_device *device, const unsigned char *data, size_t length) {
+  if (++gate.writes == 5) {
+    {
+      std::lock_guard lock(gate.mutex);
+      gate.held = true;
+    }
+    gate.reached.notify_all();
+    gate.ui->WaitForDismiss();  // the stop sequence calls it after setting its stop request
+  }
+  return sim::SimulatedHidApi().write(device, data, length);
+}
+
+TEST_F(ControllerTest, StopDuringAnUpdateLetsTheJobFinishAndSkipsTheFinalSearch) {
+  WriteFirmware(0x0303);
+  HidApi gated = sim::SimulatedHidApi();
+  gated.write = GatedWrite;
+  Make(Answer::Ok, {.startInBootloader = true}, &gated);
+  gate.writes = 0;
+  gate.held = false;
+  gate.ui = ui.get();
+  controller->Paint();  // starts the poll thread
+  {
+    std::unique_lock lock(gate.mutex);
+    gate.reached.wait(lock, [] { return gate.held; });
+  }
+  controller->StopWorkers();
+  EXPECT_EQ(controller->progress().rowsDone, static_cast<int32_t>(kRows));
+  EXPECT_EQ(controller->Paint(), "Updating device...");
+  EXPECT_EQ(setup->device.Row(0, kRows - 1), tools::CyacdRows(DemoImage(0x0303)).back().data);
+}
+
+}  // namespace
+}  // namespace tarnwick

@@ -1,0 +1,120 @@
+#include <deque>
+#include <functional>
+
+#include <tarnwick/updater/device_monitor.h>
+
+#include <gtest/gtest.h>
+
+#include "test_doubles.h"
+
+namespace tarnwick {
+namespace {
+
+using testing_support::RecordingUi;
+using testing_support::YieldingSleeper;
+
+class ScriptedDevice final : public AppModeDevice {
+ public:
+  std::deque<int32_t> searchResults;  // then 0 once the script runs out
+  std::function<void(int attempt)> onSearch;
+  DescriptorRead descriptor;
+  int searches = 0, reads = 0, restarts = 0, releases = 0;
+
+  int32_t SearchAndOpen() override {
+    ++searches;
+    if (onSearch) onSearch(searches);
+    if (searchResults.empty()) return 0;
+    const int32_t r = searchResults.front();
+    searchResults.pop_front();
+    return r;
+  }
+  DescriptorRead ReadDeviceDescriptor() override {
+    ++reads;
+    return descriptor;
+  }
+  void SendRestartRequest() override { ++restarts; }
+  void Release() override { ++releases; }
+};
+
+DescriptorRead GoodDescriptor(uint16_t bcdDevice) {
+  DescriptorRead read;
+  read.callSucceeded = true;
+  read.lengthReceived = 18;
+  read.bytes = {0x12, 0x01, 0x00, 0x02, 0, 0, 0, 0x40, 0x2E, 0x7C, 0x19, 0x00,
+                static_cast<uint8_t>(bcdDevice & 0xFF), static_cast<uint8_t>(bcdDevice >> 8),
+                1, 2, 0, 1};
+  return read;
+}
+
+class DeviceMonitorTest : public testing::Test {
+ protected:
+  SharedState state;
+  ScriptedDevice device;
+  YieldingSleeper sleeper;
+  RecordingUi ui;
+  HidApi noHid{};
+  WorkerContext context{state, device, noHid, sleeper, ui, ""};
+};
+
+TEST_F(DeviceMonitorTest, SearchesUntilOpenThenPublishesTheVersionAndKeepsTheDeviceOpen) {
+  device.searchResults = {-1, -1, -5};
+  device.descriptor = GoodDescriptor(0x0302);
+  testing::internal::CaptureStdout();
+  RunDeviceMonitor(context);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(device.searches, 4);
+  EXPECT_EQ(sleeper.sleeps, 4);  // one pause after every attempt, the good one included
+  EXPECT_EQ(state.monitorStatus, 0);
+  EXPECT_EQ(state.deviceVersion, 0x0302);
+  EXPECT_EQ(state.deviceState, 0);
+  EXPECT_EQ(device.releases, 0);
+  EXPECT_EQ(ui.invalidations(), 1);
+}
+
+TEST_F(DeviceMonitorTest, BadDescriptorReadPrintsTheErrorLineAndReleases) {
+  const struct {
+    DescriptorRead read;
+    const char *line;
+  } cases[] = {
+      {{true, 0, 12, {}}, "Error among LastError 0 or lengthReceived 12\n"},
+      {{false, -7, 0, {}}, "Error among LastError -7 or lengthReceived 0\n"},
+  };
+  for (const auto &c : cases) {
+    SharedState fresh;
+    WorkerContext ctx{fresh, device, noHid, sleeper, ui, ""};
+    device.descriptor = c.read;
+    device.releases = 0;
+    testing::internal::CaptureStdout();
+    RunDeviceMonitor(ctx);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+    EXPECT_EQ(device.releases, 1);
+    EXPECT_EQ(fresh.deviceState, 0);  // still marked found
+    EXPECT_EQ(fresh.deviceVersion, 0);
+  }
+}
+
+TEST_F(DeviceMonitorTest, PassStartingWithADeviceOpenReadsWithoutSearching) {
+  state.monitorStatus = 0;
+  device.descriptor = GoodDescriptor(0x0303);
+  RunDeviceMonitor(context);
+  EXPECT_EQ(device.searches, 0);
+  EXPECT_EQ(state.deviceVersion, 0x0303);
+}
+
+TEST_F(DeviceMonitorTest, StopDuringTheSearchEndsThePassEvenWhenAnAttemptOverwritesTheStatus) {
+  device.searchResults = {-1, -1, -1, -1};
+  device.onSearch = [this](int attempt) {
+    if (attempt == 2) {
+      state.stopRequested = true;
+      state.monitorStatus = 1;  // the stop sequence's write, which this attempt overwrites
+    }
+  };
+  RunDeviceMonitor(context);
+  EXPECT_EQ(device.searches, 2);
+  EXPECT_EQ(device.reads, 0);
+  EXPECT_EQ(state.deviceState, -1);
+  EXPECT_EQ(ui.invalidations(), 0);
+}
+
+}  // namespace
+}  // namespace tarnwick

@@ -1,0 +1,93 @@
+#pragma once
+// Test stand-ins for the sleeper and the user interface.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <tarnwick/updater/sleeper.h>
+#include <tarnwick/updater/user_interface.h>
+
+namespace tarnwick::testing_support {
+
+// Never sleeps; yields so that spinning workers leave the test thread room.
+class YieldingSleeper final : public Sleeper {
+ public:
+  void Sleep(std::chrono::milliseconds) override {
+    ++sleeps;
+    std::this_thread::yield();
+  }
+  std::atomic<int> sleeps{0};
+};
+
+enum class Answer { Ok, Cancel, WaitForDismiss };
+
+// Counts invalidations (the test thread plays the UI thread and waits on them)
+// and answers the update question as told.
+class RecordingUi final : public UserInterface {
+ public:
+  explicit RecordingUi(Answer answer = Answer::Ok) : answer_(answer) {}
+
+  void Invalidate() override {
+    std::lock_guard lock(mutex_);
+    ++invalidations_;
+    changed_.notify_all();
+  }
+
+  bool AskUpdate() override {
+    std::unique_lock lock(mutex_);
+    ++questions_;
+    changed_.notify_all();
+    if (answer_ == Answer::WaitForDismiss) {
+      changed_.wait(lock, [this] { return dismissed_; });
+      return false;
+    }
+    return answer_ == Answer::Ok;
+  }
+
+  void DismissQuestion() override {
+    std::lock_guard lock(mutex_);
+    dismissed_ = true;
+    changed_.notify_all();
+  }
+
+  int invalidations() {
+    std::lock_guard lock(mutex_);
+    return invalidations_;
+  }
+  int questions() {
+    std::lock_guard lock(mutex_);
+    return questions_;
+  }
+  bool dismissed() {
+    std::lock_guard lock(mutex_);
+    return dismissed_;
+  }
+
+  // Waits until something changed after `seen` invalidations (or a question
+  // came); false only when nothing happens for a very long time (a hang).
+  bool WaitBeyond(int seen, int questionsSeen) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(60), [&] {
+      return invalidations_ > seen || questions_ > questionsSeen;
+    });
+  }
+
+  // Waits for DismissQuestion (the stop sequence calls it before joining the prompt).
+  void WaitForDismiss() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return dismissed_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  Answer answer_;
+  int invalidations_ = 0;
+  int questions_ = 0;
+  bool dismissed_ = false;
+};
+
+}  // namespace tarnwick::testing_support

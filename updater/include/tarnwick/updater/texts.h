@@ -1,0 +1,15 @@
+#pragma once
+// The updater's own texts, shared by every front end.
+
+namespace tarnwick::texts {
+
+inline constexpr const char *kInstallDriver =
+    "Please install the update driver, then plug in Kestrin, Lorvo or Tamble.";
+inline constexpr const char *kUpdating = "Updating device...";
+inline constexpr const char *kUpToDateFormat = "Device with version %d.%d.%d is up to date!";
+inline constexpr const char *kUpdateFailed = "Firmware update failed";
+inline constexpr const char *kUpdateQuestion = "Device update available\nClick OK to start updating";
+inline constexpr const char *kUpdateCaption = "Update Available";
+inline constexpr const char *kWindowTitle = "Ostrel Kestrin, Lorvo, Tamble Updater";
+
+}  // namespace tarnwick::texts

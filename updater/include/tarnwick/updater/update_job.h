@@ -1,0 +1,36 @@
+#pragma once
+// The update job: vet the model's firmware file, then flash it.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "hid_link.h"
+#include "worker_context.h"
+
+namespace tarnwick {
+
+// The runner's result, as an exception whose message is the status line's text.
+class UpdateFailed : public std::runtime_error {
+ public:
+  explicit UpdateFailed(int32_t result);
+  int32_t result() const { return result_; }
+  std::string detail() const;  // the result by name
+
+ private:
+  int32_t result_;
+};
+
+// The folder part of a program path, up to and including the last '/' or '\';
+// empty when there is none (the current directory).
+std::string FolderOf(const std::string &programPath);
+
+// Folder + the model's file name. Throws std::runtime_error for a product ID
+// outside the identity table.
+std::string BuildFirmwarePath(const std::string &programFolder, uint16_t productId);
+
+// Throws what FirmwareImageSummary throws, and UpdateFailed when the runner fails.
+// Advances context.state.progress row by row.
+void RunUpdateJob(WorkerContext &context, const BootloaderDevice &device, uint16_t productId);
+
+}  // namespace tarnwick

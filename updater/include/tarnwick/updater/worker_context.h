@@ -1,0 +1,26 @@
+#pragma once
+// Everything a worker thread (monitor, poll, prompt) reaches.
+
+#include <chrono>
+#include <string>
+
+#include "app_mode_device.h"
+#include "hid_api.h"
+#include "shared_state.h"
+#include "sleeper.h"
+#include "user_interface.h"
+
+namespace tarnwick {
+
+inline constexpr std::chrono::milliseconds kPollPeriod{100};
+
+struct WorkerContext {
+  SharedState &state;
+  AppModeDevice &appDevice;
+  const HidApi &hid;
+  Sleeper &sleeper;
+  UserInterface &ui;
+  std::string programFolder;  // with its trailing separator, or empty for the current directory
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,98 @@
+#include "tarnwick/updater/controller.h"
+
+#include <thread>
+#include <utility>
+
+#include "tarnwick/updater/bootloader_poll.h"
+#include "tarnwick/updater/device_monitor.h"
+#include "tarnwick/updater/identities.h"
+#include "tarnwick/updater/status_line.h"
+#include "tarnwick/updater/update_prompt.h"
+
+namespace tarnwick {
+namespace {
+
+void Join(std::thread &slot) {
+  if (slot.joinable()) slot.join();
+}
+
+}  // namespace
+
+struct Controller::State {
+  State(Platform platform, UserInterface &ui)
+      : context{shared, platform.appDevice, platform.hid, platform.sleeper, ui,
+                std::move(platform.programFolder)} {}
+
+  SharedState shared;
+  WorkerContext context;
+  // Touched by the UI thread only.
+  std::thread monitorThread;
+  std::thread promptThread;
+  std::thread pollThread;
+  // One prompt per run: a prompt is never started while one is open, and a
+  // declined update is not offered again.
+  bool promptOffered = false;
+};
+
+Controller::Controller(Platform platform, UserInterface &ui)
+    : state_(std::make_unique<State>(std::move(platform), ui)) {}
+
+Controller::~Controller() { StopWorkers(); }
+
+void Controller::Start() {
+  if (state_->shared.stopRequested || state_->monitorThread.joinable()) return;
+  state_->monitorThread = std::thread(RunDeviceMonitor, std::ref(state_->context));
+}
+
+std::string Controller::Paint() {
+  State &s = *state_;
+  const bool stopping = s.shared.stopRequested;
+  if (!stopping && !s.shared.pollStarted) {
+    s.pollThread = std::thread(RunBootloaderPoll, std::ref(s.context));
+    s.shared.pollStarted = true;
+  }
+  StatusView view;
+  view.deviceState = s.shared.deviceState;
+  view.deviceVersion = s.shared.deviceVersion;
+  view.updateStarted = s.shared.updateStarted;
+  view.failure = s.shared.Failure();
+  StatusDecision decision = DecideStatus(view);
+  if (decision.offerUpdate && !s.promptOffered && !stopping) {
+    s.promptOffered = true;
+    s.promptThread = std::thread(RunUpdatePrompt, std::ref(s.context));
+  }
+  return decision.line;
+}
+
+void Controller::StopWorkers() {
+  State &s = *state_;
+  s.shared.stopRequested = true;
+  s.shared.monitorStatus = 1;
+  Join(s.monitorThread);
+  // A question that lives on the UI thread would otherwise never be answered.
+  s.context.ui.DismissQuestion();
+  Join(s.promptThread);
+  s.shared.pollStop = true;
+  // Waits for an update job that has begun (its reads time out), never for a device.
+  Join(s.pollThread);
+  std::lock_guard lock(s.shared.deviceAccess);
+  ReleaseAppModeDevice(s.context.appDevice);
+}
+
+Outcome Controller::outcome() const {
+  const SharedState &shared = state_->shared;
+  if (!shared.Failure().empty()) return Outcome::Failed;
+  const bool updateStarted = shared.updateStarted;
+  if (shared.deviceState == 0 && IsCurrentFirmwareVersion(shared.deviceVersion)) {
+    return updateStarted ? Outcome::Updated : Outcome::UpToDate;
+  }
+  if (shared.updateDeclined) return Outcome::Declined;
+  if (updateStarted && shared.pollFinished) return Outcome::StillOutdated;
+  return Outcome::Running;
+}
+
+ProgressView Controller::progress() const {
+  return {state_->shared.progress.rowsDone, state_->shared.progress.rowsTotal};
+}
+
+}  // namespace tarnwick

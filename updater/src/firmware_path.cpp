@@ -1,0 +1,27 @@
+#include <iomanip>
+#include <sstream>
+#include <stdexcept>
+
+#include "tarnwick/updater/identities.h"
+#include "tarnwick/updater/update_job.h"
+
+namespace tarnwick {
+
+std::string FolderOf(const std::string &programPath) {
+  const auto separator = programPath.find_last_of("/\\");
+  return separator == std::string::npos ? std::string() : programPath.substr(0, separator + 1);
+}
+
+std::string BuildFirmwarePath(const std::string &programFolder, uint16_t productId) {
+  const std::string_view file = FirmwareFileFor(productId);
+  // A path without the model's file name would name the folder itself.
+  if (file.empty()) {
+    std::ostringstream message;
+    message << "No firmware file for bootloader product ID 0x" << std::hex << std::uppercase
+            << std::setw(4) << std::setfill('0') << productId;
+    throw std::runtime_error(message.str());
+  }
+  return programFolder + std::string(file);
+}
+
+}  // namespace tarnwick

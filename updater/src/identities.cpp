@@ -1,0 +1,19 @@
+#include "tarnwick/updater/identities.h"
+
+#include <algorithm>
+
+namespace tarnwick {
+
+bool IsCurrentFirmwareVersion(uint16_t version) {
+  return std::find(CurrentFirmwareVersions.begin(), CurrentFirmwareVersions.end(), version) !=
+         CurrentFirmwareVersions.end();
+}
+
+std::string_view FirmwareFileFor(uint16_t productId) {
+  for (const auto &identity : kBootloaderIdentities) {
+    if (identity.productId == productId) return identity.firmwareFile;
+  }
+  return {};
+}
+
+}  // namespace tarnwick

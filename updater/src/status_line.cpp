@@ -1,0 +1,32 @@
+#include "tarnwick/updater/status_line.h"
+
+#include <cstdio>
+
+#include "tarnwick/updater/identities.h"
+#include "tarnwick/updater/texts.h"
+
+namespace tarnwick {
+
+std::string UpToDateLine(uint16_t version) {
+  // bcdDevice read as three decimal digits, so the current versions 771, 201
+  // and 274 read 7.7.1, 2.0.1 and 2.7.4.
+  char line[64];
+  std::snprintf(line, sizeof line, texts::kUpToDateFormat, version / 100, (version / 10) % 10,
+                version % 10);
+  return line;
+}
+
+StatusDecision DecideStatus(const StatusView &view) {
+  // The up-to-date rule comes first, so the line changes from "Updating
+  // device..." as soon as a pass after the update reads a current version.
+  if (view.deviceState == 0 && IsCurrentFirmwareVersion(view.deviceVersion)) {
+    return {UpToDateLine(view.deviceVersion), false};
+  }
+  if (view.updateStarted) {
+    return {view.failure.empty() ? texts::kUpdating : view.failure, false};
+  }
+  if (view.deviceState == 0) return {"", true};
+  return {texts::kInstallDriver, false};
+}
+
+}  // namespace tarnwick
