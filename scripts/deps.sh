@@ -1,12 +1,28 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that Tarnwick's build and tests need, only those
-# missing. Usage: scripts/deps.sh [core|all]
+# missing. Usage: scripts/deps.sh [core|all|windows|qemu]...
+#   core     library, updater, console program and their tests
+#   all      core plus the window, fuzzing, the GUI tests and the benchmarks
+#   windows  the mingw-w64 cross build and Wine
+#   qemu     the whole-stack test in a QEMU guest
 set -euo pipefail
 core=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libhidapi-dev
       libusb-1.0-0-dev libcli11-dev)
-all=("${core[@]}" clang libclang-rt-14-dev libgtk-3-dev xvfb xdotool x11-apps imagemagick)
-want=("${core[@]}")
-[ "${1:-core}" = all ] && want=("${all[@]}")
+all=("${core[@]}" clang libclang-rt-14-dev llvm libgtk-3-dev librsvg2-common xvfb xdotool
+     x11-apps x11-utils imagemagick openbox binutils)
+windows=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+         wine wine64 dpkg-dev xvfb xdotool imagemagick x11-utils)
+qemu=(qemu-system-x86 busybox-static libusbredirparser-dev cpio kmod)
+want=()
+for group in "${@:-core}"; do
+  case $group in
+    core) want+=("${core[@]}") ;;
+    all) want+=("${all[@]}") ;;
+    windows) want+=("${windows[@]}") ;;
+    qemu) want+=("${qemu[@]}") ;;
+    *) echo "unknown group: $group" >&2; exit 2 ;;
+  esac
+done
 missing=()
 for p in "${want[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -16,4 +32,4 @@ sudo=""; [ "$(id -u)" -ne 0 ] && sudo=sudo
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+$sudo apt-get install -y -qq --no-install-recommends $(printf '%s\n' "${missing[@]}" | sort -u)

@@ -1,0 +1,30 @@
+#pragma once
+// --simulate: the demo device of the simulated platform, on a bus of the
+// window's own so that the test can plug the device in late.
+
+#include <tarnwick/sim/simulated_app_mode_device.h>
+#include <tarnwick/sim/simulated_bus.h>
+#include <tarnwick/updater/hid_api.h>
+
+namespace tarnwick::gtk {
+
+class DemoPlatform {
+ public:
+  explicit DemoPlatform(bool pluggedIn);
+  ~DemoPlatform();  // clears the current bus of the hidapi stand-in
+  DemoPlatform(const DemoPlatform &) = delete;
+  DemoPlatform &operator=(const DemoPlatform &) = delete;
+
+  // Plugs the demo device in; later calls do nothing.
+  void PlugIn();
+
+  AppModeDevice &appDevice() { return appDevice_; }
+  const HidApi &hid() const;
+
+ private:
+  sim::SimulatedBus bus_;
+  sim::SimulatedAppModeDevice appDevice_{bus_};
+  bool pluggedIn_ = false;
+};
+
+}  // namespace tarnwick::gtk

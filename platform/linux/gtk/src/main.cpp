@@ -1,0 +1,96 @@
+// tarnwick-updater: the GTK window of the updater.
+#include <gtk/gtk.h>
+#include <glib-unix.h>
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include <tarnwick/platform/libusb_app_mode_device.h>
+#include <tarnwick/platform/program_folder.h>
+#include <tarnwick/updater/controller.h>
+#include <tarnwick/updater/hid_api.h>
+#include <tarnwick/updater/sleeper.h>
+
+#include "demo_platform.h"
+#include "gtk_user_interface.h"
+#include "main_window.h"
+#include "trace.h"
+#include "window_icon.h"
+
+namespace {
+
+using tarnwick::gtk::DemoPlatform;
+using tarnwick::gtk::GtkUserInterface;
+using tarnwick::gtk::Trace;
+
+struct Options {
+  gboolean simulate = FALSE;
+  gboolean simulateUnplugged = FALSE;
+  gboolean trace = FALSE;
+};
+
+int RunWindow(tarnwick::Platform platform, const Trace &trace) {
+  GtkUserInterface ui(trace);
+  tarnwick::Controller controller(std::move(platform), ui);
+  tarnwick::gtk::MainWindow window(controller, ui, trace);
+  window.Show();
+  controller.Start();
+  gtk_main();
+  controller.StopWorkers();
+  return 0;
+}
+
+gboolean PlugInDemoDevice(gpointer demo) {
+  static_cast<DemoPlatform *>(demo)->PlugIn();
+  return G_SOURCE_CONTINUE;
+}
+
+int RunSimulated(const Options &options, tarnwick::Sleeper &sleeper, std::string folder,
+                 const Trace &trace) {
+  DemoPlatform demo(!options.simulateUnplugged);
+  guint plugSource = 0;
+  if (options.simulateUnplugged) plugSource = g_unix_signal_add(SIGUSR1, PlugInDemoDevice, &demo);
+  const int code = RunWindow({demo.appDevice(), demo.hid(), sleeper, std::move(folder)}, trace);
+  if (plugSource != 0) g_source_remove(plugSource);
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  Options options;
+  GOptionEntry entries[] = {
+      {"simulate", 0, 0, G_OPTION_ARG_NONE, &options.simulate,
+       "Update the built-in simulated device instead of a real one", nullptr},
+      {"simulate-unplugged", 0, 0, G_OPTION_ARG_NONE, &options.simulateUnplugged,
+       "Like --simulate, but plug the device in only when the process gets SIGUSR1", nullptr},
+      {"trace", 0, 0, G_OPTION_ARG_NONE, &options.trace,
+       "Write each new status line and the update question's state to standard output", nullptr},
+      {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
+  GError *error = nullptr;
+  if (!gtk_init_with_args(&argc, &argv, nullptr, entries, nullptr, &error)) {
+    std::fprintf(stderr, "tarnwick-updater: %s\n",
+                 error != nullptr ? error->message : "cannot open the display");
+    g_clear_error(&error);
+    return 1;
+  }
+
+  std::string folder;
+  try {
+    folder = tarnwick::ProgramFolder();
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "tarnwick-updater: %s\n", e.what());
+    return 1;
+  }
+
+  tarnwick::gtk::UseWindowIcon();
+  const Trace trace(options.trace != FALSE);
+  tarnwick::ThreadSleeper sleeper;
+  if (options.simulate || options.simulateUnplugged) {
+    return RunSimulated(options, sleeper, std::move(folder), trace);
+  }
+  tarnwick::LibusbAppModeDevice device;
+  return RunWindow({device, tarnwick::SystemHidApi(), sleeper, std::move(folder)}, trace);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The updater's one window: a File menu with Exit over one status line drawn
+// at (5, 5) in the theme's default font and colours.
+
+#include <gtk/gtk.h>
+
+#include <string>
+
+#include <tarnwick/updater/controller.h>
+
+#include "gtk_user_interface.h"
+#include "trace.h"
+
+namespace tarnwick::gtk {
+
+class MainWindow {
+ public:
+  MainWindow(Controller &controller, GtkUserInterface &ui, const Trace &trace);
+  MainWindow(const MainWindow &) = delete;
+  MainWindow &operator=(const MainWindow &) = delete;
+
+  void Show();
+
+ private:
+  GtkWidget *BuildMenuBar();
+  void Stop();
+  void KeepOuterSize();
+
+  static gboolean OnDraw(GtkWidget *canvas, cairo_t *cr, gpointer self);
+  static void OnExit(GtkMenuItem *item, gpointer self);
+  static gboolean OnDelete(GtkWidget *window, GdkEvent *event, gpointer self);
+  static void OnDestroy(GtkWidget *window, gpointer self);
+  static gboolean OnFrameMayHaveChanged(GtkWidget *window, GdkEvent *event, gpointer self);
+
+  Controller &controller_;
+  GtkUserInterface &ui_;
+  const Trace &trace_;
+  GtkWidget *window_ = nullptr;
+  GtkWidget *canvas_ = nullptr;
+  std::string line_;
+  bool painted_ = false;
+  bool stopping_ = false;
+  // Frame and title bar size that the client size was last fitted to.
+  int decorationWidth_ = 0;
+  int decorationHeight_ = 0;
+};
+
+}  // namespace tarnwick::gtk

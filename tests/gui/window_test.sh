@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# Usage: window_test.sh PROGRAM SCREENSHOT_DIR SCENARIO
+# Runs tarnwick-updater over the simulated device on a private Xvfb display and
+# drives it as a user would, with xdotool. The program's --trace records on
+# standard output tell the script what the window shows; xwd + convert write a
+# PNG of each state into SCREENSHOT_DIR.
+# Scenarios: update (install text, question, OK, up to date, File > Exit),
+# update-under-window-manager (the same inside openbox's frames, ended by
+# closing the window),
+# decline (Enter answers the default, Cancel; nothing is updated) and
+# exit-during-question (File > Exit while the question is open).
+# Exit code 77 (skipped) when Xvfb, the X tools or the program are missing.
+set -uo pipefail
+program=$1 shots=$2 scenario=$3
+
+for tool in Xvfb xdotool xwininfo xprop xwd convert; do  # xvfb xdotool x11-utils x11-apps imagemagick
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+[ -x "$program" ] || { echo "SKIP: no window program at '$program'"; exit 77; }
+mkdir -p "$shots"
+
+work=$(mktemp -d)
+xvfb_pid="" app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  {
+    echo "FAIL: $*"
+    echo "--- trace"; cat "$work/trace" 2>/dev/null
+    echo "--- stderr"; cat "$work/stderr" 2>/dev/null
+  } >&2
+  exit 1
+}
+
+# Waits are bounded so that a hung window fails the test instead of blocking it.
+wait_until() {  # seconds, command...
+  local tries=$(($1 * 10)); shift
+  for ((i = 0; i < tries; i++)); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+traced() { grep -qxF -- "$1" "$work/trace"; }
+wait_for_trace() { wait_until 30 traced "$1" || fail "the window never showed: $1"; }
+exited() { ! kill -0 "$app_pid" 2>/dev/null; }
+find_window() {  # exact title
+  local id
+  wait_until 10 xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || fail "no window '$1'"
+  id=$(xdotool search --onlyvisible --name "^$1\$" | head -n1)
+  [ "$(xdotool getwindowname "$id")" = "$1" ] || fail "window title differs from '$1'"
+  echo "$id"
+}
+frame_of() {  # left right top bottom of a window's frame, 0 0 0 0 without one
+  local frame
+  frame=$(xprop -id "$1" _NET_FRAME_EXTENTS | grep -o '[0-9][0-9, ]*$' || true)
+  echo "${frame:-0, 0, 0, 0}" | tr -d ,
+}
+rect_of() {  # x y width height of a window with its frame
+  local x y w h left right top bottom
+  read -r left right top bottom < <(frame_of "$1")
+  read -r x y w h < <(xwininfo -id "$1" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4}
+                                              /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}')
+  echo "$((x - left)) $((y - top)) $((w + left + right)) $((h + top + bottom))"
+}
+shoot() {  # name, then the windows the picture must hold: cut from the screen
+  local name=$1 x0=100000 y0=100000 x1=0 y1=0 x y w h id
+  shift
+  for id in "$@"; do
+    read -r x y w h < <(rect_of "$id")
+    ((x < x0)) && x0=$x; ((y < y0)) && y0=$y
+    ((x + w > x1)) && x1=$((x + w)); ((y + h > y1)) && y1=$((y + h))
+  done
+  xwd -silent -root | convert xwd:- -crop "$((x1 - x0))x$((y1 - y0))+$x0+$y0" +repage "png:$shots/$name.png" \
+    || fail "screenshot $name"
+}
+
+# Composite off: without a compositing manager, Xvfb would leave redirected
+# windows black in a screen grab.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -extension Composite 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+wait_until 10 grep -q '[0-9]' "$work/display" || { cat "$work/xvfb.log"; fail "Xvfb does not start"; }
+export DISPLAY=":$(head -n1 "$work/display")"
+
+wm_pid=""
+if [ "$scenario" = update-under-window-manager ]; then
+  command -v openbox >/dev/null || { echo "SKIP: openbox is not installed"; exit 77; }
+  openbox >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  wait_until 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox does not start"
+fi
+
+"$program" --simulate-unplugged --trace >"$work/trace" 2>"$work/stderr" &
+app_pid=$!
+
+title="Ostrel Kestrin, Lorvo, Tamble Updater"
+wait_for_trace "status: Please install the update driver, then plug in Kestrin, Lorvo or Tamble."
+window=$(find_window "$title") || exit 1
+
+# Outer size: the X window plus whatever frame a window manager reports (none
+# on a bare Xvfb, where the X window is the whole window, menu bar included).
+outer_size() {
+  local width height left right top bottom
+  read -r width height < <(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
+  read -r left right top bottom < <(frame_of "$window")
+  echo "$((width + left + right)) x $((height + top + bottom)) (frame: $left $right $top $bottom)"
+}
+outer_size_right() { outer_size | grep '^520 x 100 ' >/dev/null; }
+# A window manager frames the window after it appears; the program then refits.
+wait_until 10 outer_size_right || fail "outer size is $(outer_size), not 520 x 100"
+echo "outer size $(outer_size)"
+# Our own icon, at the sizes the program renders from its SVG. (Not grep -q:
+# under pipefail, a pipe that grep closes early fails its writer.)
+xprop -id "$window" _NET_WM_ICON | grep -F 'Icon (48 x 48)' >/dev/null || fail "the window has no icon of ours"
+shoot 1-install-text "$window"
+
+kill -USR1 "$app_pid"  # plug the simulated device in
+wait_for_trace "question: Update Available"
+wait_for_trace 'text: Device update available\nClick OK to start updating'
+wait_for_trace "status: "
+dialog=$(find_window "Update Available") || exit 1
+shoot 2-question "$window" "$dialog"
+
+wait_for_exit_code_0() {
+  wait_until 30 exited || fail "the process does not end after $1"
+  wait "$app_pid"
+  local code=$?
+  app_pid=""
+  [ "$code" -eq 0 ] || fail "exit code $code after $1, not 0"
+}
+exit_from_menu() {
+  xdotool windowfocus --sync "$window" || fail "cannot focus the main window"
+  xdotool key alt+f
+  wait_until 10 xdotool search --onlyvisible --name '^tarnwick-updater$' >/dev/null 2>&1 \
+    || fail "the File menu does not open"
+  xdotool key x
+  wait_for_exit_code_0 "File > Exit"
+}
+close_by_window_manager() {  # openbox closes the active window on Alt+F4
+  xdotool windowactivate --sync "$window" || fail "cannot activate the main window"
+  xdotool key alt+F4
+  wait_for_exit_code_0 "closing the window"
+}
+answer_ok_and_wait_until_up_to_date() {
+  xdotool windowfocus --sync "$dialog" || fail "cannot focus the question"
+  xdotool key alt+o
+  wait_for_trace "answer: OK"
+  wait_for_trace "status: Device with version 7.7.1 is up to date!"
+  shoot 3-up-to-date "$window"
+}
+
+case "$scenario" in
+  update)
+    answer_ok_and_wait_until_up_to_date
+    exit_from_menu
+    ;;
+  update-under-window-manager)
+    answer_ok_and_wait_until_up_to_date
+    close_by_window_manager
+    ;;
+  decline)
+    xdotool windowfocus --sync "$dialog" || fail "cannot focus the question"
+    xdotool key Return
+    wait_for_trace "answer: Cancel"
+    exit_from_menu
+    [ "$(grep -c '^question: ' "$work/trace")" -eq 1 ] || fail "a declined update was offered again"
+    ! traced "status: Updating device..." || fail "the update started although declined"
+    ;;
+  exit-during-question)
+    exit_from_menu
+    traced "answer: dismissed" || fail "the open question was not answered Cancel"
+    ;;
+  *) fail "unknown scenario $scenario" ;;
+esac
+echo "PASS: $scenario; screenshots in $shots"
