@@ -1,0 +1,161 @@
+// tarnwick-usbredir-device: the simulated device as a USB device on a usbredir
+// socket, for a QEMU guest's usb-redir device to plug into its USB bus.
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <poll.h>
+
+#include "firmware_image.h"
+#include "redir_link.h"
+#include "unix_socket.h"
+#include "usb_front.h"
+
+namespace {
+
+using namespace tarnwick;
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+  std::string socketPath;
+  std::string imagePath;
+  std::string outcomePath;
+  std::string trafficPath;
+  std::string model = "lorvo";
+  uint32_t initialVersion = 0x0302;
+  uint32_t failPacket = 0;  // 0: no fault
+  uint32_t failStatus = 0x0A;  // any nonzero status: the host gives none a meaning
+  uint32_t replugMs = 300;
+  uint32_t timeoutS = 240;
+};
+
+struct ProductIds {
+  uint16_t application, bootloader;
+};
+
+const std::map<std::string, ProductIds> kModels{
+    {"lorvo", {0x0019, 0x001A}}, {"tamble", {0x001B, 0x001C}}, {"kestrin", {0x0025, 0x0026}}};
+
+const Clock::time_point kStart = Clock::now();
+
+void Log(const std::string &line) {
+  const double seconds = std::chrono::duration<double>(Clock::now() - kStart).count();
+  std::fprintf(stderr, "[usb-device %6.2f] %s\n", seconds, line.c_str());
+}
+
+// Runs the connection until QEMU closes it or the time runs out.
+void Serve(int fd, usbredir::UsbFront &front, const Options &options) {
+  usbredir::RedirLink link(fd, front, Log, std::chrono::milliseconds(options.replugMs));
+  link.OnWritable();
+  const auto deadline = kStart + std::chrono::seconds(options.timeoutS);
+  for (;;) {
+    const auto now = Clock::now();
+    if (now >= deadline) {
+      Log("time limit reached");
+      return;
+    }
+    const auto wait = std::min(link.Tick(now), std::chrono::milliseconds(1000));
+    pollfd p{fd, static_cast<short>(POLLIN | (link.WantsWrite() ? POLLOUT : 0)), 0};
+    if (::poll(&p, 1, static_cast<int>(wait.count())) < 0) continue;
+    if ((p.revents & POLLOUT) != 0 && !link.OnWritable()) break;
+    if ((p.revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !link.OnReadable()) break;
+  }
+  Log("connection closed");
+}
+
+std::string ModeName(sim::Mode mode) {
+  switch (mode) {
+    case sim::Mode::Application: return "application";
+    case sim::Mode::Bootloader: return "bootloader";
+    default: return "absent";
+  }
+}
+
+void WriteTraffic(const sim::SimulatedDevice &device, const std::string &path) {
+  std::ofstream out(path);
+  for (const sim::TrafficEntry &entry : device.Traffic()) {
+    out << (entry.direction == sim::TrafficEntry::Direction::HostToDevice ? "> " : "< ");
+    for (uint8_t b : entry.bytes) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%02x", b);
+      out << hex;
+    }
+    out << '\n';
+  }
+}
+
+// The device's final state: printed, and written for the test script.
+void ReportOutcome(const sim::SimulatedDevice &device, const usbredir::FirmwareImage &image,
+                   const Options &options) {
+  const auto difference = usbredir::FirstDifference(device, image);
+  const auto version = device.ApplicationVersion();
+  char versionText[8] = "none";
+  if (version) std::snprintf(versionText, sizeof versionText, "%04x", *version);
+  const std::string outcome = "mode=" + ModeName(device.CurrentMode()) + "\nversion=" +
+                              versionText + "\nflash=" +
+                              (difference ? "differs at " + *difference : "matches-image") + "\n";
+  std::cout << outcome << (difference ? "FLASH-DIFFERS-FROM-IMAGE" : "FLASH-MATCHES-IMAGE")
+            << std::endl;
+  if (!options.outcomePath.empty()) std::ofstream(options.outcomePath) << outcome;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  CLI::App app{"Presents the simulated Ostrel device as a USB device on a usbredir socket. "
+               "Numbers are decimal or 0x-hexadecimal."};
+  Options options;
+  app.add_option("--socket", options.socketPath, "Unix socket to listen on")->required();
+  app.add_option("--image", options.imagePath,
+                 "Firmware image (.cyacd) the device is made for and compared with at the end")
+      ->required()->check(CLI::ExistingFile);
+  app.add_option("--outcome", options.outcomePath, "File to write the final mode, version and flash check to");
+  app.add_option("--traffic", options.trafficPath, "File to write every bootloader packet to, in hex");
+  app.add_option("--model", options.model, "lorvo, tamble or kestrin")
+      ->check(CLI::IsMember({"lorvo", "tamble", "kestrin"}))->capture_default_str();
+  app.add_option("--initial-version", options.initialVersion, "bcdDevice before the update")
+      ->check(CLI::Range(0, 0xFFFF));
+  app.add_option("--fail-packet", options.failPacket,
+                 "Answer the Nth bootloader packet (1 = first) with an error status, once");
+  app.add_option("--fail-status", options.failStatus, "The error status of --fail-packet")
+      ->check(CLI::Range(1, 0xFF));
+  app.add_option("--replug-ms", options.replugMs, "Time the device is off the bus when it restarts")
+      ->capture_default_str();
+  app.add_option("--timeout", options.timeoutS, "Seconds to serve at most")->capture_default_str();
+  CLI11_PARSE(app, argc, argv);
+
+  try {
+    const usbredir::FirmwareImage image = usbredir::ReadFirmwareImage(options.imagePath);
+    sim::DeviceConfig config = usbredir::DeviceConfigFor(image);
+    const ProductIds ids = kModels.at(options.model);
+    config.appProductId = ids.application;
+    config.bootloaderProductId = ids.bootloader;
+    config.appVersion = static_cast<uint16_t>(options.initialVersion);
+    config.absentEnumerations = 0;  // the replug delay is real time here
+    sim::SimulatedDevice device(config);
+    device.SetRecording(!options.trafficPath.empty());
+    if (options.failPacket != 0) {
+      device.AnswerStatusToNthPacket(options.failPacket, static_cast<uint8_t>(options.failStatus));
+    }
+    usbredir::UsbFront front(device);
+
+    const usbredir::Fd listener = usbredir::ListenUnix(options.socketPath);
+    Log("listening on " + options.socketPath);
+    const usbredir::Fd connection = usbredir::AcceptOne(listener, std::chrono::seconds(options.timeoutS));
+    if (!connection.valid()) {
+      Log("nobody connected");
+      return 1;
+    }
+    Log("QEMU connected");
+    Serve(connection.get(), front, options);
+    if (!options.trafficPath.empty()) WriteTraffic(device, options.trafficPath);
+    ReportOutcome(device, image, options);
+    return 0;
+  } catch (const std::exception &e) {
+    std::cerr << "tarnwick-usbredir-device: " << e.what() << "\n";
+    return 2;
+  }
+}

@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# A whole firmware update through a real Linux USB stack, with no hardware:
+# the simulated device is plugged into a QEMU guest as a USB device (usbredir),
+# and the console updater, running in the guest on Debian's kernel, finds it
+# through usbcore and libusb, restarts it, flashes it through usbhid, hidraw and
+# hidapi, and sees it come back with its new version.
+#
+#   update           one run of the updater brings an old device up to date
+#   fail-then-retry  the device answers an error status mid-flash: the first
+#                    run fails, the second finds the device in its bootloader
+#                    and flashes it
+#
+# On the host, the device model's flash is compared with the image at the end.
+# Usage: run.sh [SCENARIO...]   (default: both)
+# Installs what it needs (Debian packages, the kernel package) when missing.
+# Environment: TARNWICK_QEMU_BUILD  build folder to use (default build/default)
+#              TARNWICK_QEMU_WORK   folder for the kernel, guest and logs (default build/qemu)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=${TARNWICK_QEMU_BUILD:-$root/build/default}
+work=${TARNWICK_QEMU_WORK:-$root/build/qemu}
+started=$SECONDS
+
+say() { printf '\n==== %s ====\n' "$*"; }
+
+install_packages() {
+  "$root/scripts/deps.sh" core qemu
+}
+
+build_programs() {
+  # Configured again even when it exists: the usbredir parser may have been
+  # installed since, and its target appears only then.
+  local type=()
+  [ -f "$build/CMakeCache.txt" ] || type=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  cmake -S "$root" -B "$build" "${type[@]}" >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target tarnwick-console cyacd-gen tarnwick-usbredir-device
+}
+
+# Boots the guest once against a fresh simulated device.
+# run_guest NAME RUNS [device option...]: leaves $work/NAME/{serial,device,outcome}.log
+run_guest() {
+  local name=$1 runs=$2
+  shift 2
+  local dir=$work/$name
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  local socket=$dir/usbredir.sock
+  "$build/sim/usbredir/tarnwick-usbredir-device" --socket "$socket" --image "$work/Lorvo.cyacd" \
+    --outcome "$dir/outcome.log" --traffic "$dir/traffic.log" --initial-version 0x0302 --timeout 200 "$@" \
+    >"$dir/device-stdout.log" 2>"$dir/device.log" &
+  local device_pid=$!
+  for _ in $(seq 50); do [ -S "$socket" ] && break; sleep 0.1; done
+
+  local accel=tcg
+  [ -w /dev/kvm ] && accel=kvm
+  local rc=0
+  timeout 180 qemu-system-x86_64 -accel "$accel" -m 256 -nodefaults -display none -no-reboot \
+    -serial "file:$dir/serial.log" -monitor none \
+    -kernel "$kernel/vmlinuz" -initrd "$work/initramfs.cpio.gz" \
+    -append "console=ttyS0 quiet panic=-1 tarnwick_runs=$runs" \
+    -device qemu-xhci,id=xhci -chardev "socket,id=ur,path=$socket" \
+    -device usb-redir,chardev=ur,bus=xhci.0 </dev/null || rc=$?
+  [ "$rc" -eq 0 ] || echo "qemu ended with status $rc"
+  # The device ends when QEMU closes the socket; one that never saw QEMU does not.
+  for _ in $(seq 100); do kill -0 "$device_pid" 2>/dev/null || break; sleep 0.1; done
+  kill "$device_pid" 2>/dev/null || true
+  wait "$device_pid" || true
+
+  echo "-- guest console --"
+  # A progress bar redraws itself with carriage returns: show its last state.
+  grep -a -E '^(TARNWICK-|\[(stdout|stderr|kernel)\] )' "$dir/serial.log" |
+    sed -E 's/\r$//; s/^(\[std(out|err)\] ).*\r/\1/' || true
+  echo "-- device --"
+  cat "$dir/device.log" "$dir/device-stdout.log"
+}
+
+passed=0
+failed=0
+# expect NAME FILE REGEX: one check on a log of the last guest run.
+expect() {
+  if grep -a -q -E -- "$3" "$2" 2>/dev/null; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAILED [$1]: no line matching '$3' in ${2#"$work/"}"
+  fi
+}
+# The lines a run of the updater printed in the guest.
+run_lines() {
+  sed -n "/^TARNWICK-RUN $2 BEGIN/,/^TARNWICK-RUN $2 EXIT/p" "$work/$1/serial.log" | tr -d '\r' \
+    >"$work/$1/run$2.log"
+  echo "$work/$1/run$2.log"
+}
+expect_flashed() {
+  local o=$work/$1/outcome.log
+  expect "$1" "$o" '^mode=application$'
+  expect "$1" "$o" '^version=0303$'
+  expect "$1" "$o" '^flash=matches-image$'
+}
+
+for scenario in "$@"; do
+  case "$scenario" in update | fail-then-retry) ;; *) echo "unknown scenario: $scenario" >&2; exit 2 ;; esac
+done
+
+say "preparing"
+install_packages
+build_programs
+kernel=$("$here/fetch-kernel.sh" "$work/kernel")
+echo "kernel: $(basename "$kernel")"
+# 64 rows of 128 bytes; the first row carries the new version, 0x0303 (current).
+"$build/tools/cyacd-gen" -o "$work/Lorvo.cyacd" --array 0:0:64 --row-size 128 --app-version 0x0303 --seed 7
+"$here/make-initramfs.sh" "$work/initramfs.cpio.gz" "$kernel" "$build/cli/tarnwick-console" \
+  "$work/Lorvo.cyacd"
+
+scenario_update() {
+  say "update: old device found, restarted, flashed, back with the new version"
+  run_guest update 1
+  log=$(run_lines update 1)
+  expect update "$log" '^TARNWICK-RUN 1 EXIT 0$'
+  expect update "$log" '^\[kernel\] .*idVendor=7c2e, idProduct=0019, bcdDevice= 3\.02'
+  expect update "$log" '^\[stdout\] Device update available'
+  expect update "$log" '^\[stdout\] .*Updating device\.\.\.'
+  expect update "$log" '^\[kernel\] .*idVendor=7c2e, idProduct=001a'
+  expect update "$log" '^\[kernel\] .*hidraw[0-9]+: USB HID v[0-9.]+ Device \[Ostrel Ostrel bootloader\]'
+  expect update "$log" '^\[kernel\] .*idVendor=7c2e, idProduct=0019, bcdDevice= 3\.03'
+  expect update "$log" '^\[stdout\] .*is up to date!'
+  expect update "$work/update/device.log" 'plugged in: 7c2e:001a .*bootloader mode'
+  # hidraw's writes travel as interrupt OUT transfers, its reads as interrupt IN.
+  expect update "$work/update/device.log" 'reports: [1-9][0-9]* out on ep 01, 0 by SET_REPORT, [1-9][0-9]* in on ep 81'
+  expect update "$work/update/device.log" 'plugged in: 7c2e:0019 bcdDevice 0303, application mode'
+  expect_flashed update
+}
+
+scenario_fail_then_retry() {
+  say "fail-then-retry: an error status mid-flash, then a second run flashes the device"
+  # Packet 130 falls on row 32 of 64 (four packets a row).
+  run_guest fail-then-retry 2 --fail-packet 130 --fail-status 0x0A
+  log=$(run_lines fail-then-retry 1)
+  expect fail-then-retry "$log" '^TARNWICK-RUN 1 EXIT 3$'
+  expect fail-then-retry "$log" '^\[stderr\] .*Firmware update failed'
+  expect fail-then-retry "$log" '^\[stderr\] .*device status 0x0A'
+  log=$(run_lines fail-then-retry 2)
+  expect fail-then-retry "$log" '^TARNWICK-RUN 2 EXIT 0$'
+  expect fail-then-retry "$log" '^\[stdout\] .*is up to date!'
+  expect_flashed fail-then-retry
+}
+
+scenarios=("$@")
+[ ${#scenarios[@]} -gt 0 ] || scenarios=(update fail-then-retry)
+for scenario in "${scenarios[@]}"; do
+  "scenario_${scenario//-/_}"
+done
+
+say "qemu USB test: $((SECONDS - started)) s"
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
