@@ -9,9 +9,17 @@ std::string ProgressBar(int32_t done, int32_t total, int width) {
   const int64_t clampedTotal = std::max<int64_t>(total, 1);
   const int64_t clampedDone = std::clamp<int64_t>(done, 0, clampedTotal);
   const int filled = static_cast<int>(clampedDone * width / clampedTotal);
-  return "[" + std::string(static_cast<size_t>(filled), '#') +
-         std::string(static_cast<size_t>(width - filled), ' ') + "] " + std::to_string(done) + "/" +
-         std::to_string(total) + " rows";
+  std::string bar;
+  bar.reserve(static_cast<size_t>(std::max(width, 0)) + 32);
+  bar += '[';
+  bar.append(static_cast<size_t>(filled), '#');
+  bar.append(static_cast<size_t>(std::max(width - filled, 0)), ' ');
+  bar += "] ";
+  bar += std::to_string(done);
+  bar += '/';
+  bar += std::to_string(total);
+  bar += " rows";
+  return bar;
 }
 
 }  // namespace tarnwick::console
