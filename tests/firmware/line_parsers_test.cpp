@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,71 @@ TEST(ParseRowData, RowFillingTheWorkBufferParsesOneMoreDigitPairIsLengthError) {
                                    &arrayId, &rowNum, data.data(), &size, &checksum),
               LengthError);
     EXPECT_EQ(std::count(data.begin(), data.end(), kUnset8), static_cast<long>(data.size()));
+}
+
+// The digit rule, one character at a time: the decoder works on several
+// characters at once and must agree with this for every character.
+uint8_t DigitValue(unsigned char c) {
+    if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
+    if (c >= 'a' && c <= 'f') return static_cast<uint8_t>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
+    return 0;
+}
+
+// A row line (array 0, row 0) carrying the given data text, checksum digits 00.
+std::string RowWithDataText(const std::string &dataText) {
+    char prefix[12];
+    std::snprintf(prefix, sizeof prefix, ":000000%04X", static_cast<unsigned>(dataText.size() / 2));
+    return prefix + dataText + "00";
+}
+
+std::vector<uint8_t> DecodeByRule(const std::string &dataText) {
+    std::vector<uint8_t> bytes(dataText.size() / 2);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto high = static_cast<unsigned char>(dataText[2 * i]);
+        const auto low = static_cast<unsigned char>(dataText[2 * i + 1]);
+        bytes[i] = static_cast<uint8_t>(DigitValue(high) << 4 | DigitValue(low));
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> ParsedData(const std::string &line) {
+    uint8_t arrayId = 0, checksum = 0;
+    uint16_t rowNum = 0, size = 0;
+    std::vector<uint8_t> data(768, kUnset8);
+    EXPECT_EQ(CyBtldr_ParseRowData(static_cast<uint32_t>(line.size()), line.c_str(), &arrayId,
+                                   &rowNum, data.data(), &size, &checksum),
+              Success);
+    data.resize(size);
+    return data;
+}
+
+// Every byte value in every position of rows whose data ends at different
+// offsets of the decoder's eight-character steps, and in the tail behind them.
+TEST(ParseRowData, EveryCharacterInEveryDataPositionDecodesByTheDigitRule) {
+    for (size_t dataBytes : {1u, 2u, 3u, 4u, 5u, 7u, 11u}) {
+        for (size_t position = 0; position < 2 * dataBytes; ++position) {
+            for (int c = 0; c < 256; ++c) {
+                std::string text(2 * dataBytes, 'b');
+                text[position] = static_cast<char>(c);
+                ASSERT_EQ(ParsedData(RowWithDataText(text)), DecodeByRule(text))
+                    << "bytes " << dataBytes << " position " << position << " char " << c;
+            }
+        }
+    }
+}
+
+TEST(ParseRowData, RandomTextDecodesByTheDigitRule) {
+    std::mt19937 random(7);
+    const std::string digits = "0123456789abcdefABCDEF";
+    for (int line = 0; line < 2000; ++line) {
+        std::string text(2 * (random() % 200), '0');
+        // Mostly digits, so that non-digits meet digits in the same step.
+        for (char &c : text) {
+            c = random() % 4 != 0 ? digits[random() % digits.size()] : static_cast<char>(random());
+        }
+        ASSERT_EQ(ParsedData(RowWithDataText(text)), DecodeByRule(text)) << text;
+    }
 }
 
 TEST(ParseHeader, TextBeyondTheWorkBufferIsLengthError) {
