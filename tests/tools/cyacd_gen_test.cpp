@@ -15,7 +15,11 @@ using namespace tarnwick::tools;
 using tarnwick::testing::TempFile;
 
 int RunCyacdGen(const std::string &args) {
-    const std::string command = std::string("\"") + CYACD_GEN_PATH + "\" " + args;
+    std::string command = std::string("\"") + CYACD_GEN_PATH + "\" " + args;
+#ifdef _WIN32
+    // cmd.exe drops the first and the last quote of a line that holds more than two.
+    command = "\"" + command + "\"";
+#endif
     return std::system(command.c_str());
 }
 

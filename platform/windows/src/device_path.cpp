@@ -1,0 +1,87 @@
+#include "device_path.h"
+
+#include <algorithm>
+#include <string>
+
+// clang-format off
+#include <windows.h>
+#include <initguid.h>
+#include <setupapi.h>
+#include <usbiodef.h>
+// Only StringCchCopyW is used; the rest of the C library stays usable.
+#define STRSAFE_NO_DEPRECATE
+#include <strsafe.h>
+// clang-format on
+
+#include "tarnwick/updater/identities.h"
+
+namespace tarnwick::windows {
+namespace {
+
+bool ContainsAscii(std::wstring_view text, std::string_view ascii) {
+  const std::wstring wide(ascii.begin(), ascii.end());
+  return text.find(wide) != std::wstring_view::npos;
+}
+
+// The path of one interface of the set, or an empty string.
+std::wstring InterfacePath(HDEVINFO set, SP_DEVICE_INTERFACE_DATA &interfaceData) {
+  DWORD size = 0;
+  SetupDiGetDeviceInterfaceDetailW(set, &interfaceData, nullptr, 0, &size, nullptr);
+  if (size < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)) {
+    return {};
+  }
+  HANDLE heap = GetProcessHeap();
+  auto *detail =
+      static_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W *>(HeapAlloc(heap, HEAP_ZERO_MEMORY, size));
+  if (detail == nullptr) {
+    return {};
+  }
+  detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
+  SP_DEVINFO_DATA deviceInfo{};
+  deviceInfo.cbSize = sizeof(deviceInfo);
+  std::wstring path;
+  if (SetupDiGetDeviceInterfaceDetailW(set, &interfaceData, detail, size, nullptr, &deviceInfo)) {
+    // The path runs to the end of the buffer at most, even if unterminated.
+    const size_t room = (size - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath)) / sizeof(wchar_t);
+    path.assign(detail->DevicePath, wcsnlen(detail->DevicePath, room));
+  }
+  HeapFree(heap, 0, detail);
+  return path;
+}
+
+}  // namespace
+
+bool IsAppModeDevicePath(std::wstring_view path) {
+  return std::any_of(kAppModeMatchStrings.begin(), kAppModeMatchStrings.end(),
+                     [path](std::string_view match) { return ContainsAscii(path, match); });
+}
+
+int32_t CopyDevicePath(std::wstring_view path, DevicePath &out) {
+  const std::wstring terminated(path);
+  const HRESULT result = StringCchCopyW(out.data(), out.size(), terminated.c_str());
+  return result == STRSAFE_E_INSUFFICIENT_BUFFER ? kDevicePathTooLong : 0;
+}
+
+int32_t FindAppModeDevicePath(DevicePath &out) {
+  HDEVINFO set = SetupDiGetClassDevsW(&GUID_DEVINTERFACE_USB_DEVICE, nullptr, nullptr,
+                                      DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+  if (set == INVALID_HANDLE_VALUE) {
+    return kNoDeviceFound;
+  }
+  int32_t status = kNoDeviceFound;
+  SP_DEVICE_INTERFACE_DATA interfaceData{};
+  interfaceData.cbSize = sizeof(interfaceData);
+  for (DWORD index = 0;
+       SetupDiEnumDeviceInterfaces(set, nullptr, &GUID_DEVINTERFACE_USB_DEVICE, index, &interfaceData);
+       ++index) {
+    const std::wstring path = InterfacePath(set, interfaceData);
+    if (!path.empty() && IsAppModeDevicePath(path)) {
+      status = CopyDevicePath(path, out);
+      break;
+    }
+  }
+  SetupDiDestroyDeviceInfoList(set);
+  return status;
+}
+
+}  // namespace tarnwick::windows

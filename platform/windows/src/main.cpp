@@ -1,0 +1,32 @@
+// The Windows updater: one window with a status line, the worker threads of
+// the controller, the device through SetupAPI + WinUSB and hidapi.
+#include <windows.h>
+
+#include <cstdio>
+
+#include "main_window.h"
+#include "program_folder.h"
+#include "tarnwick/updater/controller.h"
+#include "win32_user_interface.h"
+#include "windows_error.h"
+#include "winusb_app_mode_device.h"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
+  using namespace tarnwick;
+  windows::WinUsbAppModeDevice appDevice;
+  ThreadSleeper sleeper;
+  windows::Win32UserInterface ui;
+  Controller controller({appDevice, SystemHidApi(), sleeper, windows::ProgramFolder()}, ui);
+
+  HWND window = windows::CreateMainWindow(instance, controller);
+  if (window == nullptr) {
+    std::fprintf(stderr, "Cannot create the main window: %s\n",
+                 windows::WindowsErrorText(GetLastError()).c_str());
+    return 0;
+  }
+  ui.SetWindow(window);
+  ShowWindow(window, showCommand);
+  UpdateWindow(window);
+  controller.Start();
+  return windows::RunMessageLoop(instance);
+}

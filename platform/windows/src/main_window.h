@@ -1,0 +1,19 @@
+#pragma once
+// The main window: class "TARNWICK", one status line, a File menu with Exit.
+
+#include <windows.h>
+
+#include "tarnwick/updater/controller.h"
+
+namespace tarnwick::windows {
+
+// Registers the window class and creates the main window (520 by 100 pixels);
+// null when the window cannot be created. The controller must outlive it.
+HWND CreateMainWindow(HINSTANCE instance, Controller &controller);
+
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The message loop with the accelerators of the resources; the quit code.
+int RunMessageLoop(HINSTANCE instance);
+
+}  // namespace tarnwick::windows

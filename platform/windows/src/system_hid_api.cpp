@@ -1,0 +1,13 @@
+// hidapi's Windows backend (hid.c, compiled into the program) behind the
+// link's table.
+#include "tarnwick/updater/hid_api.h"
+
+namespace tarnwick {
+
+const HidApi &SystemHidApi() {
+  static const HidApi api{hid_enumerate, hid_free_enumeration, hid_open_path, hid_read_timeout,
+                          hid_write,     hid_error,            hid_close};
+  return api;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,33 @@
+#pragma once
+// The update question and repaint requests of the Win32 front end.
+
+#include <windows.h>
+
+#include <atomic>
+
+#include "tarnwick/updater/user_interface.h"
+
+namespace tarnwick::windows {
+
+class Win32UserInterface final : public UserInterface {
+ public:
+  // The main window; set once, before any worker starts.
+  void SetWindow(HWND window) { window_ = window; }
+
+  // InvalidateRect on the main window, whole client area, erased; safe from any thread.
+  void Invalidate() override;
+
+  // A message box without owner on the calling (prompt) thread, so the main
+  // window keeps handling messages while it is open.
+  bool AskUpdate() override;
+
+  // Answers an open question Cancel, so Exit does not wait for the user.
+  void DismissQuestion() override;
+
+ private:
+  std::atomic<HWND> window_{nullptr};
+  std::atomic<DWORD> promptThread_{0};
+  std::atomic<bool> dismissed_{false};
+};
+
+}  // namespace tarnwick::windows

@@ -1,0 +1,80 @@
+#include "winusb_app_mode_device.h"
+
+#include "windows_error.h"
+
+namespace tarnwick::windows {
+namespace {
+
+constexpr UCHAR kDeviceDescriptorType = 1;  // USB_DEVICE_DESCRIPTOR_TYPE
+constexpr ULONG kDeviceDescriptorLength = 18;
+
+}  // namespace
+
+WinUsbAppModeDevice::~WinUsbAppModeDevice() { Release(); }
+
+int32_t WinUsbAppModeDevice::SearchAndOpen() {
+  Release();  // a device still open from before would otherwise leak its handles
+  int32_t status = FindAppModeDevicePath(devicePath_);
+  if (status < 0) {
+    return status;
+  }
+  HANDLE file = CreateFileW(devicePath_.data(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return HResultFromWin32(GetLastError());
+  }
+  WINUSB_INTERFACE_HANDLE usbInterface = nullptr;
+  if (!WinUsb_Initialize(file, &usbInterface)) {
+    status = HResultFromWin32(GetLastError());
+    CloseHandle(file);
+    return status;
+  }
+  deviceFile_ = file;
+  usbInterface_ = usbInterface;
+  opened_ = 1;
+  return 0;
+}
+
+DescriptorRead WinUsbAppModeDevice::ReadDeviceDescriptor() {
+  DescriptorRead read;
+  if (usbInterface_ == nullptr) {
+    // What WinUSB itself answers for no interface; some WinUSB stand-ins abort
+    // on a null handle instead.
+    read.lastError = ERROR_INVALID_HANDLE;
+    return read;
+  }
+  ULONG received = 0;
+  read.callSucceeded = WinUsb_GetDescriptor(usbInterface_, kDeviceDescriptorType, 0, 0,
+                                            read.bytes.data(), kDeviceDescriptorLength, &received) != FALSE;
+  if (!read.callSucceeded) {
+    read.lastError = static_cast<int32_t>(GetLastError());
+  }
+  read.lengthReceived = received;
+  return read;
+}
+
+void WinUsbAppModeDevice::SendRestartRequest() {
+  if (usbInterface_ == nullptr) {
+    return;
+  }
+  WINUSB_SETUP_PACKET setup{};
+  setup.RequestType = 0x40;  // host to device, vendor, device
+  setup.Request = 0x33;      // restart into the bootloader
+  ULONG transferred = 0;
+  WinUsb_ControlTransfer(usbInterface_, setup, nullptr, 0, &transferred, nullptr);
+}
+
+void WinUsbAppModeDevice::Release() {
+  if (opened_ == 0) {
+    return;
+  }
+  WinUsb_Free(usbInterface_);
+  CloseHandle(deviceFile_);
+  opened_ = 0;
+  usbInterface_ = nullptr;
+  deviceFile_ = nullptr;
+  devicePath_.fill(L'\0');
+}
+
+}  // namespace tarnwick::windows

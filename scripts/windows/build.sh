@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Cross-compiles the Windows updater (tarnwick.exe), the bootloader host DLL
+# and the Windows test programs with mingw-w64 into build/windows/bin.
+# googletest and CLI11 are built from Debian's source packages for it.
+# Usage: scripts/windows/build.sh [-jN]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+jobs=${1:--j2}  # the machine is shared: two jobs at most
+src=$root/build/windows-src
+deps=$root/build/windows-deps
+out=$root/build/windows
+toolchain=$root/cmake/toolchains/mingw-w64-x86_64.cmake
+common=(-G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
+        "-DCMAKE_C_FLAGS_RELEASE=-O1" "-DCMAKE_CXX_FLAGS_RELEASE=-O1")
+
+for p in hidapi googletest cli11; do
+  [ -d "$src/$p" ] || scripts/windows/fetch-sources.sh
+done
+
+if [ ! -f "$deps/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
+  # gtest only: no test here uses gmock.
+  cmake -S "$src/googletest" -B "$deps/googletest" "${common[@]}" -DBUILD_GMOCK=OFF \
+        -DCMAKE_INSTALL_PREFIX="$deps/install" >/dev/null
+  cmake --build "$deps/googletest" "$jobs"
+  cmake --install "$deps/googletest" >/dev/null
+fi
+if [ ! -f "$deps/install/share/cmake/CLI11/CLI11Config.cmake" ]; then
+  cmake -S "$src/cli11" -B "$deps/cli11" "${common[@]}" -DCLI11_BUILD_TESTS=OFF \
+        -DCLI11_BUILD_EXAMPLES=OFF -DCLI11_BUILD_DOCS=OFF -DCMAKE_INSTALL_PREFIX="$deps/install" >/dev/null
+  cmake --install "$deps/cli11" >/dev/null
+fi
+
+# hidapi's header is found as <hidapi/hidapi.h> by every target, as it is
+# from /usr/include on Linux; its Windows code is linked by platform/windows.
+cmake -S . -B "$out" "${common[@]}" \
+      -DTARNWICK_TESTS=ON -DTARNWICK_BENCH=OFF -DTARNWICK_GTK=OFF \
+      -DGTest_DIR="$deps/install/lib/cmake/GTest" -DCLI11_DIR="$deps/install/share/cmake/CLI11" \
+      -DTARNWICK_HIDAPI_SOURCE_DIR="$src/hidapi" -DTARNWICK_HIDAPI_INCLUDE="$src/hidapi" \
+      "-DCMAKE_C_STANDARD_INCLUDE_DIRECTORIES=$src/hidapi" \
+      "-DCMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES=$src/hidapi" \
+      -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$out/bin" \
+      -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/windows/wine.sh" \
+      -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
+cmake --build "$out" "$jobs"
+echo "Windows build in $out/bin"
