@@ -1,3 +1,5 @@
+// The system's hidapi behind the bootloader link's table: hidraw on Linux,
+// the Windows backend (compiled into the program) on Windows.
 #include <tarnwick/updater/hid_api.h>
 
 namespace tarnwick {
