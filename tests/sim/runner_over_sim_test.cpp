@@ -8,6 +8,8 @@
 
 #include <filesystem>
 
+#include "temp_file.h"
+
 namespace tarnwick::sim {
 namespace {
 
@@ -54,9 +56,8 @@ class RunnerOverSimTest : public ::testing::TestWithParam<RunCase> {
     device_->SetRecording(false);
     transport_ = BindSimTransport(*device_);
 
-    fs::path folder = fs::path(::testing::TempDir()) / "tarnwick-sim-runs";
-    fs::create_directories(folder);
-    path_ = (folder / c.fileName).string();
+    static const tarnwick::testing::TempFolder folder("tarnwick-sim-runs");
+    path_ = (folder.path() / c.fileName).string();
     tools::WriteCyacd(image_, path_);
   }
 

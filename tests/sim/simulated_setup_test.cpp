@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "temp_file.h"
+
 namespace tarnwick::sim {
 namespace {
 
@@ -56,9 +58,8 @@ std::string DemoImage(uint16_t version) {
   image.arrays = {{TARNWICK_DEMO_ARRAY_ID, TARNWICK_DEMO_FIRST_ROW, 8}};
   image.rowSize = TARNWICK_DEMO_ROW_SIZE;
   image.appVersion = version;
-  fs::path folder = fs::path(::testing::TempDir()) / "tarnwick-sim-setup";
-  fs::create_directories(folder);
-  std::string path = (folder / "Lorvo.cyacd").string();
+  static const tarnwick::testing::TempFolder folder("tarnwick-sim-setup");
+  std::string path = (folder.path() / "Lorvo.cyacd").string();
   tools::WriteCyacd(image, path);
   return path;
 }

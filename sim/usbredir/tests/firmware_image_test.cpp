@@ -10,15 +10,16 @@
 
 #include <filesystem>
 
+#include "temp_file.h"
+
 namespace tarnwick::usbredir {
 namespace {
 
 namespace fs = std::filesystem;
 
 std::string WriteImage(const tools::CyacdOptions &options, const char *name) {
-  const fs::path folder = fs::path(::testing::TempDir()) / "tarnwick-usbredir";
-  fs::create_directories(folder);
-  const std::string path = (folder / name).string();
+  static const tarnwick::testing::TempFolder folder("tarnwick-usbredir");
+  const std::string path = (folder.path() / name).string();
   tools::WriteCyacd(options, path);
   return path;
 }
