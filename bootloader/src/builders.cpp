@@ -13,8 +13,7 @@ BootloadResult Build(Command command, std::span<const uint8_t> fields, std::span
                      uint32_t responseSize, uint8_t *cmdBuf, uint32_t *cmdSize,
                      uint32_t *resSize) {
   *resSize = responseSize;
-  *cmdSize = static_cast<uint32_t>(fields.size() + data.size()) + bl::kFrameOverhead;
-  bl::WritePacket(command, fields, data, cmdBuf);
+  *cmdSize = bl::WritePacket(command, fields, data, cmdBuf);
   return Success;
 }
 

@@ -23,4 +23,23 @@ using ResponseBuffer = std::array<uint8_t, kPacketBufferSize>;
 // CommunicationErrorFlag and the response is not to be looked at.
 BootloadResult ExchangePacket(const CommandPacket &command, ResponseBuffer &response);
 
+// Runs one of the CyBtldr_Create...Cmd builders, args first, into a packet.
+template <typename Builder, typename... Args>
+CommandPacket BuildCommand(Builder build, Args... args) {
+  CommandPacket command;
+  build(args..., command.bytes.data(), &command.size, &command.responseSize);
+  return command;
+}
+
+// Exchanges the command and checks its response with the matching
+// CyBtldr_Parse...CmdResult, which writes outputs on Success. The status
+// byte is not handed back: a device status is already in the result.
+template <typename Parse, typename... Outputs>
+BootloadResult ExchangeChecked(const CommandPacket &command, Parse parse, Outputs... outputs) {
+  ResponseBuffer response;
+  if (BootloadResult result = ExchangePacket(command, response)) return result;
+  uint8_t status = 0;
+  return parse(response.data(), command.responseSize, outputs..., &status);
+}
+
 }  // namespace tarnwick::bootloader

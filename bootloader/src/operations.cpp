@@ -20,16 +20,13 @@ BootloadResult RequireTransport() {
 }
 
 BootloadResult EnterBootloader(uint32_t expSiId, uint8_t expSiRev, uint32_t *blVersion) {
-  bl::CommandPacket command;
-  CyBtldr_CreateEnterBootLoaderCmd(command.bytes.data(), &command.size, &command.responseSize);
-  bl::ResponseBuffer response;
-  if (BootloadResult result = bl::ExchangePacket(command, response)) return result;
   uint32_t siliconId = 0;
   uint8_t siliconRev = 0;
   uint32_t version = 0;
-  uint8_t status = 0;
-  if (BootloadResult result = CyBtldr_ParseEnterBootLoaderCmdResult(
-          response.data(), command.responseSize, &siliconId, &siliconRev, &version, &status)) {
+  if (BootloadResult result =
+          bl::ExchangeChecked(bl::BuildCommand(CyBtldr_CreateEnterBootLoaderCmd),
+                              CyBtldr_ParseEnterBootLoaderCmdResult, &siliconId, &siliconRev,
+                              &version)) {
     return result;
   }
   if (blVersion != nullptr) *blVersion = version;
@@ -39,24 +36,15 @@ BootloadResult EnterBootloader(uint32_t expSiId, uint8_t expSiRev, uint32_t *blV
 }
 
 BootloadResult SendData(const uint8_t *data, uint16_t size) {
-  bl::CommandPacket command;
-  CyBtldr_CreateSendDataCmd(data, size, command.bytes.data(), &command.size,
-                            &command.responseSize);
-  bl::ResponseBuffer response;
-  if (BootloadResult result = bl::ExchangePacket(command, response)) return result;
-  uint8_t status = 0;
-  return CyBtldr_ParseSendDataCmdResult(response.data(), command.responseSize, &status);
+  return bl::ExchangeChecked(bl::BuildCommand(CyBtldr_CreateSendDataCmd, data, size),
+                             CyBtldr_ParseSendDataCmdResult);
 }
 
 BootloadResult SendProgramRow(uint8_t arrayId, uint16_t rowNum, const uint8_t *data,
                               uint16_t size) {
-  bl::CommandPacket command;
-  CyBtldr_CreateProgramRowCmd(arrayId, rowNum, data, size, command.bytes.data(), &command.size,
-                              &command.responseSize);
-  bl::ResponseBuffer response;
-  if (BootloadResult result = bl::ExchangePacket(command, response)) return result;
-  uint8_t status = 0;
-  return CyBtldr_ParseProgramRowCmdResult(response.data(), command.responseSize, &status);
+  return bl::ExchangeChecked(
+      bl::BuildCommand(CyBtldr_CreateProgramRowCmd, arrayId, rowNum, data, size),
+      CyBtldr_ParseProgramRowCmdResult);
 }
 
 }  // namespace
@@ -79,16 +67,11 @@ CYBTLDR_API BootloadResult CyBtldr_StartBootloadOperation(const BootloaderTransp
 
 CYBTLDR_API BootloadResult CyBtldr_GetApplicationStatus(uint8_t appId, uint8_t *isValid,
                                                         uint8_t *isActive) {
-  bl::CommandPacket command;
-  CyBtldr_CreateGetAppStatusCmd(appId, command.bytes.data(), &command.size,
-                                &command.responseSize);
-  bl::ResponseBuffer response;
-  if (BootloadResult result = bl::ExchangePacket(command, response)) return result;
   uint8_t valid = 0;
   uint8_t active = 0;
-  uint8_t status = 0;
-  if (BootloadResult result = CyBtldr_ParseGetAppStatusCmdResult(
-          response.data(), command.responseSize, &valid, &active, &status)) {
+  if (BootloadResult result =
+          bl::ExchangeChecked(bl::BuildCommand(CyBtldr_CreateGetAppStatusCmd, appId),
+                              CyBtldr_ParseGetAppStatusCmdResult, &valid, &active)) {
     return result;
   }
   if (isValid != nullptr) *isValid = valid;
@@ -97,13 +80,8 @@ CYBTLDR_API BootloadResult CyBtldr_GetApplicationStatus(uint8_t appId, uint8_t *
 }
 
 CYBTLDR_API BootloadResult CyBtldr_SetApplicationStatus(uint8_t appId) {
-  bl::CommandPacket command;
-  CyBtldr_CreateSetActiveAppCmd(appId, command.bytes.data(), &command.size,
-                                &command.responseSize);
-  bl::ResponseBuffer response;
-  if (BootloadResult result = bl::ExchangePacket(command, response)) return result;
-  uint8_t status = 0;
-  return CyBtldr_ParseSetActiveAppCmdResult(response.data(), command.responseSize, &status);
+  return bl::ExchangeChecked(bl::BuildCommand(CyBtldr_CreateSetActiveAppCmd, appId),
+                             CyBtldr_ParseSetActiveAppCmdResult);
 }
 
 CYBTLDR_API BootloadResult CyBtldr_ProgramRow(uint8_t arrayId, uint16_t rowNum,
@@ -128,41 +106,27 @@ CYBTLDR_API BootloadResult CyBtldr_ProgramRow(uint8_t arrayId, uint16_t rowNum,
 CYBTLDR_API BootloadResult CyBtldr_EraseRow(uint8_t arrayId, uint16_t rowNum) {
   if (BootloadResult result = RequireTransport()) return result;
   if (BootloadResult result = bl::CheckRowRange(arrayId, rowNum)) return result;
-  bl::CommandPacket command;
-  CyBtldr_CreateEraseRowCmd(arrayId, rowNum, command.bytes.data(), &command.size,
-                            &command.responseSize);
-  bl::ResponseBuffer response;
-  if (BootloadResult result = bl::ExchangePacket(command, response)) return result;
-  uint8_t status = 0;
-  return CyBtldr_ParseEraseRowCmdResult(response.data(), command.responseSize, &status);
+  return bl::ExchangeChecked(bl::BuildCommand(CyBtldr_CreateEraseRowCmd, arrayId, rowNum),
+                             CyBtldr_ParseEraseRowCmdResult);
 }
 
 CYBTLDR_API BootloadResult CyBtldr_VerifyRow(uint8_t arrayId, uint16_t rowNum, uint8_t checksum) {
   if (BootloadResult result = RequireTransport()) return result;
   if (BootloadResult result = bl::CheckRowRange(arrayId, rowNum)) return result;
-  bl::CommandPacket command;
-  CyBtldr_CreateVerifyRowCmd(arrayId, rowNum, command.bytes.data(), &command.size,
-                             &command.responseSize);
-  bl::ResponseBuffer response;
-  if (BootloadResult result = bl::ExchangePacket(command, response)) return result;
   uint8_t deviceChecksum = 0;
-  uint8_t status = 0;
-  if (BootloadResult result = CyBtldr_ParseVerifyRowCmdResult(
-          response.data(), command.responseSize, &deviceChecksum, &status)) {
+  if (BootloadResult result =
+          bl::ExchangeChecked(bl::BuildCommand(CyBtldr_CreateVerifyRowCmd, arrayId, rowNum),
+                              CyBtldr_ParseVerifyRowCmdResult, &deviceChecksum)) {
     return result;
   }
   return deviceChecksum == checksum ? Success : ChecksumMismatch;
 }
 
 CYBTLDR_API BootloadResult CyBtldr_VerifyApplication(void) {
-  bl::CommandPacket command;
-  CyBtldr_CreateVerifyChecksumCmd(command.bytes.data(), &command.size, &command.responseSize);
-  bl::ResponseBuffer response;
-  if (BootloadResult result = bl::ExchangePacket(command, response)) return result;
   uint8_t valid = 0;
-  uint8_t status = 0;
-  if (BootloadResult result = CyBtldr_ParseVerifyChecksumCmdResult(
-          response.data(), command.responseSize, &valid, &status)) {
+  if (BootloadResult result =
+          bl::ExchangeChecked(bl::BuildCommand(CyBtldr_CreateVerifyChecksumCmd),
+                              CyBtldr_ParseVerifyChecksumCmdResult, &valid)) {
     return result;
   }
   return valid != 0 ? Success : ChecksumMismatch;
@@ -174,8 +138,7 @@ CYBTLDR_API BootloadResult CyBtldr_EndBootloadOperation(void) {
   // Whatever happens below, the bootload is over.
   bl::SetCurrentTransport(nullptr);
   if (usable != Success) return usable;
-  bl::CommandPacket command;
-  CyBtldr_CreateExitBootLoaderCmd(0, command.bytes.data(), &command.size, &command.responseSize);
+  const bl::CommandPacket command = bl::BuildCommand(CyBtldr_CreateExitBootLoaderCmd, uint8_t{0});
   if (int32_t written = transport->write(command.bytes.data(), static_cast<int32_t>(command.size))) {
     return bl::CommunicationError(written);
   }

@@ -17,14 +17,8 @@ void SetRowRange(uint8_t arrayId, RowRange range) {
 }
 
 BootloadResult AskRowRange(uint8_t arrayId, RowRange *range) {
-  CommandPacket command;
-  CyBtldr_CreateGetFlashSizeCmd(arrayId, command.bytes.data(), &command.size,
-                                &command.responseSize);
-  ResponseBuffer response;
-  if (BootloadResult result = ExchangePacket(command, response)) return result;
-  uint8_t status = 0;
-  return CyBtldr_ParseGetFlashSizeCmdResult(response.data(), command.responseSize, &range->first,
-                                            &range->last, &status);
+  return ExchangeChecked(BuildCommand(CyBtldr_CreateGetFlashSizeCmd, arrayId),
+                         CyBtldr_ParseGetFlashSizeCmdResult, &range->first, &range->last);
 }
 
 }  // namespace

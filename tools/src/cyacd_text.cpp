@@ -116,7 +116,9 @@ void WriteCyacd(const CyacdOptions &options, const std::filesystem::path &path) 
     if (!file) fail("Could not create", false);
     Render(options, [&](const std::string &piece) {
         if (std::fwrite(piece.data(), 1, piece.size(), file.get()) != piece.size()) {
+            const int writeError = errno;  // closing may overwrite it
             file.reset();
+            errno = writeError;
             fail("Could not write", true);
         }
     });
