@@ -10,6 +10,9 @@ void ConsoleInterface::Invalidate() {
 
 bool ConsoleInterface::AskUpdate() {
   std::unique_lock lock(mutex_);
+  // A prompt thread that only gets here after the stop sequence dismissed the
+  // question would otherwise wait for an answer that no one gives.
+  if (dismissed_) return false;
   question_ = Question::Pending;
   changed_.notify_all();
   changed_.wait(lock, [this] { return question_ == Question::Answered; });
@@ -19,6 +22,7 @@ bool ConsoleInterface::AskUpdate() {
 
 void ConsoleInterface::DismissQuestion() {
   std::lock_guard lock(mutex_);
+  dismissed_ = true;
   if (question_ != Question::Pending) return;
   answer_ = false;
   question_ = Question::Answered;

@@ -30,6 +30,7 @@ class ConsoleInterface final : public UserInterface {
   bool repaintDue_ = true;  // the first paint starts the poll thread
   Question question_ = Question::None;
   bool answer_ = false;
+  bool dismissed_ = false;  // the stop sequence has begun: no more questions
 };
 
 }  // namespace tarnwick::console

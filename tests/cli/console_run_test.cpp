@@ -1,6 +1,8 @@
 // The console's run loop over the simulated device, with real worker threads.
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console_interface.h"
 #include "console_run.h"
 #include "progress_bar.h"
 #include "test_doubles.h"
@@ -87,6 +90,18 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"MissingFirmware", "", true, std::nullopt, kExitFailed, "Could not open file: "},
         RunCase{"NewVersionNotCurrent", "", true, 0x0304, kExitStillOutdated, kStillOutdatedNote}),
     [](const testing::TestParamInfo<RunCase> &p) { return p.param.name; });
+
+TEST(ConsoleInterface, QuestionThatComesAfterTheStopSequenceDismissedItIsCancel) {
+  ConsoleInterface ui;
+  ui.DismissQuestion();  // the stop sequence ran before the prompt thread reached its question
+  std::future<bool> answer = std::async(std::launch::async, [&ui] { return ui.AskUpdate(); });
+  // Only a hang reaches the limit; it then frees the prompt thread so that the test can end.
+  if (answer.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    ui.Answer(true);
+    FAIL() << "the question waited for an answer after the stop sequence had dismissed it";
+  }
+  EXPECT_FALSE(answer.get());
+}
 
 TEST(ProgressBar, FillsInProportionAndClampsOddCounts) {
   const struct {
