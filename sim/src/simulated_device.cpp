@@ -8,8 +8,6 @@
 namespace tarnwick::sim {
 namespace {
 
-constexpr uint8_t kRestartRequest[8] = {0x40, 0x33, 0, 0, 0, 0, 0, 0};
-
 std::array<uint8_t, 18> MakeDescriptor(uint16_t productId, uint16_t version) {
   return {0x12, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x40,
           static_cast<uint8_t>(kOstrelVendorId & 0xFF), static_cast<uint8_t>(kOstrelVendorId >> 8),
@@ -145,7 +143,7 @@ int SimulatedDevice::ReadDeviceDescriptor(std::span<uint8_t, 18> out) {
 bool SimulatedDevice::ControlRequest(std::span<const uint8_t, 8> setup) {
   std::lock_guard lock(state_->mutex);
   if (state_->PresentMode() != Mode::Application ||
-      !std::equal(setup.begin(), setup.end(), std::begin(kRestartRequest)))
+      !std::equal(setup.begin(), setup.end(), kRestartRequest.begin()))
     return false;
   state_->Restart(Mode::Bootloader);
   return true;

@@ -17,13 +17,13 @@ uint16_t Version(const DescriptorRead &read) {
   return static_cast<uint16_t>(read.bytes[12] | read.bytes[13] << 8);
 }
 
-TEST(SimulatedAppModeDeviceTest, Search_TakesProductIdsInTableOrderNotPlugOrder) {
+TEST(SimulatedAppModeDeviceTest, Search_TakesTheFirstSupportedDeviceInPlugOrder) {
   SimulatedBus bus;
   bus.Add(AppDevice(0x0030, 0x0001));  // not ours
-  bus.Add(AppDevice(0x0025, 0x0025));
   DeviceConfig inBootloader = AppDevice(0x0019, 0x0019);
   inBootloader.startInBootloader = true;
   bus.Add(inBootloader);
+  bus.Add(AppDevice(0x0025, 0x0025));
   bus.Add(AppDevice(0x001B, 0x001B));
   SimulatedAppModeDevice app(bus);
 
@@ -31,7 +31,7 @@ TEST(SimulatedAppModeDeviceTest, Search_TakesProductIdsInTableOrderNotPlugOrder)
   DescriptorRead read = app.ReadDeviceDescriptor();
   ASSERT_TRUE(read.callSucceeded);
   EXPECT_EQ(read.lengthReceived, 18u);
-  EXPECT_EQ(Version(read), 0x001B);
+  EXPECT_EQ(Version(read), 0x0025);
 }
 
 TEST(SimulatedAppModeDeviceTest, Search_FindsNothingWithoutAMatchingDevice) {

@@ -18,6 +18,8 @@ void RunUpdatePrompt(WorkerContext &context) {
   context.ui.Invalidate();
   {
     std::lock_guard lock(state.deviceAccess);
+    // The lock may have been held by a final pass while the stop began.
+    if (state.stopRequested) return;
     SendRestartRequest(context.appDevice);
     ReleaseAppModeDevice(context.appDevice);
   }

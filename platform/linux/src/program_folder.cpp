@@ -1,7 +1,5 @@
 #include "tarnwick/platform/program_folder.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>

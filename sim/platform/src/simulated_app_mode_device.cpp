@@ -1,14 +1,13 @@
 #include <tarnwick/sim/simulated_app_mode_device.h>
 
 #include <algorithm>
-#include <array>
+
+#include <tarnwick/updater/identities.h>
 
 namespace tarnwick::sim {
 namespace {
 
-constexpr std::array<uint16_t, 3> kAppProductIds = {0x0019, 0x001B, 0x0025};
 constexpr int32_t kNoDevice = -4;  // libusb's LIBUSB_ERROR_NO_DEVICE, as a real front reports it
-constexpr std::array<uint8_t, 8> kRestartRequest = {0x40, 0x33, 0, 0, 0, 0, 0, 0};
 
 }  // namespace
 
@@ -20,14 +19,16 @@ int32_t SimulatedAppModeDevice::SearchAndOpen() {
     if (d->Enumerate() == Mode::Application) present.push_back(d);
   std::lock_guard lock(mutex_);
   open_ = nullptr;
-  for (uint16_t pid : kAppProductIds) {
-    auto it = std::find_if(present.begin(), present.end(),
-                           [pid](SimulatedDevice *d) { return d->ProductId() == pid; });
-    if (it != present.end()) {
-      open_ = *it;
-      openGeneration_ = open_->Generation();
-      return 0;
-    }
+  // The first supported device in plug (enumeration) order, as on real buses.
+  auto supported = [](SimulatedDevice *d) {
+    return std::find(kAppModeProductIds.begin(), kAppModeProductIds.end(), d->ProductId()) !=
+           kAppModeProductIds.end();
+  };
+  auto it = std::find_if(present.begin(), present.end(), supported);
+  if (it != present.end()) {
+    open_ = *it;
+    openGeneration_ = open_->Generation();
+    return 0;
   }
   return -1;
 }

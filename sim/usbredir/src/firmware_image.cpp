@@ -42,7 +42,7 @@ FirmwareImage ReadFirmwareImage(const std::string &path) {
       r != Success) {
     throw ImageError(path, "bad header", r);
   }
-  for (;;) {
+  for (uint32_t lineNumber = 2;; ++lineNumber) {
     const int32_t r = CyBtldr_ReadLine(&size, line);
     if (r == EndOfFile) break;
     if (r != Success) throw ImageError(path, "cannot read a row", r);
@@ -54,7 +54,7 @@ FirmwareImage ReadFirmwareImage(const std::string &path) {
     if (const int32_t p =
             CyBtldr_ParseRowData(size, line, &row.arrayId, &row.rowNum, data, &length, &checksum);
         p != Success) {
-      throw ImageError(path, "bad row line " + std::to_string(image.rows.size() + 2), p);
+      throw ImageError(path, "bad row line " + std::to_string(lineNumber), p);
     }
     row.data.assign(data, data + length);
     image.rows.push_back(std::move(row));

@@ -36,6 +36,8 @@ inline constexpr uint8_t kStatusBadApplication = 0x18; // application number not
 inline constexpr uint16_t kOstrelVendorId = 0x7C2E;
 inline constexpr uint8_t kErasedByte = 0x00;  // what an erased (or never written) flash byte reads
 inline constexpr size_t kReportSize = 64;     // HID report payload, both directions
+// The vendor control request that restarts the application into its bootloader.
+inline constexpr std::array<uint8_t, 8> kRestartRequest{0x40, 0x33, 0, 0, 0, 0, 0, 0};
 
 enum class ChecksumType { Sum, Crc16 };
 

@@ -9,8 +9,8 @@ namespace tarnwick {
 
 inline constexpr uint16_t kOstrelVendorId = 0x7C2E;
 
-// Application mode: the three models are not told apart; table order decides
-// which of several attached devices is taken.
+// Application mode: the three models are not told apart; of several attached
+// devices, the first in the platform's enumeration order is taken.
 inline constexpr std::array<uint16_t, 3> kAppModeProductIds{0x0019, 0x001B, 0x0025};
 // The same identities as Windows device-interface path substrings (case-sensitive).
 inline constexpr std::array<std::string_view, 3> kAppModeMatchStrings{
