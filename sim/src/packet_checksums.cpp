@@ -8,9 +8,9 @@ uint16_t SumChecksum(std::span<const uint8_t> bytes) {
   return static_cast<uint16_t>(0x10000u - (sum & 0xFFFFu));
 }
 
-// Byte-at-a-time form of the reflected CCITT polynomial (0x8408): folding a
-// whole byte with shifts, no table and no bit loop, so that it cross-checks a
-// host that computes the same CRC bit by bit.
+// Reflected CCITT polynomial (0x8408), a byte at a time with shifts and no
+// table. The host library folds bytes the same way, so the tests' known-answer
+// values (0x906E over "123456789") are what keep the two honest, not this code.
 uint16_t Crc16X25(std::span<const uint8_t> bytes) {
   uint16_t crc = 0xFFFF;
   for (uint8_t b : bytes) {

@@ -6,11 +6,11 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "fake_transport.h"
 #include "packet_checksum_type.h"
+#include "temp_file.h"
 #include "transport_state.h"
 
 namespace tarnwick::bootloader {
@@ -47,17 +47,12 @@ void AbortOnFirstRow(uint8_t arrayId, uint16_t rowNum) {
 class RunnerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static int counter = 0;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("tarnwick_runner_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
-    std::filesystem::create_directories(dir_);
     progress.clear();
     SetPacketChecksumType(0);
     SetCurrentTransport(nullptr);
   }
   void TearDown() override {
     SetCurrentTransport(nullptr);
-    std::filesystem::remove_all(dir_);
   }
 
   std::string WriteFile(const std::string &name, const std::string &content) {
@@ -78,7 +73,8 @@ class RunnerTest : public ::testing::Test {
     return CyBtldr_ReadLine(&size, line) == FileError && size == 0;
   }
 
-  std::filesystem::path dir_;
+  tarnwick::testing::TempFolder temp_{"tarnwick-runner"};
+  const std::filesystem::path &dir_ = temp_.path();
   FakeTransport fake_;
   std::shared_ptr<FakeDevice> device_;
 };

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <future>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <string>
 
@@ -16,6 +15,7 @@
 #include "console_interface.h"
 #include "console_run.h"
 #include "progress_bar.h"
+#include "temp_file.h"
 #include "test_doubles.h"
 
 namespace tarnwick::console {
@@ -36,17 +36,10 @@ constexpr const char *kQuestionLine = "Click OK to start updating [y/N] ";
 
 void PrintTo(const RunCase &c, std::ostream *out) { *out << c.name; }
 
-class ConsoleRunTest : public testing::TestWithParam<RunCase> {
+class ConsoleRunTest : public ::testing::TestWithParam<RunCase> {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("tarnwick-console-" + std::to_string(std::random_device{}()));
-    fs::create_directories(folder_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-  fs::path folder_;
+  tarnwick::testing::TempFolder temp_{"tarnwick-console"};
+  const fs::path &folder_ = temp_.path();
 };
 
 std::string LastLine(const std::string &output) {
@@ -67,10 +60,10 @@ TEST_P(ConsoleRunTest, EndsWithTheOutcomeOfTheRun) {
   testing_support::YieldingSleeper sleeper;
   std::istringstream in(c.input);
   std::ostringstream out;
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   const int code = RunConsole({setup.appDevice, setup.hid, sleeper, (folder_ / "").string()},
                               {c.assumeYes}, in, out);
-  testing::internal::GetCapturedStderr();
+  ::testing::internal::GetCapturedStderr();
   const std::string output = out.str();
   EXPECT_EQ(code, c.exitCode) << output;
   // The monitor may find the device before the first paint, so the install line is not always shown.
@@ -81,7 +74,7 @@ TEST_P(ConsoleRunTest, EndsWithTheOutcomeOfTheRun) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, ConsoleRunTest,
-    testing::Values(
+    ::testing::Values(
         RunCase{"YesTyped", "y\n", false, 0x0303, kExitUpToDate, "Device with version 7.7.1 is up to date!"},
         RunCase{"AssumeYes", "", true, 0x00C9, kExitUpToDate, "Device with version 2.0.1 is up to date!"},
         RunCase{"NoTyped", "n\n", false, 0x0303, kExitDeclined, kQuestionLine},
@@ -89,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"AnythingElseIsCancel", "ok\n", false, 0x0303, kExitDeclined, kQuestionLine},
         RunCase{"MissingFirmware", "", true, std::nullopt, kExitFailed, "Could not open file: "},
         RunCase{"NewVersionNotCurrent", "", true, 0x0304, kExitStillOutdated, kStillOutdatedNote}),
-    [](const testing::TestParamInfo<RunCase> &p) { return p.param.name; });
+    [](const ::testing::TestParamInfo<RunCase> &p) { return p.param.name; });
 
 TEST(ConsoleInterface, QuestionThatComesAfterTheStopSequenceDismissedItIsCancel) {
   ConsoleInterface ui;

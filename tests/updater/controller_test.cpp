@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <string>
 #include <thread>
 
@@ -17,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_file.h"
 #include "test_doubles.h"
 
 namespace tarnwick {
@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 using testing_support::Answer;
 using testing_support::RecordingUi;
 using testing_support::YieldingSleeper;
+using tarnwick::testing::TempFolder;
 
 constexpr const char *kInstall =
     "Please install the update driver, then plug in Kestrin, Lorvo or Tamble.";
@@ -38,26 +39,7 @@ tools::CyacdOptions DemoImage(uint16_t version) {
   return options;
 }
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::random_device random;
-    path_ = fs::temp_directory_path() / ("tarnwick-updater-" + std::to_string(random()));
-    fs::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  // With its trailing separator, as the platform gives the program folder.
-  std::string withSeparator() const { return (path_ / "").string(); }
-  fs::path path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-class ControllerTest : public testing::Test {
+class ControllerTest : public ::testing::Test {
  protected:
   void WriteFirmware(uint16_t version) { tools::WriteCyacd(DemoImage(version), folder.path() / "Lorvo.cyacd"); }
 
@@ -87,7 +69,7 @@ class ControllerTest : public testing::Test {
     return PaintUntil([this](const std::string &) { return controller->outcome() != Outcome::Running; });
   }
 
-  TempFolder folder;
+  TempFolder folder{"tarnwick-updater"};
   YieldingSleeper sleeper;
   std::unique_ptr<sim::SimulatedSetup> setup;
   std::unique_ptr<RecordingUi> ui;
@@ -147,12 +129,12 @@ TEST_F(ControllerTest, DeviceInBootloaderAtStartIsUpdatedWithoutAPrompt) {
 
 TEST_F(ControllerTest, MissingFirmwareFileIsNamedOnTheStatusLine) {
   Make(Answer::Ok, {.startInBootloader = true});
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   const std::string line = PaintUntilOutcome();
   controller->StopWorkers();  // the device stays in its bootloader: the stop must not wait for it
   const std::string expected = "Could not open file: " + folder.withSeparator() + "Lorvo.cyacd";
   EXPECT_EQ(line, expected);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), expected + "\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected + "\n");
   EXPECT_EQ(controller->outcome(), Outcome::Failed);
 }
 
@@ -163,11 +145,11 @@ TEST_F(ControllerTest, BootloaderThatCannotBeOpenedIsReportedWithoutEndingThePro
   HidApi refusing = sim::SimulatedHidApi();
   refusing.open_path = RefuseOpen;
   Make(Answer::Ok, {.startInBootloader = true}, &refusing);
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   const std::string line = PaintUntilOutcome();
   controller->StopWorkers();
   EXPECT_EQ(line, "Error opening HID device sim:0");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error opening HID device sim:0\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error opening HID device sim:0\n");
   EXPECT_EQ(controller->outcome(), Outcome::Failed);
 }
 
@@ -179,16 +161,16 @@ struct FailureCase {
 
 void PrintTo(const FailureCase &c, std::ostream *out) { *out << c.name; }
 
-class FailingUpdateTest : public ControllerTest, public testing::WithParamInterface<FailureCase> {};
+class FailingUpdateTest : public ControllerTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(FailingUpdateTest, IsShownAsFailedAndNamedOnStderr) {
   WriteFirmware(0x0303);
   Make(Answer::Ok, {.startInBootloader = true});
   GetParam().breakDevice(setup->device);
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   const std::string line = PaintUntilOutcome();
   controller->StopWorkers();
-  const std::string errors = testing::internal::GetCapturedStderr();
+  const std::string errors = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(line, "Firmware update failed");
   EXPECT_EQ(controller->outcome(), Outcome::Failed);
   EXPECT_NE(errors.find("Firmware update failed: "), std::string::npos) << errors;
@@ -197,7 +179,7 @@ TEST_P(FailingUpdateTest, IsShownAsFailedAndNamedOnStderr) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FailingUpdateTest,
-    testing::Values(
+    ::testing::Values(
         FailureCase{"SilentDevice", [](sim::SimulatedDevice &d) { d.GoSilentAtNthPacket(4); },
                     "USB HID Read Failure: timed out"},
         FailureCase{"ErrorStatus",
@@ -208,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "device mismatch"},
         FailureCase{"WriteFails", [](sim::SimulatedDevice &d) { d.FailNthWrite(3); },
                     "USB HID Write Failure: "}),
-    [](const testing::TestParamInfo<FailureCase> &p) { return p.param.name; });
+    [](const ::testing::TestParamInfo<FailureCase> &p) { return p.param.name; });
 
 TEST(ControllerStopTest, StopDuringTheSearchDoesNotWaitForADevice) {
   sim::SimulatedBus bus;  // nothing plugged in

@@ -1,34 +1,34 @@
 // The real main window over the simulated platform: its class, size and menu,
-// what its status line shows (compared pixel by pixel with the same text drawn
-// by GDI), the update question, and Exit. Needs a display (Xvfb under Wine).
+// what its status line and the update question show (read from the trace, as
+// the GTK window's test reads it), and Exit. Needs a display (Xvfb under Wine).
 #include "main_window.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <tarnwick/sim/simulated_setup.h>
 #include <tarnwick/updater/status_line.h>
+#include <tarnwick/updater/trace.h>
 
 #include "test_doubles.h"
-#include "wide_text.h"
 #include "win32_user_interface.h"
 
 namespace tarnwick::windows {
 namespace {
 
 constexpr const wchar_t *kTitle = L"Ostrel Kestrin, Lorvo, Tamble Updater";
-constexpr const wchar_t *kInstall =
-    L"Please install the update driver, then plug in Kestrin, Lorvo or Tamble.";
+constexpr const char *kInstall =
+    "Please install the update driver, then plug in Kestrin, Lorvo or Tamble.";
 constexpr WPARAM kExit = 105;
-
-using Pixels = std::vector<uint32_t>;
 
 // Dispatches this thread's messages until done() holds; false after 30 s (a hang).
 bool PumpUntil(const std::function<bool()> &done) {
@@ -45,69 +45,30 @@ bool PumpUntil(const std::function<bool()> &done) {
   return true;
 }
 
-// A 32-bit memory bitmap of the client area's size, selected into its own DC.
-class Canvas {
+// The records the window and the question write, from whichever thread.
+class RecordedTrace {
  public:
-  Canvas(int width, int height) : width_(width), height_(height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    dc_ = CreateCompatibleDC(nullptr);
-    bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
-    old_ = SelectObject(dc_, bitmap_);
+  Trace trace() {
+    return Trace([this](std::string_view record) {
+      std::lock_guard lock(mutex_);
+      records_.emplace_back(record.substr(0, record.size() - 1));  // without the line break
+    });
   }
-  ~Canvas() {
-    SelectObject(dc_, old_);
-    DeleteObject(bitmap_);
-    DeleteDC(dc_);
+  bool Has(const std::string &record) const {
+    std::lock_guard lock(mutex_);
+    return std::find(records_.begin(), records_.end(), record) != records_.end();
   }
-  Canvas(const Canvas &) = delete;
-  Canvas &operator=(const Canvas &) = delete;
-
-  HDC dc() const { return dc_; }
-  Pixels pixels() const {
-    GdiFlush();
-    const auto *first = static_cast<const uint32_t *>(bits_);
-    return Pixels(first, first + static_cast<size_t>(width_) * static_cast<size_t>(height_));
+  std::string LastStatus() const {
+    std::lock_guard lock(mutex_);
+    const auto last = std::find_if(records_.rbegin(), records_.rend(),
+                                   [](const std::string &r) { return r.starts_with("status: "); });
+    return last == records_.rend() ? "(none)" : *last;
   }
 
  private:
-  int width_, height_;
-  HDC dc_;
-  HBITMAP bitmap_;
-  HGDIOBJ old_;
-  void *bits_ = nullptr;
+  mutable std::mutex mutex_;
+  std::vector<std::string> records_;
 };
-
-SIZE ClientSize(HWND window) {
-  RECT client;
-  GetClientRect(window, &client);
-  return {client.right, client.bottom};
-}
-
-Pixels Capture(HWND window) {
-  const SIZE size = ClientSize(window);
-  Canvas canvas(size.cx, size.cy);
-  HDC windowDc = GetDC(window);
-  BitBlt(canvas.dc(), 0, 0, size.cx, size.cy, windowDc, 0, 0, SRCCOPY);
-  ReleaseDC(window, windowDc);
-  return canvas.pixels();
-}
-
-// What the paint must produce: the class background, and the line at (5, 5)
-// in a fresh DC's default font and colours.
-Pixels Expected(HWND window, const std::wstring &line) {
-  const SIZE size = ClientSize(window);
-  Canvas canvas(size.cx, size.cy);
-  const RECT all{0, 0, size.cx, size.cy};
-  FillRect(canvas.dc(), &all, GetSysColorBrush(COLOR_WINDOW));
-  TextOutW(canvas.dc(), 5, 5, line.c_str(), static_cast<int>(line.size()));
-  return canvas.pixels();
-}
 
 std::wstring TextOf(HWND window) {
   wchar_t text[256] = {};
@@ -124,7 +85,7 @@ class MainWindowTest : public testing::Test {
       bus_.Add(sim::DemoDeviceConfig({.startInBootloader = false, .appVersion = *version}));
     }
     sim::SetCurrentSimulatedBus(&bus_);
-    window_ = CreateMainWindow(GetModuleHandleW(nullptr), controller_);
+    window_ = CreateMainWindow(GetModuleHandleW(nullptr), controller_, trace_.trace());
     ASSERT_NE(window_, nullptr);
     ui_.SetWindow(window_);
     ShowWindow(window_, SW_SHOWNOACTIVATE);
@@ -142,10 +103,15 @@ class MainWindowTest : public testing::Test {
     }
   }
 
+  bool Traced(const std::string &record) {
+    return PumpUntil([&] { return trace_.Has(record); });
+  }
+
+  RecordedTrace trace_;
   sim::SimulatedBus bus_;
   sim::SimulatedAppModeDevice appDevice_{bus_};
   testing_support::YieldingSleeper sleeper_;
-  Win32UserInterface ui_;
+  Win32UserInterface ui_{trace_.trace()};
   Controller controller_{{appDevice_, sim::SimulatedHidApi(), sleeper_, ""}, ui_};
   HWND window_ = nullptr;
 };
@@ -173,7 +139,7 @@ TEST_F(MainWindowTest, IsClassTarnwickWithTitleOuterSizeIconsAndFileExitMenu) {
 TEST_F(MainWindowTest, ShowsTheInstallLineUntilADeviceIsFoundAndExitEndsTheLoopWithZero) {
   Open(std::nullopt);
   controller_.Start();
-  EXPECT_EQ(Capture(window_), Expected(window_, kInstall));
+  EXPECT_TRUE(Traced(std::string("status: ") + kInstall)) << trace_.LastStatus();
 
   SendMessageW(window_, WM_COMMAND, kExit, 0);
   EXPECT_FALSE(IsWindow(window_));
@@ -186,7 +152,7 @@ TEST_F(MainWindowTest, ShowsTheUpToDateLineForACurrentVersion) {
   ASSERT_TRUE(PumpUntil([&] { return controller_.outcome() == Outcome::UpToDate; }));
   InvalidateRect(window_, nullptr, TRUE);
   UpdateWindow(window_);
-  EXPECT_EQ(Capture(window_), Expected(window_, Widen(UpToDateLine(0x0303))));
+  EXPECT_EQ(trace_.LastStatus(), "status: " + UpToDateLine(0x0303));
 }
 
 TEST_F(MainWindowTest, OutdatedDeviceGetsTheQuestionWithCancelAsDefaultAndExitAnswersIt) {
@@ -206,13 +172,16 @@ TEST_F(MainWindowTest, OutdatedDeviceGetsTheQuestionWithCancelAsDefaultAndExitAn
   prompt.cbSize = sizeof(prompt);
   ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &prompt));
   EXPECT_EQ(GetDlgCtrlID(prompt.hwndFocus), IDCANCEL);
+  EXPECT_TRUE(Traced("question: Update Available"));
+  EXPECT_TRUE(Traced("text: Device update available\\nClick OK to start updating"));
   // While the question is open the line is empty.
   InvalidateRect(window_, nullptr, TRUE);
   UpdateWindow(window_);
-  EXPECT_EQ(Capture(window_), Expected(window_, L""));
+  EXPECT_EQ(trace_.LastStatus(), "status: ");
 
   SendMessageW(window_, WM_COMMAND, kExit, 0);
   EXPECT_FALSE(IsWindow(box));
+  EXPECT_TRUE(Traced("answer: dismissed"));
   EXPECT_EQ(appDevice_.restartRequestsSent(), 0u);  // Cancel: no restart request
 }
 

@@ -1,9 +1,11 @@
 // The Windows updater: one window with a status line, the worker threads of
-// the controller, the device through SetupAPI + WinUSB and hidapi.
+// the controller, the device through SetupAPI + WinUSB and hidapi. --trace
+// writes what the window shows to standard output, for the window tests.
 #include <windows.h>
 
 #include <cstdio>
 
+#include "command_line.h"
 #include "main_window.h"
 #include "program_folder.h"
 #include "tarnwick/updater/controller.h"
@@ -15,10 +17,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   using namespace tarnwick;
   windows::WinUsbAppModeDevice appDevice;
   ThreadSleeper sleeper;
-  windows::Win32UserInterface ui;
+  const Trace trace =
+      windows::HasOption(GetCommandLineW(), L"--trace") ? Trace::ToStandardOutput() : Trace();
+  windows::Win32UserInterface ui(trace);
   Controller controller({appDevice, SystemHidApi(), sleeper, windows::ProgramFolder()}, ui);
 
-  HWND window = windows::CreateMainWindow(instance, controller);
+  HWND window = windows::CreateMainWindow(instance, controller, trace);
   if (window == nullptr) {
     std::fprintf(stderr, "Cannot create the main window: %s\n",
                  windows::WindowsErrorText(GetLastError()).c_str());

@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include <memory>
 #include <string>
 
 #include "resource.h"
@@ -10,13 +11,21 @@ namespace {
 
 constexpr int kTextCapacity = 100;
 
-Controller *ControllerOf(HWND window) {
-  return reinterpret_cast<Controller *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+// Owned by the window from WM_NCCREATE to WM_NCDESTROY.
+struct WindowState {
+  Controller &controller;
+  StatusLineTrace statusTrace;
+};
+
+WindowState *StateOf(HWND window) {
+  return reinterpret_cast<WindowState *>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
-void PaintStatusLine(HWND window, Controller &controller) {
+void PaintStatusLine(HWND window, WindowState &state) {
   // Before BeginPaint: the first paint starts the poll thread.
-  const std::wstring line = Widen(controller.Paint());
+  const std::string text = state.controller.Paint();
+  state.statusTrace.Painted(text);
+  const std::wstring line = Widen(text);
   PAINTSTRUCT paint;
   HDC context = BeginPaint(window, &paint);
   if (!line.empty()) {
@@ -27,7 +36,7 @@ void PaintStatusLine(HWND window, Controller &controller) {
 
 }  // namespace
 
-HWND CreateMainWindow(HINSTANCE instance, Controller &controller) {
+HWND CreateMainWindow(HINSTANCE instance, Controller &controller, Trace trace) {
   wchar_t title[kTextCapacity] = {};
   wchar_t className[kTextCapacity] = {};
   LoadStringW(instance, IDS_APP_TITLE, title, kTextCapacity);
@@ -46,22 +55,26 @@ HWND CreateMainWindow(HINSTANCE instance, Controller &controller) {
   windowClass.hIconSm = LoadIconW(instance, MAKEINTRESOURCEW(IDI_SMALL));
   RegisterClassExW(&windowClass);
 
+  // WM_NCCREATE takes the state; if creation fails before that, it is freed here.
+  auto state = std::make_unique<WindowState>(controller, StatusLineTrace(std::move(trace)));
   return CreateWindowExW(0, className, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, 520, 100,
-                         nullptr, nullptr, instance, &controller);
+                         nullptr, nullptr, instance, &state);
 }
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     const auto *create = reinterpret_cast<const CREATESTRUCTW *>(lParam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    auto *owner = static_cast<std::unique_ptr<WindowState> *>(create->lpCreateParams);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(owner->release()));
   }
-  Controller *controller = ControllerOf(window);
-  if (controller == nullptr) {
+  WindowState *state = StateOf(window);
+  if (state == nullptr) {
     return DefWindowProcW(window, message, wParam, lParam);
   }
+  Controller *controller = &state->controller;
   switch (message) {
     case WM_PAINT:
-      PaintStatusLine(window, *controller);
+      PaintStatusLine(window, *state);
       return 0;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDM_EXIT) {
@@ -74,6 +87,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       controller->StopWorkers();
       PostQuitMessage(0);
       return 0;
+    case WM_NCDESTROY:
+      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+      delete state;
+      break;
     default:
       break;
   }

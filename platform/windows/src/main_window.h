@@ -4,12 +4,14 @@
 #include <windows.h>
 
 #include "tarnwick/updater/controller.h"
+#include "tarnwick/updater/trace.h"
 
 namespace tarnwick::windows {
 
-// Registers the window class and creates the main window (520 by 100 pixels);
-// null when the window cannot be created. The controller must outlive it.
-HWND CreateMainWindow(HINSTANCE instance, Controller &controller);
+// Registers the window class and creates the main window (520 by 100 pixels),
+// which writes its status line to the trace; null when the window cannot be
+// created. The controller must outlive it.
+HWND CreateMainWindow(HINSTANCE instance, Controller &controller, Trace trace = {});
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

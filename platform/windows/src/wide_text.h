@@ -1,5 +1,5 @@
 #pragma once
-// The core's UTF-8 texts as the wide strings that Win32 draws.
+// Between the core's UTF-8 texts and the wide strings of Win32.
 
 #include <string>
 #include <string_view>
@@ -7,5 +7,6 @@
 namespace tarnwick::windows {
 
 std::wstring Widen(std::string_view utf8);
+std::string Narrow(std::wstring_view wide);
 
 }  // namespace tarnwick::windows

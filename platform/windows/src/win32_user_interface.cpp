@@ -1,25 +1,64 @@
 #include "win32_user_interface.h"
 
+#include <string>
+#include <string_view>
+
 #include "tarnwick/updater/texts.h"
 #include "wide_text.h"
 
 namespace tarnwick::windows {
 namespace {
 
+constexpr int kMessageTextId = 0xFFFF;  // the static control of a message box
+
 BOOL CALLBACK CancelBox(HWND box, LPARAM) {
   PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
   return TRUE;
 }
 
-// The dismiss flag of the question open on this (prompt) thread.
-thread_local const std::atomic<bool> *openQuestionDismissed = nullptr;
+BOOL CALLBACK FindBox(HWND window, LPARAM found) {
+  wchar_t className[8] = {};
+  GetClassNameW(window, className, 8);
+  if (std::wstring_view(className) != L"#32770") return TRUE;
+  *reinterpret_cast<HWND *>(found) = window;
+  return FALSE;
+}
 
-// Runs in the box's own message loop: a dismissal that came while the box was
-// still being created, and so found no window to cancel, is carried out here.
-void CALLBACK CancelIfDismissed(HWND, UINT, UINT_PTR, DWORD) {
-  if (openQuestionDismissed != nullptr && *openQuestionDismissed) {
+std::string TextOf(HWND window) {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return Narrow(text);
+}
+
+// The question open on this (prompt) thread.
+struct OpenQuestion {
+  const std::atomic<bool> &dismissed;
+  const Trace &trace;
+  bool traced = false;
+};
+thread_local OpenQuestion *openQuestion = nullptr;
+
+// Runs in the box's own message loop. A dismissal that came while the box was
+// still being created, and so found no window to cancel, is carried out here;
+// the trace reads the question back from the box once it is there.
+void CALLBACK WatchQuestion(HWND, UINT, UINT_PTR, DWORD) {
+  if (openQuestion == nullptr) return;
+  if (openQuestion->dismissed) {
     EnumThreadWindows(GetCurrentThreadId(), CancelBox, 0);
+    return;
   }
+  if (openQuestion->traced) return;
+  HWND box = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindBox, reinterpret_cast<LPARAM>(&box));
+  if (box == nullptr) return;
+  openQuestion->trace.Line("question", TextOf(box));
+  openQuestion->trace.Line("text", TextOf(GetDlgItem(box, kMessageTextId)));
+  openQuestion->traced = true;
+}
+
+const char *AnswerName(int answer, bool dismissed) {
+  if (dismissed) return "dismissed";
+  return answer == IDOK ? "OK" : "Cancel";
 }
 
 }  // namespace
@@ -37,14 +76,17 @@ bool Win32UserInterface::AskUpdate() {
   }
   const std::wstring text = Widen(texts::kUpdateQuestion);
   const std::wstring caption = Widen(texts::kUpdateCaption);
-  openQuestionDismissed = &dismissed_;
-  const UINT_PTR timer = SetTimer(nullptr, 0, 100, CancelIfDismissed);
+  OpenQuestion question{dismissed_, trace_};
+  openQuestion = &question;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 100, WatchQuestion);
   const int answer = MessageBoxW(nullptr, text.c_str(), caption.c_str(),
                                  MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2);
   KillTimer(nullptr, timer);
-  openQuestionDismissed = nullptr;
+  openQuestion = nullptr;
   promptThread_ = 0;
-  return answer == IDOK && !dismissed_;
+  const bool dismissed = dismissed_;
+  trace_.Line("answer", AnswerName(answer, dismissed));
+  return answer == IDOK && !dismissed;
 }
 
 void Win32UserInterface::DismissQuestion() {

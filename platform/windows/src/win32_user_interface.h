@@ -5,12 +5,17 @@
 
 #include <atomic>
 
+#include "tarnwick/updater/trace.h"
 #include "tarnwick/updater/user_interface.h"
 
 namespace tarnwick::windows {
 
 class Win32UserInterface final : public UserInterface {
  public:
+  Win32UserInterface() = default;
+  // Writes the question as the box shows it, and its answer.
+  explicit Win32UserInterface(Trace trace) : trace_(std::move(trace)) {}
+
   // The main window; set once, before any worker starts.
   void SetWindow(HWND window) { window_ = window; }
 
@@ -25,6 +30,7 @@ class Win32UserInterface final : public UserInterface {
   void DismissQuestion() override;
 
  private:
+  Trace trace_;
   std::atomic<HWND> window_{nullptr};
   std::atomic<DWORD> promptThread_{0};
   std::atomic<bool> dismissed_{false};

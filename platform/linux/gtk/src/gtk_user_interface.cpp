@@ -72,11 +72,7 @@ void GtkUserInterface::ShowQuestion() {
   gtk_widget_show(dialog);
   // Cancel is the default: Enter and Space answer it, as on the other platforms.
   gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL));
-  trace_.Line("question", gtk_window_get_title(GTK_WINDOW(dialog)));
-  gchar *text = nullptr;
-  g_object_get(dialog, "text", &text, nullptr);
-  trace_.Line("text", text != nullptr ? text : "");
-  g_free(text);
+  TraceQuestion(trace_, GTK_MESSAGE_DIALOG(dialog));
 }
 
 void GtkUserInterface::OnResponse(GtkDialog *dialog, gint response, gpointer self) {

@@ -23,7 +23,7 @@ namespace {
 
 using tarnwick::gtk::DemoPlatform;
 using tarnwick::gtk::GtkUserInterface;
-using tarnwick::gtk::Trace;
+using tarnwick::Trace;
 
 struct Options {
   gboolean simulate = FALSE;
@@ -86,7 +86,7 @@ int main(int argc, char **argv) {
   }
 
   tarnwick::gtk::UseWindowIcon();
-  const Trace trace(options.trace != FALSE);
+  const Trace trace = options.trace != FALSE ? Trace::ToStandardOutput() : Trace();
   tarnwick::ThreadSleeper sleeper;
   if (options.simulate || options.simulateUnplugged) {
     return RunSimulated(options, sleeper, std::move(folder), trace);

@@ -16,7 +16,7 @@ constexpr double kTextY = 5;
 }  // namespace
 
 MainWindow::MainWindow(Controller &controller, GtkUserInterface &ui, const Trace &trace)
-    : controller_(controller), ui_(ui), trace_(trace) {
+    : controller_(controller), ui_(ui), statusTrace_(trace) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), texts::kWindowTitle);
   // GTK sizes the client area; without a window manager there is no frame, so
@@ -58,11 +58,8 @@ gboolean MainWindow::OnDraw(GtkWidget *canvas, cairo_t *cr, gpointer self) {
   auto *window = static_cast<MainWindow *>(self);
   // Once the stop sequence has begun, a paint must not start a worker again.
   std::string line = window->stopping_ ? window->line_ : window->controller_.Paint();
-  if (!window->painted_ || line != window->line_) {
-    window->trace_.Line("status", line);
-    window->painted_ = true;
-    window->line_ = std::move(line);
-  }
+  window->statusTrace_.Painted(line);
+  window->line_ = std::move(line);
   if (!window->line_.empty()) {
     PangoLayout *layout = gtk_widget_create_pango_layout(canvas, window->line_.c_str());
     gtk_render_layout(gtk_widget_get_style_context(canvas), cr, kTextX, kTextY, layout);

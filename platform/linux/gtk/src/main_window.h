@@ -34,11 +34,10 @@ class MainWindow {
 
   Controller &controller_;
   GtkUserInterface &ui_;
-  const Trace &trace_;
   GtkWidget *window_ = nullptr;
   GtkWidget *canvas_ = nullptr;
   std::string line_;
-  bool painted_ = false;
+  StatusLineTrace statusTrace_;
   bool stopping_ = false;
   // Frame and title bar size that the client size was last fitted to.
   int decorationWidth_ = 0;

@@ -1,18 +1,14 @@
 #pragma once
-// The window test's view into the program (--trace): one line on standard
-// output per change of what the user sees, flushed at once.
+// What the GTK window adds to the trace: the records that it reads back from
+// its widgets, so the trace shows what the user sees.
 
-#include <string_view>
+#include <gtk/gtk.h>
+
+#include <tarnwick/updater/trace.h>
 
 namespace tarnwick::gtk {
 
-class Trace {
- public:
-  explicit Trace(bool enabled) : enabled_(enabled) {}
-  void Line(std::string_view what, std::string_view detail) const;
-
- private:
-  bool enabled_;
-};
+// "question: <title>" and "text: <message>" of an update question on screen.
+void TraceQuestion(const Trace &trace, GtkMessageDialog *dialog);
 
 }  // namespace tarnwick::gtk

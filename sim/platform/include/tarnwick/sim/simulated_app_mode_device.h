@@ -1,7 +1,7 @@
 #pragma once
-// tarnwick::AppModeDevice over a SimulatedBus: a search attempt sees the
-// devices present in application mode whose product ID is in the identity
-// table, tried in table order (0x0019, 0x001B, 0x0025), first plugged first.
+// tarnwick::AppModeDevice over a SimulatedBus: a search attempt opens the
+// first device in plug order that is present in application mode with a
+// product ID from the identity table, as libusb and SetupAPI enumerate.
 
 #include <cstdint>
 #include <mutex>
