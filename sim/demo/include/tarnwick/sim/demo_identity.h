@@ -1,18 +1,26 @@
 #pragma once
-// The identity of the demo Lorvo device that --simulate and the window test run
-// against. The build step that writes the demo .cyacd files reads these values
-// too, so the demo firmware always matches the simulated chip: keep each one a
-// plain `#define NAME value` line.
+// The identity of the demo device that --simulate and the window test run
+// against: a Lorvo with this chip and flash. cyacd-gen --demo writes the demo
+// firmware from these same values, so the images always fit the simulated chip.
 
-#define TARNWICK_DEMO_SILICON_ID 0x1E9602A8
-#define TARNWICK_DEMO_SILICON_REVISION 0x00
-#define TARNWICK_DEMO_ARRAY_ID 0x00
-#define TARNWICK_DEMO_FIRST_ROW 0x0000
-#define TARNWICK_DEMO_LAST_ROW 0x00FF
-#define TARNWICK_DEMO_ROW_SIZE 128
+#include <cstdint>
+
+#include <tarnwick/device/ostrel_usb.h>
+
+namespace tarnwick::sim::demo {
+
+inline constexpr uint32_t kSiliconId = 0x1E9602A8;
+inline constexpr uint8_t kSiliconRevision = 0x00;
+inline constexpr uint8_t kArrayId = 0x00;
+inline constexpr uint16_t kFirstRow = 0x0000;
+inline constexpr uint16_t kLastRow = 0x00FF;
+inline constexpr uint16_t kRowSize = 128;
 // 0: byte sum, 1: CRC-16, as in the header of a .cyacd file.
-#define TARNWICK_DEMO_CHECKSUM_TYPE 0
-#define TARNWICK_DEMO_APP_PRODUCT_ID 0x0019
-#define TARNWICK_DEMO_BOOTLOADER_PRODUCT_ID 0x001A
+inline constexpr uint8_t kChecksumType = 0;
+inline constexpr OstrelModel kModel = kLorvo;
 // The version the demo device runs before an update; not one of the current ones.
-#define TARNWICK_DEMO_OLD_VERSION 0x0302
+inline constexpr uint16_t kOldVersion = 0x0302;
+// The version the demo images carry: the newest current firmware version.
+inline constexpr uint16_t kNewVersion = 0x0303;
+
+}  // namespace tarnwick::sim::demo
