@@ -8,14 +8,6 @@
 namespace tarnwick::sim {
 namespace {
 
-std::array<uint8_t, 18> MakeDescriptor(uint16_t productId, uint16_t version) {
-  return {0x12, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x40,
-          static_cast<uint8_t>(kOstrelVendorId & 0xFF), static_cast<uint8_t>(kOstrelVendorId >> 8),
-          static_cast<uint8_t>(productId & 0xFF), static_cast<uint8_t>(productId >> 8),
-          static_cast<uint8_t>(version & 0xFF), static_cast<uint8_t>(version >> 8),
-          0x01, 0x02, 0x00, 0x01};
-}
-
 void CheckLayout(const DeviceConfig &config) {
   std::array<bool, 256> seen{};
   for (const FlashArray &a : config.arrays) {
@@ -41,7 +33,7 @@ detail::DeviceState::DeviceState(DeviceConfig deviceConfig) : config(std::move(d
   activeApplication = config.activeApplication;
   // The application the device ships with carries its descriptor where an
   // update would put it, so that the flash alone says what runs.
-  appDescriptor = MakeDescriptor(config.appProductId, config.appVersion);
+  appDescriptor = AppDeviceDescriptor(config.appProductId, config.appVersion);
   if (ArrayStore *a0 = FindArray(0); a0 && a0->layout.rowSize >= appDescriptor.size())
     std::copy(appDescriptor.begin(), appDescriptor.end(), a0->bytes.begin());
   mode = config.startInBootloader ? Mode::Bootloader : Mode::Application;
@@ -143,7 +135,7 @@ int SimulatedDevice::ReadDeviceDescriptor(std::span<uint8_t, 18> out) {
 bool SimulatedDevice::ControlRequest(std::span<const uint8_t, 8> setup) {
   std::lock_guard lock(state_->mutex);
   if (state_->PresentMode() != Mode::Application ||
-      !std::equal(setup.begin(), setup.end(), kRestartRequest.begin()))
+      !std::equal(setup.begin(), setup.end(), kRestartRequestBytes.begin()))
     return false;
   state_->Restart(Mode::Bootloader);
   return true;

@@ -67,8 +67,7 @@ class RunnerOverSimTest : public ::testing::TestWithParam<RunCase> {
   }
 
   void RestartIntoBootloader() {
-    const uint8_t restart[8] = {0x40, 0x33, 0, 0, 0, 0, 0, 0};
-    ASSERT_TRUE(device_->ControlRequest(restart));
+    ASSERT_TRUE(device_->ControlRequest(kRestartRequestBytes));
     ASSERT_EQ(device_->Enumerate(), Mode::Bootloader);
   }
 

@@ -226,9 +226,8 @@ TEST(SimulatedDeviceAppMode, RestartRequest_ReturnsAsBootloaderAfterSomeEnumerat
 
   const uint8_t other[8] = {0x40, 0x34, 0, 0, 0, 0, 0, 0};
   EXPECT_FALSE(device.ControlRequest(other));
-  const uint8_t restart[8] = {0x40, 0x33, 0, 0, 0, 0, 0, 0};
   uint32_t generation = device.Generation();
-  EXPECT_TRUE(device.ControlRequest(restart));
+  EXPECT_TRUE(device.ControlRequest(kRestartRequestBytes));
   EXPECT_NE(device.Generation(), generation);
   EXPECT_EQ(device.ReadDeviceDescriptor(descriptor), -1);
   EXPECT_EQ(device.Enumerate(), Mode::Absent);

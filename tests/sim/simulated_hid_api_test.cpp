@@ -39,9 +39,9 @@ TEST_F(SimulatedHidApiTest, Enumerate_ListsBootloadersByVendorAndProduct) {
   bus_.Add(DeviceConfig{});  // application mode: no HID bootloader
   bus_.Add(Bootloader(0x001C));
   bus_.Add(Bootloader(0x001A));
-  EXPECT_EQ(Paths(0x7C2E, 0x001A), (std::vector<std::string>{"sim:0", "sim:3"}));
-  EXPECT_EQ(Paths(0x7C2E, 0x001C), (std::vector<std::string>{"sim:2"}));
-  EXPECT_EQ(Paths(0x7C2E, 0x0026), std::vector<std::string>{});
+  EXPECT_EQ(Paths(kOstrelVendorId, 0x001A), (std::vector<std::string>{"sim:0", "sim:3"}));
+  EXPECT_EQ(Paths(kOstrelVendorId, 0x001C), (std::vector<std::string>{"sim:2"}));
+  EXPECT_EQ(Paths(kOstrelVendorId, 0x0026), std::vector<std::string>{});
   EXPECT_EQ(Paths(0x1234, 0x001A), std::vector<std::string>{});
   EXPECT_EQ(Paths(0, 0).size(), 3u);
 }
@@ -99,7 +99,7 @@ TEST_F(SimulatedHidApiTest, Handle_DiesWhenTheDeviceRestarts) {
 TEST(SimulatedHidApiNoBus, EverythingFailsQuietly) {
   SetCurrentSimulatedBus(nullptr);
   const HidApi &hid = SimulatedHidApi();
-  EXPECT_EQ(hid.enumerate(0x7C2E, 0x001A), nullptr);
+  EXPECT_EQ(hid.enumerate(kOstrelVendorId, 0x001A), nullptr);
   EXPECT_EQ(hid.open_path("sim:0"), nullptr);
   hid.free_enumeration(nullptr);
 }

@@ -51,12 +51,12 @@ bool Within(int attempts, Attempt attempt) {
 
 std::string DemoImage(uint16_t version) {
   tools::CyacdOptions image;
-  image.siliconId = TARNWICK_DEMO_SILICON_ID;
-  image.siliconRev = TARNWICK_DEMO_SILICON_REVISION;
-  image.checksum = TARNWICK_DEMO_CHECKSUM_TYPE == 1 ? tools::HeaderChecksum::Crc16
-                                                    : tools::HeaderChecksum::Sum;
-  image.arrays = {{TARNWICK_DEMO_ARRAY_ID, TARNWICK_DEMO_FIRST_ROW, 8}};
-  image.rowSize = TARNWICK_DEMO_ROW_SIZE;
+  image.siliconId = demo::kSiliconId;
+  image.siliconRev = demo::kSiliconRevision;
+  image.checksum =
+      demo::kChecksumType == 1 ? tools::HeaderChecksum::Crc16 : tools::HeaderChecksum::Sum;
+  image.arrays = {{demo::kArrayId, demo::kFirstRow, 8}};
+  image.rowSize = demo::kRowSize;
   image.appVersion = version;
   static const tarnwick::testing::TempFolder folder("tarnwick-sim-setup");
   std::string path = (folder.path() / "Lorvo.cyacd").string();
@@ -71,13 +71,13 @@ TEST(SimulatedSetupTest, Update_RestartsProgramsAndComesBackWithTheNewVersion) {
   ASSERT_TRUE(Within(5, [&] { return setup.appDevice.SearchAndOpen() == 0; }));
   DescriptorRead before = setup.appDevice.ReadDeviceDescriptor();
   ASSERT_TRUE(before.callSucceeded);
-  EXPECT_EQ(Version(before), TARNWICK_DEMO_OLD_VERSION);
+  EXPECT_EQ(Version(before), demo::kOldVersion);
   setup.appDevice.SendRestartRequest();
   setup.appDevice.Release();
 
   hid_device_info *list = nullptr;
   ASSERT_TRUE(Within(5, [&] {
-    list = setup.hid.enumerate(kOstrelVendorId, TARNWICK_DEMO_BOOTLOADER_PRODUCT_ID);
+    list = setup.hid.enumerate(kOstrelVendorId, demo::kModel.bootloaderProductId);
     return list != nullptr;
   }));
   hidApi = &setup.hid;
@@ -85,7 +85,7 @@ TEST(SimulatedSetupTest, Update_RestartsProgramsAndComesBackWithTheNewVersion) {
   setup.hid.free_enumeration(list);
   ASSERT_NE(hidDevice, nullptr);
 
-  std::string path = DemoImage(0x0303);
+  std::string path = DemoImage(demo::kNewVersion);
   BootloaderTransport transport{NoOp, NoOp, HidRead, HidWrite, 64};
   EXPECT_EQ(CyBtldr_Program(path.c_str(), &transport, nullptr), Success);
   setup.hid.close(hidDevice);
@@ -94,13 +94,13 @@ TEST(SimulatedSetupTest, Update_RestartsProgramsAndComesBackWithTheNewVersion) {
   ASSERT_TRUE(Within(5, [&] { return setup.appDevice.SearchAndOpen() == 0; }));
   DescriptorRead after = setup.appDevice.ReadDeviceDescriptor();
   ASSERT_TRUE(after.callSucceeded);
-  EXPECT_EQ(Version(after), 0x0303);
+  EXPECT_EQ(Version(after), demo::kNewVersion);
 }
 
 TEST(SimulatedSetupTest, StartInBootloader_ShowsNoApplicationUntilProgrammed) {
   SimulatedSetup setup(SimulatedSetupOptions{.startInBootloader = true});
   EXPECT_FALSE(Within(5, [&] { return setup.appDevice.SearchAndOpen() == 0; }));
-  hid_device_info *list = setup.hid.enumerate(kOstrelVendorId, TARNWICK_DEMO_BOOTLOADER_PRODUCT_ID);
+  hid_device_info *list = setup.hid.enumerate(kOstrelVendorId, demo::kModel.bootloaderProductId);
   ASSERT_NE(list, nullptr);
   EXPECT_STREQ(list->path, "sim:0");
   setup.hid.free_enumeration(list);

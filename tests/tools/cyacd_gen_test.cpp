@@ -71,7 +71,9 @@ TEST(CyacdGen, FailsOnBadArguments) {
     for (const std::string &args : {out + "--array 0:0", out + "--array 0:0:0x10001",
                                    out + "--checksum md5", out + "--silicon-rev 256",
                                    out + "--array 0:0xFFFF:2", out + "--row-size 8 --app-version 1",
-                                   std::string("--seed 1")}) {
+                                   std::string("--seed 1"), out + "--demo Osprey",
+                                   out + "--demo Lorvo --seed 2",
+                                   out + "--demo Tamble --bad-checksum-row 0"}) {
         EXPECT_NE(RunCyacdGen(args + " 2>" + (file.str() + ".err")), 0) << args;
     }
 }

@@ -1,6 +1,6 @@
 #include <stdexcept>
 
-#include <tarnwick/updater/update_job.h>
+#include <tarnwick/updater/firmware_path.h>
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "demo_image.h"
 #include "tarnwick/tools/cyacd_writer.h"
 
 namespace {
@@ -34,6 +35,7 @@ std::string ParseArray(const std::string &text, FlashArray &array) {
 }
 
 struct RawArgs {
+    std::string demo;
     uint32_t siliconRev = 0;
     uint32_t fillByte = 0xFF;
     uint32_t rowSize = 128;
@@ -92,6 +94,19 @@ void AddImageOptions(CLI::App &app, CyacdOptions &options, RawArgs &raw) {
         ->check(CLI::Range(0, 0xFFFF))->capture_default_str();
 }
 
+// --demo stands for every image and fault option, so it excludes them.
+void AddDemoOption(CLI::App &app, RawArgs &raw) {
+    std::vector<std::string> models;
+    for (const auto &model : tarnwick::kOstrelModels) models.emplace_back(model.name);
+    CLI::Option *demo = app.add_option("--demo", raw.demo, "Write this model's demo image")
+                            ->check(CLI::IsMember(models));
+    for (CLI::Option *other : app.get_options()) {
+        if (other != demo && other->get_name() != "--help" && other->get_name() != "--output") {
+            demo->excludes(other);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -100,6 +115,7 @@ int main(int argc, char **argv) {
     RawArgs raw;
     AddImageOptions(app, options, raw);
     AddFaultOptions(app, options);
+    AddDemoOption(app, raw);
     CLI11_PARSE(app, argc, argv);
 
     options.siliconRev = static_cast<uint8_t>(raw.siliconRev);
@@ -118,6 +134,7 @@ int main(int argc, char **argv) {
             options.arrays.push_back(array);
         }
     }
+    if (!raw.demo.empty()) options = *tarnwick::tools::DemoImageOptions(raw.demo);
     try {
         tarnwick::tools::WriteCyacd(options, raw.output);
     } catch (const std::exception &e) {

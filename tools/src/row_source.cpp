@@ -5,14 +5,6 @@
 
 namespace tarnwick::tools {
 
-std::array<uint8_t, 18> AppDeviceDescriptor(uint16_t version, uint16_t productId) {
-    auto lo = [](uint16_t v) { return static_cast<uint8_t>(v & 0xFF); };
-    auto hi = [](uint16_t v) { return static_cast<uint8_t>(v >> 8); };
-    return {0x12, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x40,
-            lo(kOstrelVendorId), hi(kOstrelVendorId), lo(productId), hi(productId),
-            lo(version), hi(version), 0x01, 0x02, 0x00, 0x01};
-}
-
 uint8_t RowChecksum(uint8_t arrayId, uint16_t rowNum, const std::vector<uint8_t> &data) {
     const auto size = static_cast<uint16_t>(data.size());
     unsigned sum = arrayId + (rowNum >> 8) + (rowNum & 0xFF) + (size >> 8) + (size & 0xFF);
@@ -76,7 +68,7 @@ void FillRowData(const CyacdOptions &options, uint8_t arrayId, uint16_t rowNum,
         break;
     }
     if (options.appVersion && lineIndex == 0) {
-        const auto descriptor = AppDeviceDescriptor(*options.appVersion, options.appProductId);
+        const auto descriptor = AppDeviceDescriptor(options.appProductId, *options.appVersion);
         std::copy(descriptor.begin(), descriptor.end(), data.begin());
     }
 }

@@ -1,9 +1,10 @@
+#include "tarnwick/updater/firmware_path.h"
+
 #include <iomanip>
 #include <sstream>
 #include <stdexcept>
 
 #include "tarnwick/updater/identities.h"
-#include "tarnwick/updater/update_job.h"
 
 namespace tarnwick {
 

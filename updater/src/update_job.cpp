@@ -5,6 +5,7 @@
 #include <tarnwick/cybtldr.h>
 #include <tarnwick/firmware/firmware_image_summary.h>
 
+#include "tarnwick/updater/firmware_path.h"
 #include "tarnwick/updater/texts.h"
 
 namespace tarnwick {

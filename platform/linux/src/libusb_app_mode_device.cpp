@@ -2,6 +2,7 @@
 
 #include <libusb.h>
 
+#include <tarnwick/device/ostrel_usb.h>
 #include <tarnwick/updater/identities.h>
 
 namespace tarnwick {
@@ -10,8 +11,6 @@ namespace {
 constexpr unsigned kControlTimeoutMs = 1000;
 // bmRequestType values; libusb's enums cannot be or-ed in C++20.
 constexpr uint8_t kStandardDeviceIn = 0x80;
-constexpr uint8_t kVendorDeviceOut = 0x40;
-constexpr uint8_t kRestartIntoBootloader = 0x33;
 
 bool IsSupported(const libusb_device_descriptor &descriptor) {
   if (descriptor.idVendor != kOstrelVendorId) return false;
@@ -79,8 +78,9 @@ DescriptorRead LibusbAppModeDevice::ReadDeviceDescriptor() {
 
 void LibusbAppModeDevice::SendRestartRequest() {
   if (handle_ == nullptr) return;
-  // 40 33 00 00 00 00 00 00. The device restarts at once, so the result is not looked at.
-  libusb_control_transfer(handle_, kVendorDeviceOut, kRestartIntoBootloader, 0, 0, nullptr, 0,
+  // The device restarts at once, so the result is not looked at.
+  const UsbSetupPacket &r = kRestartRequest;
+  libusb_control_transfer(handle_, r.requestType, r.request, r.value, r.index, nullptr, r.length,
                           kControlTimeoutMs);
 }
 

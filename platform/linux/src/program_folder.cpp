@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include <tarnwick/updater/update_job.h>
+#include <tarnwick/updater/firmware_path.h>
 
 namespace tarnwick {
 

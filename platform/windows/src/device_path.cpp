@@ -1,6 +1,8 @@
 #include "device_path.h"
 
 #include <algorithm>
+#include <cwchar>
+#include <iterator>
 #include <string>
 
 // clang-format off
@@ -17,11 +19,6 @@
 
 namespace tarnwick::windows {
 namespace {
-
-bool ContainsAscii(std::wstring_view text, std::string_view ascii) {
-  const std::wstring wide(ascii.begin(), ascii.end());
-  return text.find(wide) != std::wstring_view::npos;
-}
 
 // The path of one interface of the set, or an empty string.
 std::wstring InterfacePath(HDEVINFO set, SP_DEVICE_INTERFACE_DATA &interfaceData) {
@@ -51,9 +48,17 @@ std::wstring InterfacePath(HDEVINFO set, SP_DEVICE_INTERFACE_DATA &interfaceData
 
 }  // namespace
 
+std::wstring AppModeMatchString(uint16_t productId) {
+  wchar_t text[sizeof("vid_7c2e&pid_0019")];
+  std::swprintf(text, std::size(text), L"vid_%04x&pid_%04x", unsigned{kOstrelVendorId},
+                unsigned{productId});
+  return text;
+}
+
 bool IsAppModeDevicePath(std::wstring_view path) {
-  return std::any_of(kAppModeMatchStrings.begin(), kAppModeMatchStrings.end(),
-                     [path](std::string_view match) { return ContainsAscii(path, match); });
+  return std::any_of(kAppModeProductIds.begin(), kAppModeProductIds.end(), [path](uint16_t id) {
+    return path.find(AppModeMatchString(id)) != std::wstring_view::npos;
+  });
 }
 
 int32_t CopyDevicePath(std::wstring_view path, DevicePath &out) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tarnwick::windows {
@@ -15,8 +16,12 @@ using DevicePath = std::array<wchar_t, kDevicePathCapacity>;
 inline constexpr int32_t kNoDeviceFound = -1;
 inline constexpr int32_t kDevicePathTooLong = static_cast<int32_t>(0x8007007Au);
 
-// A device-interface path holding one of the identity table's match strings
-// (case-sensitive).
+// How an application-mode identity appears in a device-interface path, in
+// lower case: "vid_7c2e&pid_0019".
+std::wstring AppModeMatchString(uint16_t productId);
+
+// A device-interface path holding the match string of one of the application-mode
+// product IDs (case-sensitive).
 bool IsAppModeDevicePath(std::wstring_view path);
 
 // Copies path into out with StringCchCopyW: 0, or kDevicePathTooLong with the

@@ -1,5 +1,7 @@
 #include "winusb_app_mode_device.h"
 
+#include <tarnwick/device/ostrel_usb.h>
+
 #include "windows_error.h"
 
 namespace tarnwick::windows {
@@ -59,8 +61,11 @@ void WinUsbAppModeDevice::SendRestartRequest() {
     return;
   }
   WINUSB_SETUP_PACKET setup{};
-  setup.RequestType = 0x40;  // host to device, vendor, device
-  setup.Request = 0x33;      // restart into the bootloader
+  setup.RequestType = kRestartRequest.requestType;
+  setup.Request = kRestartRequest.request;
+  setup.Value = kRestartRequest.value;
+  setup.Index = kRestartRequest.index;
+  setup.Length = kRestartRequest.length;
   ULONG transferred = 0;
   WinUsb_ControlTransfer(usbInterface_, setup, nullptr, 0, &transferred, nullptr);
 }

@@ -53,7 +53,7 @@ void SimulatedAppModeDevice::SendRestartRequest() {
   std::lock_guard lock(mutex_);
   if (!open_ || open_->Generation() != openGeneration_) return;
   ++restartRequests_;
-  open_->ControlRequest(kRestartRequest);
+  open_->ControlRequest(kRestartRequestBytes);
 }
 
 void SimulatedAppModeDevice::Release() {

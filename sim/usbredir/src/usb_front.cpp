@@ -41,7 +41,7 @@ bool UsbFront::Attach() {
     device_.ReadDeviceDescriptor(device);
     descriptors_ = ApplicationDescriptors(device);
   } else if (mode_ == sim::Mode::Bootloader) {
-    descriptors_ = BootloaderDescriptors(sim::kOstrelVendorId, device_.ProductId());
+    descriptors_ = BootloaderDescriptors(kOstrelVendorId, device_.ProductId());
   }
   return mode_ != sim::Mode::Absent;
 }

@@ -127,6 +127,11 @@ class RedirLinkTest : public ::testing::Test {
     }
   }
 
+  usb_redir_control_packet_header RestartRequest(uint64_t id) {
+    const UsbSetupPacket &r = kRestartRequest;
+    return Control(id, r.requestType, r.request, r.value, r.length);
+  }
+
   usb_redir_control_packet_header Control(uint64_t id, uint8_t requestType, uint8_t request,
                                           uint16_t value, uint16_t length) {
     usb_redir_control_packet_header h{};
@@ -150,7 +155,7 @@ class RedirLinkTest : public ::testing::Test {
 
 TEST_F(RedirLinkTest, Hello_PlugsInTheApplicationWithItsDescriptors) {
   ASSERT_EQ(view_.connects, 1);
-  EXPECT_EQ(view_.connected.vendor_id, 0x7C2E);
+  EXPECT_EQ(view_.connected.vendor_id, kOstrelVendorId);
   EXPECT_EQ(view_.connected.product_id, 0x0019);
   EXPECT_EQ(view_.connected.device_version_bcd, 0x0302);
   EXPECT_EQ(view_.connected.speed, usb_redir_speed_full);
@@ -169,7 +174,7 @@ TEST_F(RedirLinkTest, Hello_PlugsInTheApplicationWithItsDescriptors) {
 
 TEST_F(RedirLinkTest, RestartRequest_UnplugsAndReplugsAsBootloader) {
   // The guest's parser acknowledges the unplug by itself, as QEMU's does.
-  EXPECT_EQ(Control(1, 0x40, 0x33, 0, 0).status, usb_redir_success);
+  EXPECT_EQ(RestartRequest(1).status, usb_redir_success);
   EXPECT_EQ(view_.disconnects, 1);
   ASSERT_EQ(view_.connects, 2);
   EXPECT_EQ(view_.connected.product_id, 0x001A);
@@ -180,7 +185,7 @@ TEST_F(RedirLinkTest, RestartRequest_UnplugsAndReplugsAsBootloader) {
 }
 
 TEST_F(RedirLinkTest, OutputReport_IsCompletedAndAnsweredOnTheInterruptInEndpoint) {
-  Control(1, 0x40, 0x33, 0, 0);
+  RestartRequest(1);
   ASSERT_EQ(view_.connected.product_id, 0x001A);
 
   uint8_t packet[16];

@@ -10,6 +10,10 @@
 namespace tarnwick::usbredir {
 namespace {
 
+constexpr SetupPacket kRestart{kRestartRequest.requestType, kRestartRequest.request,
+                               kRestartRequest.value, kRestartRequest.index,
+                               kRestartRequest.length};
+
 constexpr SetupPacket GetDescriptor(uint8_t type, uint8_t index, uint16_t length,
                                     uint8_t recipient = 0x80) {
   return {recipient, 0x06, static_cast<uint16_t>(type << 8 | index), 0, length};
@@ -30,7 +34,7 @@ class UsbFrontTest : public ::testing::Test {
   // Restarts the device into its bootloader and attaches to it there.
   void EnterBootloader() {
     ASSERT_TRUE(front_.Attach());
-    ASSERT_FALSE(front_.Control({0x40, 0x33, 0, 0, 0}, {}).stall);
+    ASSERT_FALSE(front_.Control(kRestart, {}).stall);
     ASSERT_TRUE(front_.Gone());
     ASSERT_TRUE(front_.Attach());
     ASSERT_EQ(front_.AttachedMode(), sim::Mode::Bootloader);
@@ -87,7 +91,7 @@ TEST_F(UsbFrontTest, RestartRequest_ComesBackAsHidBootloader) {
   EXPECT_EQ(report.size(), front_.Descriptors().hidReport.size());
   EXPECT_EQ(report.at(0), 0x06);  // vendor usage page
   EXPECT_FALSE(front_.Control({0x21, 0x0A, 0, 0, 0}, {}).stall);  // SET_IDLE
-  EXPECT_TRUE(front_.Control({0x40, 0x33, 0, 0, 0}, {}).stall);   // no application to restart
+  EXPECT_TRUE(front_.Control(kRestart, {}).stall);   // no application to restart
 }
 
 TEST_F(UsbFrontTest, OutputReport_ShortPacketIsAnsweredWithOneFullInputReport) {
@@ -132,7 +136,7 @@ TEST_F(UsbFrontTest, ExitBootloader_ComesBackWithTheVersionInFlash) {
 }
 
 TEST(UsbDescriptorsTest, ParseConfiguration_StopsAtAMalformedDescriptor) {
-  Bytes config = BootloaderDescriptors(0x7C2E, 0x001A).configuration;
+  Bytes config = BootloaderDescriptors(kOstrelVendorId, 0x001A).configuration;
   EXPECT_EQ(ParseConfiguration(config).endpoints.size(), 2u);
   config[9 + 9 + 9] = 0;  // the first endpoint's length
   const ConfigurationLayout layout = ParseConfiguration(config);

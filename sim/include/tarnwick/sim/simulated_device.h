@@ -19,6 +19,8 @@
 #include <span>
 #include <vector>
 
+#include <tarnwick/device/ostrel_usb.h>
+
 namespace tarnwick::sim {
 
 // Status bytes of this bootloader's error responses (0 is success). A response
@@ -33,11 +35,8 @@ inline constexpr uint8_t kStatusBadRow = 0x15;         // row outside the array
 inline constexpr uint8_t kStatusRowTooLong = 0x16;     // row data longer than the array's rows
 inline constexpr uint8_t kStatusBadApplication = 0x18; // application number not present
 
-inline constexpr uint16_t kOstrelVendorId = 0x7C2E;
 inline constexpr uint8_t kErasedByte = 0x00;  // what an erased (or never written) flash byte reads
 inline constexpr size_t kReportSize = 64;     // HID report payload, both directions
-// The vendor control request that restarts the application into its bootloader.
-inline constexpr std::array<uint8_t, 8> kRestartRequest{0x40, 0x33, 0, 0, 0, 0, 0, 0};
 
 enum class ChecksumType { Sum, Crc16 };
 
@@ -106,7 +105,7 @@ class SimulatedDevice {
   // fewer under ShortenNthDescriptorRead), -1 when not in application mode.
   int ReadDeviceDescriptor(std::span<uint8_t, 18> out);
   // A control request's 8 setup bytes; true when the device acted on it.
-  // 40 33 00 00 00 00 00 00 restarts it into its bootloader.
+  // kRestartRequestBytes restarts it into its bootloader.
   bool ControlRequest(std::span<const uint8_t, 8> setup);
   // bcdDevice of the application the device would run (from flash).
   std::optional<uint16_t> ApplicationVersion() const;

@@ -3,9 +3,8 @@
 //
 // The application's version travels inside the image: with `appVersion` set,
 // the first row line of the image starts with the application's 18-byte USB
-// device descriptor
-//   12 01 00 02 00 00 00 40 2E 7C pidlo pidhi bcdlo bcdhi 01 02 00 01
-// (idVendor 0x7C2E, idProduct = appProductId, bcdDevice = appVersion). The
+// device descriptor (tarnwick::AppDeviceDescriptor: idProduct = appProductId,
+// bcdDevice = appVersion). The
 // simulated device reads its version back from array 0's lowest row once it
 // leaves the bootloader, so list array 0 first. Rows need 18 bytes or more.
 //
@@ -21,10 +20,11 @@
 #include <string>
 #include <vector>
 
+#include <tarnwick/device/ostrel_usb.h>
+
 namespace tarnwick::tools {
 
-inline constexpr uint16_t kDefaultAppProductId = 0x0019;
-inline constexpr uint16_t kOstrelVendorId = 0x7C2E;
+inline constexpr uint16_t kDefaultAppProductId = kLorvo.appProductId;
 
 // The header's packet checksum field: Omitted writes the 10-digit header
 // (silicon ID and revision only); Sum writes 00, Crc16 writes 01.
@@ -77,9 +77,6 @@ struct ImageRow {
 
     bool operator==(const ImageRow &) const = default;
 };
-
-// The 18-byte application device descriptor embedded for a version.
-std::array<uint8_t, 18> AppDeviceDescriptor(uint16_t version, uint16_t productId);
 
 // The row checksum the file carries: two's complement of the 8-bit sum of
 // array ID, row number, data length and data bytes.

@@ -5,16 +5,14 @@
 #include <cstdint>
 #include <string_view>
 
-namespace tarnwick {
+#include <tarnwick/device/ostrel_usb.h>
 
-inline constexpr uint16_t kOstrelVendorId = 0x7C2E;
+namespace tarnwick {
 
 // Application mode: the three models are not told apart; of several attached
 // devices, the first in the platform's enumeration order is taken.
-inline constexpr std::array<uint16_t, 3> kAppModeProductIds{0x0019, 0x001B, 0x0025};
-// The same identities as Windows device-interface path substrings (case-sensitive).
-inline constexpr std::array<std::string_view, 3> kAppModeMatchStrings{
-    "vid_7c2e&pid_0019", "vid_7c2e&pid_001b", "vid_7c2e&pid_0025"};
+inline constexpr std::array<uint16_t, 3> kAppModeProductIds{
+    kLorvo.appProductId, kTamble.appProductId, kKestrin.appProductId};
 
 struct BootloaderIdentity {
   uint16_t productId;
@@ -23,9 +21,9 @@ struct BootloaderIdentity {
 
 // Bootloader mode, in poll order. The product ID alone selects the image file.
 inline constexpr std::array<BootloaderIdentity, 3> kBootloaderIdentities{{
-    {0x001A, "Lorvo.cyacd"},
-    {0x001C, "Tamble.cyacd"},
-    {0x0026, "Kestrin.cyacd"},
+    {kLorvo.bootloaderProductId, "Lorvo.cyacd"},
+    {kTamble.bootloaderProductId, "Tamble.cyacd"},
+    {kKestrin.bootloaderProductId, "Kestrin.cyacd"},
 }};
 
 // One set for all models, in the order they are tested.

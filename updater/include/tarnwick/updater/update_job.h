@@ -21,14 +21,6 @@ class UpdateFailed : public std::runtime_error {
   int32_t result_;
 };
 
-// The folder part of a program path, up to and including the last '/' or '\';
-// empty when there is none (the current directory).
-std::string FolderOf(const std::string &programPath);
-
-// Folder + the model's file name. Throws std::runtime_error for a product ID
-// outside the identity table.
-std::string BuildFirmwarePath(const std::string &programFolder, uint16_t productId);
-
 // Throws what FirmwareImageSummary throws, and UpdateFailed when the runner fails.
 // Advances context.state.progress row by row.
 void RunUpdateJob(WorkerContext &context, const BootloaderDevice &device, uint16_t productId);

@@ -15,7 +15,7 @@ namespace tarnwick::sim {
 
 struct SimulatedSetupOptions {
   bool startInBootloader = false;
-  uint16_t appVersion = TARNWICK_DEMO_OLD_VERSION;
+  uint16_t appVersion = demo::kOldVersion;
 };
 
 // The demo device's configuration, for callers that build their own bus.
