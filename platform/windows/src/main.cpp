@@ -6,6 +6,7 @@
 
 #include "main_window.h"
 #include "program_folder.h"
+#include "tarnwick/transport/system_hid_api.h"
 #include "tarnwick/updater/controller.h"
 #include "win32_user_interface.h"
 #include "windows_error.h"
@@ -16,7 +17,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   windows::WinUsbAppModeDevice appDevice;
   ThreadSleeper sleeper;
   windows::Win32UserInterface ui;
-  Controller controller({appDevice, SystemHidApi(), sleeper, windows::ProgramFolder()}, ui);
+  const SystemHidApi hid;
+  Controller controller({appDevice, hid, sleeper, windows::ProgramFolder()}, ui);
 
   HWND window = windows::CreateMainWindow(instance, controller);
   if (window == nullptr) {
