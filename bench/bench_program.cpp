@@ -14,6 +14,7 @@
 
 #include <tarnwick/cybtldr.h>
 #include <tarnwick/sim/sim_transport.h>
+#include <tarnwick/transport/transport_binding.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -38,39 +39,43 @@ constexpr double kRatioTarget = 1.0005;
 constexpr double kHostTargetSum = 1.0e-6;
 constexpr double kHostTargetCrc = 1.5e-6;
 
-uint64_t rowsSeen = 0;
-void CountRow(uint8_t, uint16_t) { ++rowsSeen; }
+class RowCounter final : public RowProgressSink {
+ public:
+  void RowDone(uint8_t, uint16_t) override { ++rows; }
+  uint64_t rows = 0;
+};
 
 struct Run {
   BootloadResult result = Success;
   uint64_t writes = 0;
+  uint64_t rows = 0;
   double cpuSeconds = 0;
 };
 
 Run ProgramOnce(const std::string &image, sim::ChecksumType checksum,
                 std::vector<bench::RecordedExchange> *record) {
   auto device = bench::MakeBenchDevice(checksum);
-  const BootloaderTransport transport = bench::WrapCounting(
-      sim::BindSimTransport(*device, {.maxPacketLength = bench::kBenchPacketLength}), record);
-  rowsSeen = 0;
+  sim::SimTransport simulated(*device, {.maxPacketLength = bench::kBenchPacketLength});
+  bench::CountingTransport counting(simulated, record);
+  RowCounter rows;
+  const TransportBinding binding(counting, &rows);
   Run run;
   const double start = bench::ProcessCpuSeconds();
-  run.result = CyBtldr_Program(image.c_str(), &transport, CountRow);
+  run.result = CyBtldr_Program(image.c_str(), binding.record(), binding.progressCallback());
   run.cpuSeconds = bench::ProcessCpuSeconds() - start;
-  run.writes = bench::CountedWrites();
-  sim::UnbindSimTransport();
+  run.writes = counting.writes();
+  run.rows = rows.rows;
   return run;
 }
 
 double ReplayOnce(const std::vector<bench::RecordedExchange> &exchanges,
                   sim::ChecksumType checksum) {
   auto device = bench::MakeBenchDevice(checksum);
-  const BootloaderTransport transport = bench::WrapCounting(
-      sim::BindSimTransport(*device, {.maxPacketLength = bench::kBenchPacketLength}));
+  sim::SimTransport simulated(*device, {.maxPacketLength = bench::kBenchPacketLength});
+  bench::CountingTransport counting(simulated);
   const double start = bench::ProcessCpuSeconds();
-  const bool ok = bench::Replay(transport, exchanges);
+  const bool ok = bench::Replay(counting, exchanges);
   const double seconds = bench::ProcessCpuSeconds() - start;
-  sim::UnbindSimTransport();
   return ok ? seconds : -1;
 }
 
@@ -105,7 +110,7 @@ int main(int argc, char **argv) {
   std::vector<bench::RecordedExchange> exchanges;
   exchanges.reserve(scan.minimumExchanges + 16);
   const Run recorded = ProgramOnce(image, checksum, &exchanges);
-  if (recorded.result != Success || rowsSeen != scan.rows) {
+  if (recorded.result != Success || recorded.rows != scan.rows) {
     std::fprintf(stderr, "%s: programming %s failed: %s\n", argv[0], image.c_str(),
                  CyBtldr_ResultText(recorded.result));
     return 1;

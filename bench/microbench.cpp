@@ -5,8 +5,10 @@
 #include <benchmark/benchmark.h>
 #include <tarnwick/cybtldr.h>
 #include <tarnwick/sim/sim_transport.h>
+#include <tarnwick/transport/transport_binding.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -43,23 +45,26 @@ BENCHMARK(BM_PacketChecksum)->ArgName("crc")->Arg(0)->Arg(1);
 
 // A device that answers every command with success at once: response size
 // from the read, verify checksum 0.
-int32_t NoOp() { return 0; }
-int32_t InstantWrite(const uint8_t *, int32_t) { return 0; }
-int32_t InstantRead(uint8_t *buffer, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) buffer[i] = 0;
-  buffer[0] = 0x01;
-  buffer[2] = static_cast<uint8_t>(count - 7);
-  buffer[count - 1] = 0x17;
-  return 0;
-}
+class InstantTransport final : public PacketTransport {
+ public:
+  int32_t Write(std::span<const uint8_t>) override { return 0; }
+  int32_t Read(std::span<uint8_t> buffer) override {
+    std::fill(buffer.begin(), buffer.end(), 0);
+    buffer[0] = 0x01;
+    buffer[2] = static_cast<uint8_t>(buffer.size() - 7);
+    buffer.back() = 0x17;
+    return 0;
+  }
+  uint32_t MaxPacketLength() const override { return bench::kBenchPacketLength; }
+};
 
 void BM_ProgramAndVerifyRow_InstantDevice(benchmark::State &state) {
   bootloader::SetPacketChecksumType(static_cast<int32_t>(state.range(0)));
-  const BootloaderTransport transport{NoOp, NoOp, InstantRead, InstantWrite,
-                                      bench::kBenchPacketLength};
+  InstantTransport instant;
+  const TransportBinding binding(instant);
   // The instant device reports silicon ID 0 and version 0: only the
   // transport is needed, so the check results are ignored.
-  CyBtldr_StartBootloadOperation(&transport, 0, 0, nullptr);
+  CyBtldr_StartBootloadOperation(binding.record(), 0, 0, nullptr);
   const auto data = RowData();
   for (auto _ : state) {
     // Get Flash Size answers rows 0..0, which row 0 passes (asked each time).
@@ -76,9 +81,9 @@ void BM_ProgramAndVerifyRow_SimulatedDevice(benchmark::State &state) {
   const bool crc = state.range(0) != 0;
   bootloader::SetPacketChecksumType(crc ? 1 : 0);
   auto device = bench::MakeBenchDevice(crc ? sim::ChecksumType::Crc16 : sim::ChecksumType::Sum);
-  const BootloaderTransport transport =
-      sim::BindSimTransport(*device, {.maxPacketLength = bench::kBenchPacketLength});
-  if (CyBtldr_StartBootloadOperation(&transport, kSiliconId, 0, nullptr) != Success) {
+  sim::SimTransport transport(*device, {.maxPacketLength = bench::kBenchPacketLength});
+  const TransportBinding binding(transport);
+  if (CyBtldr_StartBootloadOperation(binding.record(), kSiliconId, 0, nullptr) != Success) {
     state.SkipWithError("Start failed");
   }
   const auto data = RowData();
@@ -92,7 +97,6 @@ void BM_ProgramAndVerifyRow_SimulatedDevice(benchmark::State &state) {
     }
   }
   CyBtldr_EndBootloadOperation();
-  sim::UnbindSimTransport();
   bootloader::SetPacketChecksumType(0);
   state.SetItemsProcessed(state.iterations());
 }

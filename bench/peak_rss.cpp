@@ -7,6 +7,7 @@
 
 #include <tarnwick/cybtldr.h>
 #include <tarnwick/sim/sim_transport.h>
+#include <tarnwick/transport/transport_binding.h>
 
 #include <cstdio>
 #include <string>
@@ -23,10 +24,10 @@ int main(int argc, char **argv) {
   const auto checksum =
       std::string(argv[2]) == "crc16" ? sim::ChecksumType::Crc16 : sim::ChecksumType::Sum;
   auto device = bench::MakeBenchDevice(checksum);
-  const BootloaderTransport transport =
-      sim::BindSimTransport(*device, {.maxPacketLength = bench::kBenchPacketLength});
+  sim::SimTransport transport(*device, {.maxPacketLength = bench::kBenchPacketLength});
+  const TransportBinding binding(transport);
   const long before = bench::PeakRssKib();
-  const BootloadResult result = CyBtldr_Program(argv[1], &transport, nullptr);
+  const BootloadResult result = CyBtldr_Program(argv[1], binding.record(), nullptr);
   const long after = bench::PeakRssKib();
   if (result != Success) {
     std::fprintf(stderr, "%s: programming failed: %s\n", argv[0], CyBtldr_ResultText(result));

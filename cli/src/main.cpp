@@ -9,7 +9,7 @@
 #include <tarnwick/sim/simulated_setup.h>
 #include <tarnwick/platform/libusb_app_mode_device.h>
 #include <tarnwick/platform/program_folder.h>
-#include <tarnwick/updater/hid_api.h>
+#include <tarnwick/transport/system_hid_api.h>
 #include <tarnwick/updater/sleeper.h>
 
 #include "console_run.h"
@@ -50,7 +50,8 @@ int main(int argc, char **argv) {
                                            std::cin, std::cout);
     }
     tarnwick::LibusbAppModeDevice device;
-    return tarnwick::console::RunConsole({device, tarnwick::SystemHidApi(), sleeper, folder},
+    const tarnwick::SystemHidApi hid;
+    return tarnwick::console::RunConsole({device, hid, sleeper, folder},
                                          options, std::cin, std::cout);
   } catch (const std::exception &error) {
     std::cerr << error.what() << '\n';

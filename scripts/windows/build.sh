@@ -31,14 +31,12 @@ if [ ! -f "$deps/install/share/cmake/CLI11/CLI11Config.cmake" ]; then
   cmake --install "$deps/cli11" >/dev/null
 fi
 
-# hidapi's header is found as <hidapi/hidapi.h> by every target, as it is
-# from /usr/include on Linux; its Windows code is linked by platform/windows.
+# hidapi's header and its Windows code come from the source package, through
+# the targets transport/ defines.
 cmake -S . -B "$out" "${common[@]}" \
       -DTARNWICK_TESTS=ON -DTARNWICK_BENCH=OFF -DTARNWICK_GTK=OFF \
       -DGTest_DIR="$deps/install/lib/cmake/GTest" -DCLI11_DIR="$deps/install/share/cmake/CLI11" \
-      -DTARNWICK_HIDAPI_SOURCE_DIR="$src/hidapi" -DTARNWICK_HIDAPI_INCLUDE="$src/hidapi" \
-      "-DCMAKE_C_STANDARD_INCLUDE_DIRECTORIES=$src/hidapi" \
-      "-DCMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES=$src/hidapi" \
+      -DTARNWICK_HIDAPI_SOURCE_DIR="$src/hidapi" \
       -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$out/bin" \
       -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/windows/wine.sh" \
       -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null

@@ -5,13 +5,11 @@
 #include <iterator>
 #include <numeric>
 
+#include "packet.h"
+
 namespace tarnwick::test {
 
-namespace {
-
-FakeTransport *installed = nullptr;
-
-}  // namespace
+using bootloader::Command;
 
 Bytes Response(uint8_t status, const Bytes &data) {
   Bytes packet = {0x01, status, static_cast<uint8_t>(data.size()),
@@ -21,9 +19,22 @@ Bytes Response(uint8_t status, const Bytes &data) {
   return packet;
 }
 
-FakeTransport::FakeTransport() : record_{&Open, &Close, &Read, &Write, 64} { installed = this; }
+void FakeTransport::Bind() {
+  binding_.emplace(*this);
+  record_ = *binding_->record();
+}
 
-FakeTransport::~FakeTransport() { installed = nullptr; }
+void FakeTransport::Reset() {
+  binding_.reset();
+  writes.clear();
+  responses.clear();
+  device = nullptr;
+  openResult = closeResult = 0;
+  writeFailureFor.clear();
+  readFailureFor.clear();
+  opens = closes = reads = 0;
+  Bind();
+}
 
 std::vector<Bytes> FakeTransport::WritesOf(uint8_t code) const {
   std::vector<Bytes> found;
@@ -33,37 +44,36 @@ std::vector<Bytes> FakeTransport::WritesOf(uint8_t code) const {
 }
 
 int32_t FakeTransport::Open() {
-  ++installed->opens;
-  return installed->openResult;
+  ++opens;
+  return openResult;
 }
 
 int32_t FakeTransport::Close() {
-  ++installed->closes;
-  return installed->closeResult;
+  ++closes;
+  return closeResult;
 }
 
-int32_t FakeTransport::Write(const uint8_t *buffer, int32_t count) {
-  installed->writes.emplace_back(buffer, buffer + count);
-  auto failure = installed->writeFailureFor.find(buffer[1]);
-  return failure == installed->writeFailureFor.end() ? 0 : failure->second;
+int32_t FakeTransport::Write(std::span<const uint8_t> packet) {
+  writes.emplace_back(packet.begin(), packet.end());
+  auto failure = writeFailureFor.find(packet[1]);
+  return failure == writeFailureFor.end() ? 0 : failure->second;
 }
 
-int32_t FakeTransport::Read(uint8_t *buffer, int32_t count) {
-  ++installed->reads;
-  const Bytes &last = installed->writes.back();
-  if (auto failure = installed->readFailureFor.find(last[1]);
-      failure != installed->readFailureFor.end()) {
+int32_t FakeTransport::Read(std::span<uint8_t> buffer) {
+  ++reads;
+  const Bytes &last = writes.back();
+  if (auto failure = readFailureFor.find(last[1]); failure != readFailureFor.end()) {
     return failure->second;
   }
   Bytes answer;
-  if (!installed->responses.empty()) {
-    answer = installed->responses.front();
-    installed->responses.pop_front();
-  } else if (installed->device) {
-    answer = installed->device(last);
+  if (!responses.empty()) {
+    answer = responses.front();
+    responses.pop_front();
+  } else if (device) {
+    answer = device(last);
   }
-  answer.resize(static_cast<size_t>(count), 0);
-  std::memcpy(buffer, answer.data(), answer.size());
+  answer.resize(buffer.size(), 0);
+  std::copy(answer.begin(), answer.end(), buffer.begin());
   return 0;
 }
 
@@ -74,8 +84,8 @@ Bytes FakeDevice::Answer(const Bytes &command) {
   const auto rowKey = [&] {
     return std::make_pair(command[4], static_cast<uint16_t>(command[5] | (command[6] << 8)));
   };
-  switch (code) {
-    case 0x38: {
+  switch (static_cast<Command>(code)) {
+    case Command::EnterBootLoader: {
       const uint32_t id = config_.siliconId;
       const uint32_t v = config_.blVersion;
       return Response(status, {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8),
@@ -83,31 +93,31 @@ Bytes FakeDevice::Answer(const Bytes &command) {
                                config_.siliconRev, static_cast<uint8_t>(v),
                                static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16)});
     }
-    case 0x32: {
+    case Command::GetFlashSize: {
       Bytes range = u16(config_.firstRow);
       const Bytes last = u16(config_.lastRow);
       range.insert(range.end(), last.begin(), last.end());
       return Response(status, range);
     }
-    case 0x33: {
+    case Command::GetAppStatus: {
       const uint8_t s = appStatusQueries_++ == 0 ? config_.firstAppStatus : config_.laterAppStatus;
       return Response(s, {config_.appValid, config_.appActive});
     }
-    case 0x37:
+    case Command::SendData:
       pending_.insert(pending_.end(), command.begin() + 4, command.end() - 3);
       return Response(status);
-    case 0x39: {
+    case Command::ProgramRow: {
       pending_.insert(pending_.end(), command.begin() + 7, command.end() - 3);
       const int sum = std::accumulate(pending_.begin(), pending_.end(), 0);
       rowChecksums_[rowKey()] = static_cast<uint8_t>(-sum);
       pending_.clear();
       return Response(status);
     }
-    case 0x3A: {
+    case Command::VerifyRow: {
       auto found = rowChecksums_.find(rowKey());
       return Response(status, {found == rowChecksums_.end() ? uint8_t{0} : found->second});
     }
-    case 0x31:
+    case Command::VerifyChecksum:
       return Response(status, {config_.applicationChecksumValid});
     default:
       return Response(status);

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <tarnwick/cybtldr.h>
+#include <tarnwick/transport/transport_binding.h>
 
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -18,22 +20,31 @@ using Bytes = std::vector<uint8_t>;
 // frames it.
 Bytes Response(uint8_t status, const Bytes &data = {});
 
-// A transport whose callbacks record every packet and replay queued responses
-// (or, when the queue is empty, ask `device`). The callbacks carry no context,
-// so one fake is installed at a time.
-class FakeTransport {
+// A transport that records every packet and replays queued responses (or,
+// when the queue is empty, asks `device`). It binds itself for its lifetime,
+// so one fake lives at a time; Reset starts a fresh one in its place.
+class FakeTransport final : public PacketTransport {
  public:
-  FakeTransport();
-  ~FakeTransport();
+  FakeTransport() { Bind(); }
   FakeTransport(const FakeTransport &) = delete;
   FakeTransport &operator=(const FakeTransport &) = delete;
 
+  // A copy of the bound record, which tests may change (maxPacketLength).
   const BootloaderTransport *record() const { return &record_; }
   BootloaderTransport &mutableRecord() { return record_; }
+
+  // Back to a fresh fake: no packets, responses, device or faults.
+  void Reset();
 
   // Writes whose command code is `code`.
   std::vector<Bytes> WritesOf(uint8_t code) const;
   bool Sent(uint8_t code) const { return !WritesOf(code).empty(); }
+
+  int32_t Open() override;
+  int32_t Close() override;
+  int32_t Read(std::span<uint8_t> buffer) override;
+  int32_t Write(std::span<const uint8_t> packet) override;
+  uint32_t MaxPacketLength() const override { return 64; }
 
   std::vector<Bytes> writes;
   std::deque<Bytes> responses;
@@ -47,12 +58,10 @@ class FakeTransport {
   int reads = 0;
 
  private:
-  static int32_t Open();
-  static int32_t Close();
-  static int32_t Read(uint8_t *buffer, int32_t count);
-  static int32_t Write(const uint8_t *buffer, int32_t count);
+  void Bind();
 
-  BootloaderTransport record_;
+  std::optional<TransportBinding> binding_;
+  BootloaderTransport record_{};
 };
 
 // A small bootloader behind a FakeTransport: answers every command the host

@@ -167,7 +167,8 @@ const std::vector<OutcomeCase> &OutcomeTable() {
 TEST_F(RunnerTest, EveryOutcome_EndsTheBootloadAsNeededAndClosesTheFile) {
   for (const OutcomeCase &c : OutcomeTable()) {
     SCOPED_TRACE(c.name);
-    FakeTransport fake;
+    FakeTransport &fake = fake_;
+    fake.Reset();
     device_ = std::make_shared<FakeDevice>(c.device);
     fake.device = [device = device_](const Bytes &command) { return device->Answer(command); };
     fake.openResult = c.openResult;
@@ -236,7 +237,8 @@ TEST_F(RunnerTest, ApplicationNumber_ComesFromTheLastUnderscoreOfThePath) {
       {"fw_1.cyacd", 0}, {"fw_A.cyacd", 9}, {"tools_1.x/fw.cyacd", 0},
       {"fw_0.cyacd", -1}, {"fw_12.cyacd", -1}, {"fw.cyacd", -1}};
   for (const auto &[name, app] : cases) {
-    FakeTransport fake;
+    FakeTransport &fake = fake_;
+    fake.Reset();
     auto device = std::make_shared<FakeDevice>(FakeDeviceConfig{});
     fake.device = [device](const Bytes &command) { return device->Answer(command); };
     const std::string path = WriteFile(name, kTwoRows);

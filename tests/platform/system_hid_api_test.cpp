@@ -1,5 +1,5 @@
-#include <tarnwick/updater/hid_api.h>
-#include <tarnwick/updater/hid_link.h>
+#include <tarnwick/transport/system_hid_api.h>
+#include <tarnwick/updater/bootloader_device.h>
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,9 @@ namespace tarnwick {
 namespace {
 
 TEST(SystemHidApi, ListsNoBootloaderWhenNoneIsAttached) {
+  const SystemHidApi hid;
   for (uint16_t productId : {0x001A, 0x001C, 0x0026}) {
-    EXPECT_EQ(OpenBootloaderDevice(SystemHidApi(), productId), nullptr);
+    EXPECT_EQ(OpenBootloaderDevice(hid, productId), nullptr);
   }
 }
 

@@ -2,11 +2,13 @@
 // simulated device, whose flash must match the image afterwards.
 
 #include <tarnwick/sim/sim_transport.h>
+#include <tarnwick/transport/transport_binding.h>
 #include <tarnwick/tools/cyacd_writer.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "temp_file.h"
 
@@ -54,7 +56,9 @@ class RunnerOverSimTest : public ::testing::TestWithParam<RunCase> {
     }
     device_ = std::make_unique<SimulatedDevice>(config);
     device_->SetRecording(false);
-    transport_ = BindSimTransport(*device_);
+    sim_ = std::make_unique<SimTransport>(*device_);
+    binding_.emplace(*sim_);
+    transport_ = *binding_->record();
 
     static const tarnwick::testing::TempFolder folder("tarnwick-sim-runs");
     path_ = (folder.path() / c.fileName).string();
@@ -62,7 +66,7 @@ class RunnerOverSimTest : public ::testing::TestWithParam<RunCase> {
   }
 
   void TearDown() override {
-    UnbindSimTransport();
+    binding_.reset();
     fs::remove(path_);
   }
 
@@ -82,6 +86,8 @@ class RunnerOverSimTest : public ::testing::TestWithParam<RunCase> {
 
   tools::CyacdOptions image_;
   std::unique_ptr<SimulatedDevice> device_;
+  std::unique_ptr<SimTransport> sim_;
+  std::optional<TransportBinding> binding_;
   BootloaderTransport transport_{};
   std::string path_;
 };

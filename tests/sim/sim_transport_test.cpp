@@ -2,11 +2,13 @@
 // simulated transport: what the device sees and what the host makes of it.
 
 #include <tarnwick/sim/sim_transport.h>
+#include <tarnwick/transport/transport_binding.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <numeric>
+#include <optional>
 
 #include "packet_checksum_type.h"
 
@@ -35,8 +37,11 @@ Bytes Pattern(size_t n) {
 class SimTransportTest : public ::testing::Test {
  protected:
   void Use(DeviceConfig config, SimTransportOptions options = {}) {
+    binding_.reset();
     device_ = std::make_unique<SimulatedDevice>(std::move(config));
-    transport_ = BindSimTransport(*device_, options);
+    sim_ = std::make_unique<SimTransport>(*device_, options);
+    binding_.emplace(*sim_);
+    transport_ = *binding_->record();
   }
 
   BootloadResult Start() {
@@ -61,11 +66,13 @@ class SimTransportTest : public ::testing::Test {
 
   void TearDown() override {
     CyBtldr_EndBootloadOperation();
-    UnbindSimTransport();
+    binding_.reset();
     bootloader::SetPacketChecksumType(0);
   }
 
   std::unique_ptr<SimulatedDevice> device_;
+  std::unique_ptr<SimTransport> sim_;
+  std::optional<TransportBinding> binding_;
   BootloaderTransport transport_{};
 };
 
@@ -184,10 +191,10 @@ TEST_F(SimTransportTest, DeviceFaults_BecomeTheirResults) {
 TEST_F(SimTransportTest, End_FailingWriteNeitherClosesNorLeavesTheTransportCurrent) {
   Use(BootloaderDevice({FlashArray{}}));
   ASSERT_EQ(Start(), Success);
-  EXPECT_EQ(SimTransportCallCounts().opens, 1u);
+  EXPECT_EQ(sim_->calls().opens, 1u);
   device_->FailNthWrite(1);
   EXPECT_EQ(CyBtldr_EndBootloadOperation(), -1);
-  EXPECT_EQ(SimTransportCallCounts().closes, 0u);
+  EXPECT_EQ(sim_->calls().closes, 0u);
   uint64_t packets = device_->PacketsReceived();
   EXPECT_EQ(CyBtldr_VerifyApplication(), NoTransport);
   EXPECT_EQ(CyBtldr_EndBootloadOperation(), NoTransport);
@@ -199,7 +206,7 @@ TEST_F(SimTransportTest, End_ExitsTheBootloaderAndCloses) {
   Use(BootloaderDevice({FlashArray{}}));
   ASSERT_EQ(Start(), Success);
   EXPECT_EQ(CyBtldr_EndBootloadOperation(), Success);
-  EXPECT_EQ(SimTransportCallCounts().closes, 1u);
+  EXPECT_EQ(sim_->calls().closes, 1u);
   EXPECT_EQ(device_->CurrentMode(), Mode::Application);
 }
 

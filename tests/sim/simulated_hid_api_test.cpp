@@ -19,19 +19,16 @@ DeviceConfig Bootloader(uint16_t productId) {
 
 class SimulatedHidApiTest : public ::testing::Test {
  protected:
-  SimulatedHidApiTest() { SetCurrentSimulatedBus(&bus_); }
-  ~SimulatedHidApiTest() override { SetCurrentSimulatedBus(nullptr); }
-
   std::vector<std::string> Paths(unsigned short vendorId, unsigned short productId) {
     std::vector<std::string> out;
-    hid_device_info *list = hid_.enumerate(vendorId, productId);
+    hid_device_info *list = hid_.Enumerate(vendorId, productId);
     for (hid_device_info *i = list; i; i = i->next) out.emplace_back(i->path);
-    hid_.free_enumeration(list);
+    hid_.FreeEnumeration(list);
     return out;
   }
 
   SimulatedBus bus_;
-  const HidApi &hid_ = SimulatedHidApi();
+  SimulatedHidApi hid_{bus_};
 };
 
 TEST_F(SimulatedHidApiTest, Enumerate_ListsBootloadersByVendorAndProduct) {
@@ -49,59 +46,59 @@ TEST_F(SimulatedHidApiTest, Enumerate_ListsBootloadersByVendorAndProduct) {
 TEST_F(SimulatedHidApiTest, OpenPath_RefusesUnknownPaths) {
   bus_.Add(Bootloader(0x001A));
   for (const char *path : {"sim:1", "sim:", "sim:0x", "/dev/hidraw0", ""})
-    EXPECT_EQ(hid_.open_path(path), nullptr) << path;
-  hid_device *device = hid_.open_path("sim:0");
+    EXPECT_EQ(hid_.OpenPath(path), nullptr) << path;
+  hid_device *device = hid_.OpenPath("sim:0");
   ASSERT_NE(device, nullptr);
-  hid_.close(device);
+  hid_.Close(device);
 }
 
 TEST_F(SimulatedHidApiTest, WriteAndRead_CarryOnePacketPerReport) {
   SimulatedDevice &sim = bus_.Add(Bootloader(0x001A));
-  hid_device *device = hid_.open_path("sim:0");
+  hid_device *device = hid_.OpenPath("sim:0");
   ASSERT_NE(device, nullptr);
 
   const unsigned char enter[8] = {0x00, 0x01, 0x38, 0x00, 0x00, 0xC7, 0xFF, 0x17};
-  EXPECT_EQ(hid_.write(device, enter, sizeof enter), 8);
+  EXPECT_EQ(hid_.Write(device, enter, sizeof enter), 8);
   std::array<unsigned char, 64> in{};
   in.fill(0xEE);
-  EXPECT_EQ(hid_.read_timeout(device, in.data(), in.size(), 5000), 64);
+  EXPECT_EQ(hid_.ReadTimeout(device, in.data(), in.size(), 5000), 64);
   EXPECT_EQ(in[0], 0x01);
   EXPECT_EQ(in[14], 0x17);
   EXPECT_EQ(in[15], 0x00);  // the report is padded with zeros
   EXPECT_EQ(in[63], 0x00);
-  EXPECT_EQ(hid_.read_timeout(device, in.data(), in.size(), 5000), 0);  // nothing more: timeout
+  EXPECT_EQ(hid_.ReadTimeout(device, in.data(), in.size(), 5000), 0);  // nothing more: timeout
 
   const unsigned char withReportId[8] = {0x01, 0x01, 0x38, 0x00, 0x00, 0xC7, 0xFF, 0x17};
-  EXPECT_EQ(hid_.write(device, withReportId, sizeof withReportId), -1);
-  EXPECT_GT(std::wcslen(hid_.error(device)), 0u);
+  EXPECT_EQ(hid_.Write(device, withReportId, sizeof withReportId), -1);
+  EXPECT_GT(std::wcslen(hid_.Error(device)), 0u);
   std::array<unsigned char, 66> tooLong{};
-  EXPECT_EQ(hid_.write(device, tooLong.data(), tooLong.size()), -1);
+  EXPECT_EQ(hid_.Write(device, tooLong.data(), tooLong.size()), -1);
 
   sim.GoSilentAtNthPacket(1);
-  EXPECT_EQ(hid_.write(device, enter, sizeof enter), 8);
-  EXPECT_EQ(hid_.read_timeout(device, in.data(), in.size(), 5000), 0);
-  hid_.close(device);
+  EXPECT_EQ(hid_.Write(device, enter, sizeof enter), 8);
+  EXPECT_EQ(hid_.ReadTimeout(device, in.data(), in.size(), 5000), 0);
+  hid_.Close(device);
 }
 
 TEST_F(SimulatedHidApiTest, Handle_DiesWhenTheDeviceRestarts) {
   bus_.Add(Bootloader(0x001A));
-  hid_device *device = hid_.open_path("sim:0");
+  hid_device *device = hid_.OpenPath("sim:0");
   ASSERT_NE(device, nullptr);
   const unsigned char exitBootloader[9] = {0x00, 0x01, 0x3B, 0x01, 0x00, 0x00, 0xC3, 0xFF, 0x17};
-  EXPECT_EQ(hid_.write(device, exitBootloader, sizeof exitBootloader), 9);
+  EXPECT_EQ(hid_.Write(device, exitBootloader, sizeof exitBootloader), 9);
   std::array<unsigned char, 64> in{};
-  EXPECT_EQ(hid_.read_timeout(device, in.data(), in.size(), 5000), -1);
-  EXPECT_EQ(hid_.write(device, exitBootloader, sizeof exitBootloader), -1);
-  EXPECT_GT(std::wcslen(hid_.error(device)), 0u);
-  hid_.close(device);
+  EXPECT_EQ(hid_.ReadTimeout(device, in.data(), in.size(), 5000), -1);
+  EXPECT_EQ(hid_.Write(device, exitBootloader, sizeof exitBootloader), -1);
+  EXPECT_GT(std::wcslen(hid_.Error(device)), 0u);
+  hid_.Close(device);
 }
 
-TEST(SimulatedHidApiNoBus, EverythingFailsQuietly) {
-  SetCurrentSimulatedBus(nullptr);
-  const HidApi &hid = SimulatedHidApi();
-  EXPECT_EQ(hid.enumerate(kOstrelVendorId, 0x001A), nullptr);
-  EXPECT_EQ(hid.open_path("sim:0"), nullptr);
-  hid.free_enumeration(nullptr);
+TEST(SimulatedHidApiEmptyBus, EverythingFailsQuietly) {
+  SimulatedBus bus;
+  const SimulatedHidApi hid(bus);
+  EXPECT_EQ(hid.Enumerate(kOstrelVendorId, 0x001A), nullptr);
+  EXPECT_EQ(hid.OpenPath("sim:0"), nullptr);
+  hid.FreeEnumeration(nullptr);
 }
 
 }  // namespace

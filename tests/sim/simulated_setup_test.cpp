@@ -4,11 +4,11 @@
 #include <tarnwick/sim/simulated_setup.h>
 #include <tarnwick/cybtldr.h>
 #include <tarnwick/tools/cyacd_writer.h>
+#include <tarnwick/transport/hid_transport.h>
+#include <tarnwick/transport/transport_binding.h>
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstring>
 #include <filesystem>
 
 #include "temp_file.h"
@@ -17,26 +17,6 @@ namespace tarnwick::sim {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The transport callbacks take no context: the open HID device lives here.
-const HidApi *hidApi = nullptr;
-hid_device *hidDevice = nullptr;
-
-int32_t NoOp() { return 0; }
-
-int32_t HidWrite(const uint8_t *buffer, int32_t count) {
-  std::array<unsigned char, kReportSize + 1> report{};
-  std::memcpy(report.data() + 1, buffer, static_cast<size_t>(count));
-  return hidApi->write(hidDevice, report.data(), static_cast<size_t>(count) + 1) < 0 ? -1 : 0;
-}
-
-int32_t HidRead(uint8_t *buffer, int32_t count) {
-  std::array<unsigned char, kReportSize> report{};
-  if (hidApi->read_timeout(hidDevice, report.data(), static_cast<size_t>(count), 5000) <= 0)
-    return -1;
-  std::memcpy(buffer, report.data(), static_cast<size_t>(count));
-  return 0;
-}
 
 uint16_t Version(const DescriptorRead &read) {
   return static_cast<uint16_t>(read.bytes[12] | read.bytes[13] << 8);
@@ -66,7 +46,6 @@ std::string DemoImage(uint16_t version) {
 
 TEST(SimulatedSetupTest, Update_RestartsProgramsAndComesBackWithTheNewVersion) {
   SimulatedSetup setup;
-  EXPECT_EQ(CurrentSimulatedBus(), &setup.bus);
 
   ASSERT_TRUE(Within(5, [&] { return setup.appDevice.SearchAndOpen() == 0; }));
   DescriptorRead before = setup.appDevice.ReadDeviceDescriptor();
@@ -77,18 +56,20 @@ TEST(SimulatedSetupTest, Update_RestartsProgramsAndComesBackWithTheNewVersion) {
 
   hid_device_info *list = nullptr;
   ASSERT_TRUE(Within(5, [&] {
-    list = setup.hid.enumerate(kOstrelVendorId, demo::kModel.bootloaderProductId);
+    list = setup.hid.Enumerate(kOstrelVendorId, demo::kModel.bootloaderProductId);
     return list != nullptr;
   }));
-  hidApi = &setup.hid;
-  hidDevice = setup.hid.open_path(list->path);
-  setup.hid.free_enumeration(list);
+  hid_device *hidDevice = setup.hid.OpenPath(list->path);
+  setup.hid.FreeEnumeration(list);
   ASSERT_NE(hidDevice, nullptr);
 
   std::string path = DemoImage(demo::kNewVersion);
-  BootloaderTransport transport{NoOp, NoOp, HidRead, HidWrite, 64};
-  EXPECT_EQ(CyBtldr_Program(path.c_str(), &transport, nullptr), Success);
-  setup.hid.close(hidDevice);
+  {
+    HidTransport transport(setup.hid, hidDevice);
+    const TransportBinding binding(transport);
+    EXPECT_EQ(CyBtldr_Program(path.c_str(), binding.record(), nullptr), Success);
+  }
+  setup.hid.Close(hidDevice);
   fs::remove(path);
 
   ASSERT_TRUE(Within(5, [&] { return setup.appDevice.SearchAndOpen() == 0; }));
@@ -100,15 +81,10 @@ TEST(SimulatedSetupTest, Update_RestartsProgramsAndComesBackWithTheNewVersion) {
 TEST(SimulatedSetupTest, StartInBootloader_ShowsNoApplicationUntilProgrammed) {
   SimulatedSetup setup(SimulatedSetupOptions{.startInBootloader = true});
   EXPECT_FALSE(Within(5, [&] { return setup.appDevice.SearchAndOpen() == 0; }));
-  hid_device_info *list = setup.hid.enumerate(kOstrelVendorId, demo::kModel.bootloaderProductId);
+  hid_device_info *list = setup.hid.Enumerate(kOstrelVendorId, demo::kModel.bootloaderProductId);
   ASSERT_NE(list, nullptr);
   EXPECT_STREQ(list->path, "sim:0");
-  setup.hid.free_enumeration(list);
-}
-
-TEST(SimulatedSetupTest, Destruction_ClearsTheCurrentBus) {
-  { SimulatedSetup setup; }
-  EXPECT_EQ(CurrentSimulatedBus(), nullptr);
+  setup.hid.FreeEnumeration(list);
 }
 
 }  // namespace

@@ -43,8 +43,12 @@ class ControllerTest : public ::testing::Test {
  protected:
   void WriteFirmware(uint16_t version) { tools::WriteCyacd(DemoImage(version), folder.path() / "Lorvo.cyacd"); }
 
-  void Make(Answer answer, sim::SimulatedSetupOptions options = {}, const HidApi *hid = nullptr) {
+  using HidOverBus = std::function<std::unique_ptr<HidApi>(sim::SimulatedBus &)>;
+
+  // hidOverBus, when given, makes the hidapi the controller uses in place of the setup's.
+  void Make(Answer answer, sim::SimulatedSetupOptions options = {}, HidOverBus hidOverBus = {}) {
     setup = std::make_unique<sim::SimulatedSetup>(options);
+    hid = hidOverBus ? hidOverBus(setup->bus) : nullptr;
     ui = std::make_unique<RecordingUi>(answer);
     controller = std::make_unique<Controller>(
         Platform{setup->appDevice, hid != nullptr ? *hid : setup->hid, sleeper, folder.withSeparator()},
@@ -72,6 +76,7 @@ class ControllerTest : public ::testing::Test {
   TempFolder folder{"tarnwick-updater"};
   YieldingSleeper sleeper;
   std::unique_ptr<sim::SimulatedSetup> setup;
+  std::unique_ptr<HidApi> hid;
   std::unique_ptr<RecordingUi> ui;
   std::unique_ptr<Controller> controller;  // declared last: stops its threads first
 };
@@ -138,14 +143,18 @@ TEST_F(ControllerTest, MissingFirmwareFileIsNamedOnTheStatusLine) {
   EXPECT_EQ(controller->outcome(), Outcome::Failed);
 }
 
-hid_device *RefuseOpen(const char *) { return nullptr; }
+class RefusingHidApi final : public sim::SimulatedHidApi {
+ public:
+  using SimulatedHidApi::SimulatedHidApi;
+  hid_device *OpenPath(const char *) const override { return nullptr; }
+};
 
 TEST_F(ControllerTest, BootloaderThatCannotBeOpenedIsReportedWithoutEndingTheProcess) {
   WriteFirmware(0x0303);
-  HidApi refusing = sim::SimulatedHidApi();
-  refusing.open_path = RefuseOpen;
-  Make(Answer::Ok, {.startInBootloader = true}, &refusing);
-  ::testing::internal::CaptureStderr();
+  Make(Answer::Ok, {.startInBootloader = true}, [](sim::SimulatedBus &bus) {
+    return std::make_unique<RefusingHidApi>(bus);
+  });
+  testing::internal::CaptureStderr();
   const std::string line = PaintUntilOutcome();
   controller->StopWorkers();
   EXPECT_EQ(line, "Error opening HID device sim:0");
@@ -194,12 +203,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ControllerStopTest, StopDuringTheSearchDoesNotWaitForADevice) {
   sim::SimulatedBus bus;  // nothing plugged in
-  sim::SetCurrentSimulatedBus(&bus);
   sim::SimulatedAppModeDevice appDevice(bus);
+  const sim::SimulatedHidApi hid(bus);
   YieldingSleeper sleeper;
   RecordingUi ui;
   {
-    Controller controller({appDevice, sim::SimulatedHidApi(), sleeper, ""}, ui);
+    Controller controller({appDevice, hid, sleeper, ""}, ui);
     controller.Start();
     EXPECT_EQ(controller.Paint(), kInstall);
     while (sleeper.sleeps < 20) std::this_thread::yield();  // both workers are searching
@@ -207,7 +216,6 @@ TEST(ControllerStopTest, StopDuringTheSearchDoesNotWaitForADevice) {
     EXPECT_EQ(controller.Paint(), kInstall);
     EXPECT_EQ(controller.outcome(), Outcome::Running);
   }
-  sim::SetCurrentSimulatedBus(nullptr);
 }
 
 TEST_F(ControllerTest, StopDuringThePromptDismissesItAndRestartsNothing) {
@@ -230,23 +238,27 @@ struct UpdateGate {
 };
 UpdateGate gate;
 
-int GatedWrite(hid_device *device, const unsigned char *data, size_t length) {
-  if (++gate.writes == 5) {
-    {
-      std::lock_guard lock(gate.mutex);
-      gate.held = true;
+class GatedHidApi final : public sim::SimulatedHidApi {
+ public:
+  using SimulatedHidApi::SimulatedHidApi;
+  int Write(hid_device *device, const unsigned char *data, size_t length) const override {
+    if (++gate.writes == 5) {
+      {
+        std::lock_guard lock(gate.mutex);
+        gate.held = true;
+      }
+      gate.reached.notify_all();
+      gate.ui->WaitForDismiss();  // the stop sequence calls it after setting its stop request
     }
-    gate.reached.notify_all();
-    gate.ui->WaitForDismiss();  // the stop sequence calls it after setting its stop request
+    return SimulatedHidApi::Write(device, data, length);
   }
-  return sim::SimulatedHidApi().write(device, data, length);
-}
+};
 
 TEST_F(ControllerTest, StopDuringAnUpdateLetsTheJobFinishAndSkipsTheFinalSearch) {
   WriteFirmware(0x0303);
-  HidApi gated = sim::SimulatedHidApi();
-  gated.write = GatedWrite;
-  Make(Answer::Ok, {.startInBootloader = true}, &gated);
+  Make(Answer::Ok, {.startInBootloader = true}, [](sim::SimulatedBus &bus) {
+    return std::make_unique<GatedHidApi>(bus);
+  });
   gate.writes = 0;
   gate.held = false;
   gate.ui = ui.get();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fake_hid_api.h"
 #include "test_doubles.h"
 
 namespace tarnwick {
@@ -52,7 +53,7 @@ class DeviceMonitorTest : public testing::Test {
   ScriptedDevice device;
   YieldingSleeper sleeper;
   RecordingUi ui;
-  HidApi noHid{};
+  test::FakeHidApi noHid;  // lists nothing
   WorkerContext context{state, device, noHid, sleeper, ui, ""};
 };
 

@@ -84,7 +84,6 @@ class MainWindowTest : public testing::Test {
     if (version) {
       bus_.Add(sim::DemoDeviceConfig({.startInBootloader = false, .appVersion = *version}));
     }
-    sim::SetCurrentSimulatedBus(&bus_);
     window_ = CreateMainWindow(GetModuleHandleW(nullptr), controller_, trace_.trace());
     ASSERT_NE(window_, nullptr);
     ui_.SetWindow(window_);
@@ -97,7 +96,6 @@ class MainWindowTest : public testing::Test {
       SendMessageW(window_, WM_COMMAND, kExit, 0);
     }
     controller_.StopWorkers();
-    sim::SetCurrentSimulatedBus(nullptr);
     MSG message;  // a quit message left behind would end the next test's loop
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     }
@@ -110,9 +108,10 @@ class MainWindowTest : public testing::Test {
   RecordedTrace trace_;
   sim::SimulatedBus bus_;
   sim::SimulatedAppModeDevice appDevice_{bus_};
+  sim::SimulatedHidApi hid_{bus_};
   testing_support::YieldingSleeper sleeper_;
   Win32UserInterface ui_{trace_.trace()};
-  Controller controller_{{appDevice_, sim::SimulatedHidApi(), sleeper_, ""}, ui_};
+  Controller controller_{{appDevice_, hid_, sleeper_, ""}, ui_};
   HWND window_ = nullptr;
 };
 

@@ -1,9 +1,9 @@
 #include "tarnwick/updater/update_job.h"
 
-#include <atomic>
-
 #include <tarnwick/cybtldr.h>
 #include <tarnwick/firmware/firmware_image_summary.h>
+#include <tarnwick/transport/hid_transport.h>
+#include <tarnwick/transport/transport_binding.h>
 
 #include "tarnwick/updater/firmware_path.h"
 #include "tarnwick/updater/texts.h"
@@ -11,36 +11,18 @@
 namespace tarnwick {
 namespace {
 
-struct ProgressSink {
-  UpdateProgress &progress;
-  UserInterface &ui;
-};
-
-// RowProgressCallback is a plain function pointer without a context, so the
-// job's progress counters are reached through this process-wide pointer; it is
-// set only while the one bootload of the job runs.
-std::atomic<ProgressSink *> currentProgressSink{nullptr};
-
-void AdvanceRowProgress(uint8_t, uint16_t) {
-  ProgressSink *sink = currentProgressSink;
-  if (sink == nullptr) return;
-  ++sink->progress.rowsDone;
-  sink->ui.Invalidate();
-}
-
-// Sets the process-wide pointers of one bootload and clears them on every path.
-class BootloadScope {
+// Counts rows into the job's progress and has the window repainted.
+class ProgressSink final : public RowProgressSink {
  public:
-  BootloadScope(const HidApi &hid, hid_device *device, ProgressSink &sink) {
-    SetCurrentHidDevice(&hid, device);
-    currentProgressSink = &sink;
+  ProgressSink(UpdateProgress &progress, UserInterface &ui) : progress_(progress), ui_(ui) {}
+  void RowDone(uint8_t, uint16_t) override {
+    ++progress_.rowsDone;
+    ui_.Invalidate();
   }
-  ~BootloadScope() {
-    currentProgressSink = nullptr;
-    SetCurrentHidDevice(nullptr, nullptr);
-  }
-  BootloadScope(const BootloadScope &) = delete;
-  BootloadScope &operator=(const BootloadScope &) = delete;
+
+ private:
+  UpdateProgress &progress_;
+  UserInterface &ui_;
 };
 
 }  // namespace
@@ -57,15 +39,12 @@ void RunUpdateJob(WorkerContext &context, const BootloaderDevice &device, uint16
   UpdateProgress &progress = context.state.progress;
   progress.rowsDone = 0;
   progress.rowsTotal = summary.rowCount();
-  ProgressSink sink{progress, context.ui};
+  ProgressSink sink(progress, context.ui);
 
-  const BootloaderTransport transport{TransportNoOp, TransportNoOp, HidReadPacket, HidWritePacket,
-                                      static_cast<uint32_t>(kMaxHidPacket)};
-  BootloadResult result;
-  {
-    BootloadScope scope(*device.hid, device.hidDevice, sink);
-    result = CyBtldr_Program(path.c_str(), &transport, AdvanceRowProgress);
-  }
+  HidTransport transport(*device.hid, device.hidDevice);
+  const TransportBinding binding(transport, &sink);
+  const BootloadResult result =
+      CyBtldr_Program(path.c_str(), binding.record(), binding.progressCallback());
   if (result != Success) throw UpdateFailed(result);
 }
 

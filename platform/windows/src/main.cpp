@@ -8,6 +8,7 @@
 #include "command_line.h"
 #include "main_window.h"
 #include "program_folder.h"
+#include "tarnwick/transport/system_hid_api.h"
 #include "tarnwick/updater/controller.h"
 #include "win32_user_interface.h"
 #include "windows_error.h"
@@ -20,7 +21,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   const Trace trace =
       windows::HasOption(GetCommandLineW(), L"--trace") ? Trace::ToStandardOutput() : Trace();
   windows::Win32UserInterface ui(trace);
-  Controller controller({appDevice, SystemHidApi(), sleeper, windows::ProgramFolder()}, ui);
+  const SystemHidApi hid;
+  Controller controller({appDevice, hid, sleeper, windows::ProgramFolder()}, ui);
 
   HWND window = windows::CreateMainWindow(instance, controller, trace);
   if (window == nullptr) {

@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace tarnwick::sim {
 namespace {
-
-std::atomic<SimulatedBus *> currentBus{nullptr};
 
 // What a hid_device* points to: the device and the incarnation it was opened
 // in; after a restart the handle is dead, like a real one after a re-plug.
@@ -40,12 +37,13 @@ hid_device_info *NewInfo(size_t index, SimulatedDevice &device) {
   return info;
 }
 
-hid_device_info *Enumerate(unsigned short vendorId, unsigned short productId) {
-  SimulatedBus *bus = currentBus.load();
-  if (!bus) return nullptr;
+}  // namespace
+
+hid_device_info *SimulatedHidApi::Enumerate(unsigned short vendorId,
+                                            unsigned short productId) const {
   hid_device_info *head = nullptr;
   hid_device_info **tail = &head;
-  std::vector<SimulatedDevice *> devices = bus->Devices();
+  std::vector<SimulatedDevice *> devices = bus_.Devices();
   for (size_t i = 0; i < devices.size(); ++i) {
     SimulatedDevice &d = *devices[i];
     if (d.Enumerate() != Mode::Bootloader) continue;
@@ -58,7 +56,7 @@ hid_device_info *Enumerate(unsigned short vendorId, unsigned short productId) {
   return head;
 }
 
-void FreeEnumeration(hid_device_info *devices) {
+void SimulatedHidApi::FreeEnumeration(hid_device_info *devices) const {
   while (devices) {
     hid_device_info *next = devices->next;
     delete[] devices->path;
@@ -67,19 +65,19 @@ void FreeEnumeration(hid_device_info *devices) {
   }
 }
 
-hid_device *OpenPath(const char *path) {
-  SimulatedBus *bus = currentBus.load();
+hid_device *SimulatedHidApi::OpenPath(const char *path) const {
   size_t index = 0;
   int consumed = 0;
-  if (!bus || !path || std::sscanf(path, "sim:%zu%n", &index, &consumed) != 1 ||
+  if (!path || std::sscanf(path, "sim:%zu%n", &index, &consumed) != 1 ||
       path[consumed] != '\0')
     return nullptr;
-  SimulatedDevice *device = bus->Device(index);
+  SimulatedDevice *device = bus_.Device(index);
   if (!device || device->CurrentMode() != Mode::Bootloader) return nullptr;
   return reinterpret_cast<hid_device *>(new Handle{device, device->Generation(), L"Success"});
 }
 
-int ReadTimeout(hid_device *device, unsigned char *data, size_t length, int /*milliseconds*/) {
+int SimulatedHidApi::ReadTimeout(hid_device *device, unsigned char *data, size_t length,
+                                 int /*milliseconds*/) const {
   if (!device) return -1;
   Handle *h = AsHandle(device);
   if (!Alive(h, L"device disconnected")) return -1;
@@ -95,7 +93,7 @@ int ReadTimeout(hid_device *device, unsigned char *data, size_t length, int /*mi
   return static_cast<int>(n);
 }
 
-int Write(hid_device *device, const unsigned char *data, size_t length) {
+int SimulatedHidApi::Write(hid_device *device, const unsigned char *data, size_t length) const {
   if (!device) return -1;
   Handle *h = AsHandle(device);
   if (!Alive(h, L"device disconnected")) return -1;
@@ -113,22 +111,12 @@ int Write(hid_device *device, const unsigned char *data, size_t length) {
   return static_cast<int>(length);
 }
 
-const wchar_t *Error(hid_device *device) {
+const wchar_t *SimulatedHidApi::Error(hid_device *device) const {
   if (!device) return L"no device";
   return AsHandle(device)->error.c_str();
 }
 
-void Close(hid_device *device) { delete AsHandle(device); }
+void SimulatedHidApi::Close(hid_device *device) const { delete AsHandle(device); }
 
-}  // namespace
-
-void SetCurrentSimulatedBus(SimulatedBus *bus) { currentBus = bus; }
-
-SimulatedBus *CurrentSimulatedBus() { return currentBus.load(); }
-
-const HidApi &SimulatedHidApi() {
-  static const HidApi api{Enumerate, FreeEnumeration, OpenPath, ReadTimeout, Write, Error, Close};
-  return api;
-}
 
 }  // namespace tarnwick::sim

@@ -16,12 +16,6 @@ DeviceConfig DemoDeviceConfig(SimulatedSetupOptions options) {
 }
 
 SimulatedSetup::SimulatedSetup(SimulatedSetupOptions options)
-    : device(bus.Add(DemoDeviceConfig(options))), appDevice(bus), hid(SimulatedHidApi()) {
-  SetCurrentSimulatedBus(&bus);
-}
-
-SimulatedSetup::~SimulatedSetup() {
-  if (CurrentSimulatedBus() == &bus) SetCurrentSimulatedBus(nullptr);
-}
+    : device(bus.Add(DemoDeviceConfig(options))), appDevice(bus), hid(bus) {}
 
 }  // namespace tarnwick::sim

@@ -5,6 +5,7 @@
 
 #include <tarnwick/sim/sim_transport.h>
 #include <tarnwick/tools/cyacd_writer.h>
+#include <tarnwick/transport/transport_binding.h>
 
 #include <gtest/gtest.h>
 
@@ -49,9 +50,11 @@ TEST_P(FirmwareImageTest, DeviceMadeForImage_IsProgrammedByRunnerAndMatches) {
   sim::SimulatedDevice device(config);
   ASSERT_TRUE(FirstDifference(device, image).has_value());
 
-  BootloaderTransport transport = sim::BindSimTransport(device);
-  EXPECT_EQ(CyBtldr_Program(path.c_str(), &transport, nullptr), Success);
-  sim::UnbindSimTransport();
+  {
+    sim::SimTransport transport(device);
+    const TransportBinding binding(transport);
+    EXPECT_EQ(CyBtldr_Program(path.c_str(), binding.record(), nullptr), Success);
+  }
 
   EXPECT_EQ(FirstDifference(device, image), std::nullopt);
   EXPECT_EQ(device.ApplicationVersion(), 0x0303);

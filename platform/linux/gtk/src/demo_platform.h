@@ -4,14 +4,13 @@
 
 #include <tarnwick/sim/simulated_app_mode_device.h>
 #include <tarnwick/sim/simulated_bus.h>
-#include <tarnwick/updater/hid_api.h>
+#include <tarnwick/sim/simulated_hid_api.h>
 
 namespace tarnwick::gtk {
 
 class DemoPlatform {
  public:
   explicit DemoPlatform(bool pluggedIn);
-  ~DemoPlatform();  // clears the current bus of the hidapi stand-in
   DemoPlatform(const DemoPlatform &) = delete;
   DemoPlatform &operator=(const DemoPlatform &) = delete;
 
@@ -19,11 +18,12 @@ class DemoPlatform {
   void PlugIn();
 
   AppModeDevice &appDevice() { return appDevice_; }
-  const HidApi &hid() const;
+  const HidApi &hid() const { return hid_; }
 
  private:
   sim::SimulatedBus bus_;
   sim::SimulatedAppModeDevice appDevice_{bus_};
+  sim::SimulatedHidApi hid_{bus_};
   bool pluggedIn_ = false;
 };
 

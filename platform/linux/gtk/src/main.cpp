@@ -9,8 +9,8 @@
 
 #include <tarnwick/platform/libusb_app_mode_device.h>
 #include <tarnwick/platform/program_folder.h>
+#include <tarnwick/transport/system_hid_api.h>
 #include <tarnwick/updater/controller.h>
-#include <tarnwick/updater/hid_api.h>
 #include <tarnwick/updater/sleeper.h>
 
 #include "demo_platform.h"
@@ -92,5 +92,6 @@ int main(int argc, char **argv) {
     return RunSimulated(options, sleeper, std::move(folder), trace);
   }
   tarnwick::LibusbAppModeDevice device;
-  return RunWindow({device, tarnwick::SystemHidApi(), sleeper, std::move(folder)}, trace);
+  const tarnwick::SystemHidApi hid;
+  return RunWindow({device, hid, sleeper, std::move(folder)}, trace);
 }

@@ -1,14 +1,10 @@
 #pragma once
-// A BootloaderTransport that carries packets to a SimulatedDevice directly,
-// for library tests and benchmarks.
-//
-// BootloaderTransport holds plain function pointers with no context, so the
-// device they reach is one process-wide pointer: one bound device at a time,
-// set by BindSimTransport and cleared by UnbindSimTransport (or by binding
-// another). Bind before a bootload starts, not while one runs.
+// A PacketTransport that carries packets to a SimulatedDevice directly, for
+// library tests and benchmarks; bind it with tarnwick::TransportBinding.
 
-#include <tarnwick/cybtldr.h>
+#include <tarnwick/transport/packet_transport.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "simulated_device.h"
@@ -17,21 +13,36 @@ namespace tarnwick::sim {
 
 struct SimTransportOptions {
   uint32_t maxPacketLength = 64;
-  int32_t openResult = 0;   // what open returns
-  int32_t closeResult = 0;  // what close returns
+  int32_t openResult = 0;   // what Open returns
+  int32_t closeResult = 0;  // what Close returns
 };
-
-// The callbacks: write hands the packet to the device; read fills exactly
-// count bytes from the pending response, zero-padded like a HID report, and
-// returns -1 when the device has no response (silent) or the read fails.
-BootloaderTransport BindSimTransport(SimulatedDevice &device, SimTransportOptions options = {});
-void UnbindSimTransport();
 
 struct SimTransportCalls {
   uint32_t opens = 0;
   uint32_t closes = 0;
 };
-// Counted since the last bind.
-SimTransportCalls SimTransportCallCounts();
+
+// Write hands the packet to the device; Read fills the whole buffer from the
+// pending response, zero-padded like a HID report, and returns -1 when the
+// device has no response (silent) or the read fails.
+class SimTransport final : public PacketTransport {
+ public:
+  explicit SimTransport(SimulatedDevice &device, SimTransportOptions options = {})
+      : device_(device), options_(options) {}
+
+  int32_t Open() override;
+  int32_t Close() override;
+  int32_t Read(std::span<uint8_t> buffer) override;
+  int32_t Write(std::span<const uint8_t> packet) override;
+  uint32_t MaxPacketLength() const override { return options_.maxPacketLength; }
+
+  SimTransportCalls calls() const { return {opens_.load(), closes_.load()}; }
+
+ private:
+  SimulatedDevice &device_;
+  SimTransportOptions options_;
+  std::atomic<uint32_t> opens_{0};
+  std::atomic<uint32_t> closes_{0};
+};
 
 }  // namespace tarnwick::sim

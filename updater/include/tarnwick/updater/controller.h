@@ -8,8 +8,9 @@
 #include <memory>
 #include <string>
 
+#include <tarnwick/transport/hid_api.h>
+
 #include "app_mode_device.h"
-#include "hid_api.h"
 #include "sleeper.h"
 #include "user_interface.h"
 

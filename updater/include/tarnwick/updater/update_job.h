@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "hid_link.h"
+#include "bootloader_device.h"
 #include "worker_context.h"
 
 namespace tarnwick {

@@ -4,8 +4,9 @@
 #include <chrono>
 #include <string>
 
+#include <tarnwick/transport/hid_api.h>
+
 #include "app_mode_device.h"
-#include "hid_api.h"
 #include "shared_state.h"
 #include "sleeper.h"
 #include "user_interface.h"

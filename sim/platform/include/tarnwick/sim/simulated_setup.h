@@ -1,7 +1,7 @@
 #pragma once
 // The demo device for --simulate and the window test: one Lorvo-like device
-// (tarnwick/sim/demo_identity.h) that runs the old version 0x0302, on a bus
-// that is made the current one for SimulatedHidApi() while the setup lives.
+// (tarnwick/sim/demo_identity.h) that runs the old version 0x0302, on its own
+// bus, with the application-mode device and the hidapi stand-in over that bus.
 
 #include <cstdint>
 
@@ -24,14 +24,13 @@ DeviceConfig DemoDeviceConfig(SimulatedSetupOptions options = {});
 class SimulatedSetup {
  public:
   explicit SimulatedSetup(SimulatedSetupOptions options = {});
-  ~SimulatedSetup();  // clears the current bus
   SimulatedSetup(const SimulatedSetup &) = delete;
   SimulatedSetup &operator=(const SimulatedSetup &) = delete;
 
   SimulatedBus bus;
   SimulatedDevice &device;
   SimulatedAppModeDevice appDevice;
-  const HidApi &hid;
+  SimulatedHidApi hid;
 };
 
 }  // namespace tarnwick::sim

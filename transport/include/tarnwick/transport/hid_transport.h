@@ -1,0 +1,31 @@
+#pragma once
+// The bootloader's USB HID link: one packet per HID report.
+
+#include <cstdint>
+
+#include "hid_api.h"
+#include "packet_transport.h"
+
+namespace tarnwick {
+
+// A silent device fails the update after this long instead of holding it.
+inline constexpr int kHidReadTimeoutMs = 5000;
+inline constexpr int32_t kMaxHidPacket = 64;
+
+// Packets over an open hid_device, which the caller keeps open and closes.
+// Read and Write return -1 on failure and write the failure line to stderr;
+// Open and Close do nothing, the device is already open.
+class HidTransport final : public PacketTransport {
+ public:
+  HidTransport(const HidApi &hid, hid_device *device) : hid_(hid), device_(device) {}
+
+  int32_t Read(std::span<uint8_t> buffer) override;
+  int32_t Write(std::span<const uint8_t> packet) override;
+  uint32_t MaxPacketLength() const override { return kMaxHidPacket; }
+
+ private:
+  const HidApi &hid_;
+  hid_device *device_;
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,46 @@
+#include <tarnwick/transport/hid_transport.h>
+
+#include <algorithm>
+#include <array>
+#include <iostream>
+#include <string>
+
+#include "wide_text.h"
+
+namespace tarnwick {
+namespace {
+
+void ReportFailure(const char *what, const std::string &text) {
+  std::cerr << what << text << std::endl;
+}
+
+}  // namespace
+
+int32_t HidTransport::Read(std::span<uint8_t> buffer) {
+  if (device_ == nullptr || buffer.size() > kMaxHidPacket) return -1;
+  // Bytes that a shorter report leaves unfilled read as zero.
+  std::array<unsigned char, kMaxHidPacket> report{};
+  const int received = hid_.ReadTimeout(device_, report.data(), buffer.size(), kHidReadTimeoutMs);
+  if (received < 0) {
+    ReportFailure("USB HID Read Failure: ", WideToUtf8(hid_.Error(device_)));
+  } else if (received == 0 && !buffer.empty()) {
+    ReportFailure("USB HID Read Failure: ",
+                  "timed out after " + std::to_string(kHidReadTimeoutMs / 1000) + " s");
+  }
+  std::copy_n(report.begin(), buffer.size(), buffer.begin());
+  return received < 0 || (received == 0 && !buffer.empty()) ? -1 : 0;
+}
+
+int32_t HidTransport::Write(std::span<const uint8_t> packet) {
+  if (device_ == nullptr || packet.size() > kMaxHidPacket) return -1;
+  // The bootloader uses no report IDs, so every output report carries ID 0.
+  std::array<unsigned char, kMaxHidPacket + 1> report{};
+  std::copy(packet.begin(), packet.end(), report.begin() + 1);
+  if (hid_.Write(device_, report.data(), packet.size() + 1) < 0) {
+    ReportFailure("USB HID Write Failure: ", WideToUtf8(hid_.Error(device_)));
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace tarnwick

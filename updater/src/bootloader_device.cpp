@@ -1,0 +1,33 @@
+#include "tarnwick/updater/bootloader_device.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "tarnwick/updater/identities.h"
+
+namespace tarnwick {
+
+BootloaderDevice::~BootloaderDevice() {
+  if (hid == nullptr) return;
+  if (hidDevice != nullptr) hid->Close(hidDevice);
+  if (deviceList != nullptr) hid->FreeEnumeration(deviceList);
+}
+
+std::unique_ptr<BootloaderDevice> OpenBootloaderDevice(const HidApi &hid, uint16_t productId) {
+  hid_device_info *list = hid.Enumerate(kOstrelVendorId, productId);
+  if (list == nullptr) return nullptr;
+  auto device = std::make_unique<BootloaderDevice>();
+  device->hid = &hid;
+  device->deviceList = list;
+  // Only the first device listed; others with the same product ID wait for a later pass.
+  const char *path = list->path != nullptr ? list->path : "";
+  device->hidDevice = hid.OpenPath(path);
+  if (device->hidDevice == nullptr) {
+    std::string message = std::string("Error opening HID device ") + path + "\n";
+    device.reset();  // frees the list
+    throw std::runtime_error(message);
+  }
+  return device;
+}
+
+}  // namespace tarnwick
