@@ -154,7 +154,7 @@ TEST_F(ControllerTest, BootloaderThatCannotBeOpenedIsReportedWithoutEndingThePro
   Make(Answer::Ok, {.startInBootloader = true}, [](sim::SimulatedBus &bus) {
     return std::make_unique<RefusingHidApi>(bus);
   });
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   const std::string line = PaintUntilOutcome();
   controller->StopWorkers();
   EXPECT_EQ(line, "Error opening HID device sim:0");
