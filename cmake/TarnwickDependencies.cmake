@@ -1,0 +1,56 @@
+# Every outside dependency, found once. A missing one stops the configure step
+# with the Debian package that provides it (scripts/deps.sh installs them all).
+
+# pkg-config module <module> as the imported target PkgConfig::<prefix>.
+function(tarnwick_require_pkg prefix module package)
+  pkg_check_modules(${prefix} QUIET IMPORTED_TARGET GLOBAL ${module})
+  if(NOT ${prefix}_FOUND)
+    message(FATAL_ERROR "${module} not found: install the Debian package ${package} "
+                        "(scripts/deps.sh installs every package the build needs)")
+  endif()
+endfunction()
+
+# A CMake package config, as find_package(<name> CONFIG) finds it.
+macro(tarnwick_require_config name package)
+  find_package(${name} CONFIG QUIET)
+  if(NOT ${name}_FOUND)
+    message(FATAL_ERROR "${name} not found: install the Debian package ${package} "
+                        "(scripts/deps.sh installs every package the build needs)")
+  endif()
+endmacro()
+
+find_package(Threads REQUIRED)
+tarnwick_require_config(CLI11 libcli11-dev)
+if(TARNWICK_TESTS)
+  tarnwick_require_config(GTest libgtest-dev)
+  include(GoogleTest)
+endif()
+
+if(WIN32)
+  # hidapi's Windows backend is compiled from its source package
+  # (scripts/windows/fetch-sources.sh unpacks it).
+  set(TARNWICK_HIDAPI_SOURCE_DIR "${PROJECT_SOURCE_DIR}/build/windows-src/hidapi"
+      CACHE PATH "Unpacked hidapi source package")
+  find_file(TARNWICK_HIDAPI_WINDOWS_SOURCE hid.c
+            PATHS ${TARNWICK_HIDAPI_SOURCE_DIR}/windows NO_DEFAULT_PATH)
+  if(NOT TARNWICK_HIDAPI_WINDOWS_SOURCE)
+    message(FATAL_ERROR "hidapi sources not found in ${TARNWICK_HIDAPI_SOURCE_DIR}: "
+                        "run scripts/windows/fetch-sources.sh")
+  endif()
+  return()
+endif()
+
+find_package(PkgConfig REQUIRED)
+tarnwick_require_pkg(HIDAPI_HIDRAW hidapi-hidraw libhidapi-dev)
+tarnwick_require_pkg(LIBUSB libusb-1.0 libusb-1.0-0-dev)
+tarnwick_require_pkg(USBREDIRPARSER libusbredirparser-0.5 libusbredirparser-dev)
+if(TARNWICK_GTK)
+  tarnwick_require_pkg(GTK3 gtk+-3.0 libgtk-3-dev)
+  pkg_get_variable(GLIB_COMPILE_RESOURCES gio-2.0 glib_compile_resources)
+  if(NOT GLIB_COMPILE_RESOURCES)
+    find_program(GLIB_COMPILE_RESOURCES glib-compile-resources REQUIRED)
+  endif()
+endif()
+if(TARNWICK_BENCH)
+  tarnwick_require_config(benchmark libbenchmark-dev)
+endif()
