@@ -7,12 +7,14 @@
 #include "main_window.h"
 #include "program_folder.h"
 #include "tarnwick/updater/controller.h"
+#include "version_request.h"
 #include "win32_user_interface.h"
 #include "windows_error.h"
 #include "winusb_app_mode_device.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   using namespace tarnwick;
+  if (windows::AnswerVersionRequest()) return 0;
   windows::WinUsbAppModeDevice appDevice;
   ThreadSleeper sleeper;
   windows::Win32UserInterface ui;
