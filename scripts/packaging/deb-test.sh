@@ -9,7 +9,9 @@ cd "$(dirname "$0")/../.."
 root=$PWD
 packages=(tarnwick libcybtldr0 libcybtldr-dev)
 fail() { echo "FAIL: $*" >&2; exit 1; }
-installed() { dpkg-query -W -f='${Package} ${Status}\n' 2>/dev/null | awk '/ installed$/ {print $1}' | sort; }
+installed() {
+  dpkg-query -W -f='${Package} ${Status}\n' 2>/dev/null | awk '/ installed$/ {print $1}' | sort
+}
 
 known() {  # prints the package's dpkg status unless dpkg has no trace of it
   local status
@@ -17,7 +19,8 @@ known() {  # prints the package's dpkg status unless dpkg has no trace of it
   case $status in ""|*not-installed) ;; *) echo "$status" ;; esac
 }
 for p in "${packages[@]}"; do
-  [ -z "$(known "$p")" ] || fail "$p is on this machine ($(known "$p")): this stage installs and purges it"
+  [ -z "$(known "$p")" ] ||
+    fail "$p is on this machine ($(known "$p")): this stage installs and purges it"
 done
 
 version=$(sed -n 's/^project(Tarnwick VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -46,6 +49,9 @@ git clone -q "$root" "$tmp/tarnwick"
   if command -v ccache >/dev/null; then
     export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
     export CCACHE_BASEDIR=$tmp CCACHE_NOHASHDIR=1
+    # The clone's path, which changes each run, would be in every command line.
+    export DEB_CFLAGS_STRIP="-ffile-prefix-map=$tmp/tarnwick=."
+    export DEB_CXXFLAGS_STRIP=$DEB_CFLAGS_STRIP
   fi
   # A symbols file that differs from the library's exports fails the build.
   DPKG_GENSYMBOLS_CHECK_LEVEL=4 DEB_BUILD_OPTIONS="nocheck parallel=2" \
@@ -103,7 +109,8 @@ cmake -S "$tmp/cmake-client" -B "$tmp/cmake-client/build" >"$tmp/cmake.log" 2>&1
 
 echo "== apt-get purge"
 files=$(dpkg -L "${packages[@]}" | sort -u)
-DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "${packages[@]}" >/dev/null || fail "apt-get purge"
+DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "${packages[@]}" >/dev/null ||
+  fail "apt-get purge"
 left=""
 while read -r f; do
   [ -d "$f" ] && continue

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Usage: install_test.sh CMAKE BUILD_DIR CC PKG_CONFIG LIBDIR CLIENT_SOURCE "FILE;..." "PROGRAM;..." CFLAGS VERSION
+# Usage: install_test.sh CMAKE BUILD_DIR CC PKG_CONFIG LIBDIR CLIENT_SOURCE
+#                        "FILE;..." "PROGRAM;..." CFLAGS VERSION
 # Installs BUILD_DIR into a scratch prefix, checks the files (relative to the
 # prefix), that each installed program finds libcybtldr inside the prefix and
 # prints VERSION, and that CLIENT_SOURCE builds against the installed library
