@@ -3,9 +3,9 @@
 ; binds the devices to WinUSB. Built by scripts/windows/installer.sh, which
 ; defines VERSION, BIN_DIR, FIRMWARE_DIR, INF, OUT_FILE and, for a signed
 ; driver package, CATALOG. /S installs (and uninstalls) silently.
-Unicode true
+; 64-bit, as the programs are: Windows' own registry and System32 view.
+Target amd64-unicode
 !include LogicLib.nsh
-!include x64.nsh
 
 !define NAME "Tarnwick"
 !define TITLE "Ostrel Kestrin, Lorvo, Tamble Updater"
@@ -33,10 +33,6 @@ UninstPage uninstConfirm
 UninstPage instfiles
 
 Function .onInit
-  ${IfNot} ${RunningX64}
-    MessageBox MB_OK|MB_ICONSTOP "${TITLE} needs 64-bit Windows." /SD IDOK
-    Abort
-  ${EndIf}
   SetRegView 64
   SetShellVarContext all
 FunctionEnd
@@ -79,11 +75,9 @@ SectionEnd
 ; unsigned driver package: then the step only says so.
 Section "Bind the devices to WinUSB (update driver)" SecDriver
 !ifdef CATALOG
-  ${DisableX64FSRedirection}
   nsExec::ExecToLog \
     '"$SYSDIR\pnputil.exe" /add-driver "$INSTDIR\driver\tarnwick-winusb.inf" /install'
   Pop $0
-  ${EnableX64FSRedirection}
   ${If} $0 != 0
     DetailPrint "pnputil ended with $0: the driver was not installed."
   ${EndIf}
