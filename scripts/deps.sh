@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that Tarnwick's build and tests need, only those
-# missing. Usage: scripts/deps.sh [core|all|windows|qemu]...
+# missing. Usage: scripts/deps.sh [core|all|windows|qemu|deb|nsis]...
 #   core     library, updater, console program and their tests
 #   all      core plus the window, fuzzing, the GUI tests and the benchmarks
 #   windows  the mingw-w64 cross build and Wine
 #   qemu     the whole-stack test in a QEMU guest
+#   deb      building, checking and trying the Debian packages
+#   nsis     the Windows installer (on top of windows)
 set -euo pipefail
 core=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libhidapi-dev
       libusb-1.0-0-dev libusbredirparser-dev libcli11-dev)
@@ -13,6 +15,9 @@ all=("${core[@]}" clang libclang-rt-14-dev llvm libgtk-3-dev librsvg2-common xvf
 windows=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
          wine wine64 dpkg-dev xvfb xdotool imagemagick x11-utils)
 qemu=(qemu-system-x86 busybox-static libusbredirparser-dev cpio kmod)
+deb=(debhelper dpkg-dev lintian appstream git cmake g++ pkg-config libcli11-dev libgtk-3-dev
+     libhidapi-dev libusb-1.0-0-dev)
+nsis=(nsis)
 want=()
 for group in "${@:-core}"; do
   case $group in
@@ -20,6 +25,8 @@ for group in "${@:-core}"; do
     all) want+=("${all[@]}") ;;
     windows) want+=("${windows[@]}") ;;
     qemu) want+=("${qemu[@]}") ;;
+    deb) want+=("${deb[@]}") ;;
+    nsis) want+=("${nsis[@]}") ;;
     *) echo "unknown group: $group" >&2; exit 2 ;;
   esac
 done

@@ -3,12 +3,12 @@
 # missing, builds each configuration and runs its tests.
 #   scripts/test-all.sh              every stage
 #   scripts/test-all.sh linux asan   only the stages named
-# Stages: linux asan tsan fuzz windows qemu
+# Stages: linux asan tsan fuzz windows installer qemu deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 stages=("$@")
-[ ${#stages[@]} -eq 0 ] && stages=(linux asan tsan fuzz windows qemu)
+[ ${#stages[@]} -eq 0 ] && stages=(linux asan tsan fuzz windows installer qemu deb)
 fuzz_seconds=${TARNWICK_FUZZ_SECONDS:-45}
 
 stage() { printf '\n==== %s (%s) ====\n' "$*" "$(date +%T)"; }
@@ -47,6 +47,20 @@ windows() {
   scripts/windows/ci.sh
 }
 
+installer() {
+  # Needs the Windows build of the stage before it.
+  stage "Windows installer (NSIS): silent install and uninstall under Wine"
+  scripts/deps.sh windows nsis
+  [ -x build/windows/bin/tarnwick.exe ] || scripts/windows/build.sh
+  scripts/windows/installer-test.sh
+}
+
+deb() {
+  stage "Debian packages: build, lintian, install, use, purge"
+  scripts/deps.sh deb
+  scripts/packaging/deb-test.sh
+}
+
 qemu() {
   stage "whole update through a Linux USB stack in a QEMU guest"
   scripts/deps.sh qemu
@@ -57,7 +71,7 @@ scripts/deps.sh all
 started=$SECONDS
 for s in "${stages[@]}"; do
   case $s in
-    linux|asan|tsan|fuzz|windows|qemu) "$s" ;;
+    linux|asan|tsan|fuzz|windows|installer|qemu|deb) "$s" ;;
     *) echo "unknown stage: $s" >&2; exit 2 ;;
   esac
 done

@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <string>
 
 #include <CLI/CLI.hpp>
 
@@ -11,6 +12,7 @@
 #include <tarnwick/platform/program_folder.h>
 #include <tarnwick/transport/system_hid_api.h>
 #include <tarnwick/updater/sleeper.h>
+#include <tarnwick/version.h>
 
 #include "console_run.h"
 
@@ -38,6 +40,7 @@ int main(int argc, char **argv) {
   tarnwick::console::RunOptions options;
   app.add_flag("--simulate", simulate, "Run against the built-in simulated device (a Lorvo with an old version)");
   app.add_flag("-y,--yes", options.assumeYes, "Answer the update question with OK without asking");
+  app.set_version_flag("--version", std::string("tarnwick-console ") + TARNWICK_VERSION);
   app.footer(kExitCodes);
   CLI11_PARSE(app, argc, argv);
 

@@ -10,12 +10,14 @@
 #include "program_folder.h"
 #include "tarnwick/transport/system_hid_api.h"
 #include "tarnwick/updater/controller.h"
+#include "version_request.h"
 #include "win32_user_interface.h"
 #include "windows_error.h"
 #include "winusb_app_mode_device.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   using namespace tarnwick;
+  if (windows::AnswerVersionRequest()) return 0;
   windows::WinUsbAppModeDevice appDevice;
   ThreadSleeper sleeper;
   const Trace trace =

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include <tarnwick/transport/system_hid_api.h>
 #include <tarnwick/updater/controller.h>
 #include <tarnwick/updater/sleeper.h>
+#include <tarnwick/version.h>
 
 #include "demo_platform.h"
 #include "gtk_user_interface.h"
@@ -29,7 +31,17 @@ struct Options {
   gboolean simulate = FALSE;
   gboolean simulateUnplugged = FALSE;
   gboolean trace = FALSE;
+  gboolean version = FALSE;
 };
+
+// Answered before GTK opens the display, so that it works without one.
+bool AsksForVersion(int argc, char **argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) return false;
+    if (std::strcmp(argv[i], "--version") == 0) return true;
+  }
+  return false;
+}
 
 int RunWindow(tarnwick::Platform platform, const Trace &trace) {
   GtkUserInterface ui(trace);
@@ -60,6 +72,10 @@ int RunSimulated(const Options &options, tarnwick::Sleeper &sleeper, std::string
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (AsksForVersion(argc, argv)) {
+    std::printf("tarnwick-updater %s\n", TARNWICK_VERSION);
+    return 0;
+  }
   Options options;
   GOptionEntry entries[] = {
       {"simulate", 0, 0, G_OPTION_ARG_NONE, &options.simulate,
@@ -68,6 +84,7 @@ int main(int argc, char **argv) {
        "Like --simulate, but plug the device in only when the process gets SIGUSR1", nullptr},
       {"trace", 0, 0, G_OPTION_ARG_NONE, &options.trace,
        "Write each new status line and the update question's state to standard output", nullptr},
+      {"version", 0, 0, G_OPTION_ARG_NONE, &options.version, "Print the version and exit", nullptr},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
   GError *error = nullptr;
   if (!gtk_init_with_args(&argc, &argv, nullptr, entries, nullptr, &error)) {
