@@ -32,7 +32,7 @@ if(WIN32)
   set(TARNWICK_HIDAPI_SOURCE_DIR "${PROJECT_SOURCE_DIR}/build/windows-src/hidapi"
       CACHE PATH "Unpacked hidapi source package")
   find_file(TARNWICK_HIDAPI_WINDOWS_SOURCE hid.c
-            PATHS ${TARNWICK_HIDAPI_SOURCE_DIR}/windows NO_DEFAULT_PATH)
+            PATHS ${TARNWICK_HIDAPI_SOURCE_DIR}/windows NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
   if(NOT TARNWICK_HIDAPI_WINDOWS_SOURCE)
     message(FATAL_ERROR "hidapi sources not found in ${TARNWICK_HIDAPI_SOURCE_DIR}: "
                         "run scripts/windows/fetch-sources.sh")
