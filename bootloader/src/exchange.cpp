@@ -1,6 +1,6 @@
 #include "exchange.h"
 
-#include "transport_state.h"
+#include "transport_check.h"
 
 namespace tarnwick::bootloader {
 

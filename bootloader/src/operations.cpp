@@ -2,7 +2,7 @@
 
 #include "exchange.h"
 #include "row_range.h"
-#include "transport_state.h"
+#include "transport_check.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "fake_transport.h"
 #include "packet_checksum_type.h"
 #include "row_range.h"
-#include "transport_state.h"
+#include "transport_check.h"
 
 namespace tarnwick::bootloader {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "fake_transport.h"
 #include "packet_checksum_type.h"
-#include "transport_state.h"
+#include "transport_check.h"
 
 namespace tarnwick::bootloader {
 namespace {

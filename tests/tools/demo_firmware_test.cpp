@@ -6,7 +6,7 @@
 #include <string>
 
 #include "image_reader.h"
-#include "tarnwick/firmware/firmware_image_summary.h"
+#include "tarnwick/updater/firmware_image_summary.h"
 
 #if __has_include("tarnwick/sim/demo_identity.h")
 #include "tarnwick/sim/demo_identity.h"

@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include <tarnwick/cybtldr.h>
-#include <tarnwick/firmware/firmware_image_summary.h>
+#include <tarnwick/updater/firmware_image_summary.h>
 
 #include "tarnwick/updater/texts.h"
 

@@ -1,4 +1,4 @@
-#include "tarnwick/firmware/firmware_image_summary.h"
+#include "tarnwick/updater/firmware_image_summary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Vets a .cyacd file before a bootload uses it: the file opens, its first
 // line reads and is a valid header.
-#ifndef TARNWICK_FIRMWARE_FIRMWARE_IMAGE_SUMMARY_H
-#define TARNWICK_FIRMWARE_FIRMWARE_IMAGE_SUMMARY_H
+#ifndef TARNWICK_UPDATER_FIRMWARE_IMAGE_SUMMARY_H
+#define TARNWICK_UPDATER_FIRMWARE_IMAGE_SUMMARY_H
 
 #include <cstdint>
 #include <string>
@@ -29,4 +29,4 @@ private:
 
 }  // namespace tarnwick::firmware
 
-#endif  // TARNWICK_FIRMWARE_FIRMWARE_IMAGE_SUMMARY_H
+#endif  // TARNWICK_UPDATER_FIRMWARE_IMAGE_SUMMARY_H

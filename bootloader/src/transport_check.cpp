@@ -1,4 +1,4 @@
-#include "transport_state.h"
+#include "transport_check.h"
 
 #include <atomic>
 

@@ -6,8 +6,8 @@
 
 namespace {
 
-using tarnwick::firmware::DecodeHex;
-using tarnwick::firmware::kWorkBufferSize;
+using tarnwick::bootloader::DecodeHex;
+using tarnwick::bootloader::kWorkBufferSize;
 
 // Header: silicon ID (4 bytes, big-endian), revision, optional checksum type.
 constexpr size_t kHeaderMinBytes = 5;
