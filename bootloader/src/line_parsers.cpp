@@ -1,5 +1,5 @@
 // CyBtldr_ParseHeader and CyBtldr_ParseRowData: decode one line of a .cyacd
-// file. They keep no state and never touch the current data file.
+// file. They keep no state and never touch a data file.
 #include <cstring>
 
 #include "hex_decode.h"

@@ -29,7 +29,7 @@ TEST_P(DemoFirmware, MatchesTheSimulatedDemoDevice) {
     GTEST_SKIP() << "sim/include/tarnwick/sim/demo_identity.h is missing";
 #else
     const std::string path = (std::filesystem::path(DEMO_FIRMWARE_DIR) / GetParam().file).string();
-    const tarnwick::firmware::FirmwareImageSummary summary(path);
+    const tarnwick::FirmwareImageSummary summary(path);
     const auto image = ReadImage(path);
     ASSERT_EQ(image.headerResult, Success);
     EXPECT_EQ(image.siliconId, static_cast<uint32_t>(TARNWICK_DEMO_SILICON_ID));

@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <string>
 
-namespace tarnwick::firmware {
+namespace tarnwick {
 
 class FirmwareImageSummary {
 public:
-    // Reads the whole file through the reader's current data file and leaves
-    // none current. Throws std::runtime_error with "Could not open file: ",
+    // Reads the whole file through a line reader of its own: the library's
+    // current data file (CyBtldr_OpenDataFile's, a running bootload's) is left
+    // as it is. Throws std::runtime_error with "Could not open file: ",
     // "Could not read file: " or "Premature end of file: " followed by path.
     explicit FirmwareImageSummary(const std::string &path);
 
@@ -27,6 +28,12 @@ private:
     int32_t rowCount_ = 0;
 };
 
-}  // namespace tarnwick::firmware
+// The name from before the summary moved out of tarnwick::firmware, for
+// code not yet updated (update_job.cpp); drop it once nothing uses it.
+namespace firmware {
+using tarnwick::FirmwareImageSummary;
+}  // namespace firmware
+
+}  // namespace tarnwick
 
 #endif  // TARNWICK_UPDATER_FIRMWARE_IMAGE_SUMMARY_H
