@@ -30,8 +30,8 @@ for checksum in sum crc16; do
   device=$(( $(inclusive "$file" 'sim::\\(anonymous namespace\\)::Write\\(') +
              $(inclusive "$file" 'sim::\\(anonymous namespace\\)::Read\\(') ))
   parse=$(inclusive "$file" 'CyBtldr_ParseRowData \\[')
-  read=$(inclusive "$file" 'CyBtldr_ReadLine \\[')
-  sum=$(inclusive "$file" 'ComputePacketChecksum')
+  read=$(inclusive "$file" 'LineReader::ReadLine\\(')
+  sum=$(inclusive "$file" 'bootloader::PacketChecksum\\(')
   awk -v c=$checksum -v n="$rows" -v h=$((run - device)) -v p="$parse" -v r="$read" -v s="$sum" \
     'BEGIN { printf "%-6s %12.0f %8.0f %8.0f %9.0f %8.0f\n", c, h / n, p / n, r / n, s / n, (h - p - r - s) / n }'
 done

@@ -33,13 +33,12 @@ std::array<uint8_t, 128> RowData() {
 }
 
 void BM_PacketChecksum(benchmark::State &state) {
-  bootloader::SetPacketChecksumType(static_cast<int32_t>(state.range(0)));
+  const auto checksumType = static_cast<int32_t>(state.range(0));
   const auto data = RowData();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(bootloader::ComputePacketChecksum(data.data(), 57));
+    benchmark::DoNotOptimize(bootloader::PacketChecksum({data.data(), 57}, checksumType));
   }
   state.SetBytesProcessed(state.iterations() * 57);
-  bootloader::SetPacketChecksumType(0);
 }
 BENCHMARK(BM_PacketChecksum)->ArgName("crc")->Arg(0)->Arg(1);
 

@@ -1,7 +1,5 @@
 #include "checksum.h"
 
-#include "packet_checksum_type.h"
-
 namespace tarnwick::bootloader {
 
 uint16_t SumChecksum(std::span<const uint8_t> bytes) {
@@ -28,10 +26,6 @@ uint16_t PacketChecksum(std::span<const uint8_t> bytes, int32_t checksumType) {
   if (checksumType != kCrcChecksumType) return SumChecksum(bytes);
   const uint16_t crc = Crc16X25(bytes);
   return static_cast<uint16_t>((crc << 8) | (crc >> 8));
-}
-
-uint16_t ComputePacketChecksum(const uint8_t *data, uint32_t size) {
-  return PacketChecksum({data, size}, GetPacketChecksumType());
 }
 
 }  // namespace tarnwick::bootloader

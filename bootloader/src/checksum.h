@@ -14,11 +14,9 @@ uint16_t SumChecksum(std::span<const uint8_t> bytes);
 // time without a lookup table.
 uint16_t Crc16X25(std::span<const uint8_t> bytes);
 
-// The value a builder stores low byte first: the sum as is, the CRC with its
-// bytes exchanged so that it travels high byte first.
+// The value a builder stores low byte first under checksumType (1 is the
+// CRC, anything else the sum): the sum as is, the CRC with its bytes
+// exchanged so that it travels high byte first.
 uint16_t PacketChecksum(std::span<const uint8_t> bytes, int32_t checksumType);
-
-// PacketChecksum under the process-wide PacketChecksumType.
-uint16_t ComputePacketChecksum(const uint8_t *data, uint32_t size);
 
 }  // namespace tarnwick::bootloader

@@ -1,12 +1,12 @@
 #include "exchange.h"
 
-#include "transport_state.h"
+#include "transport_check.h"
 
 namespace tarnwick::bootloader {
 
-BootloadResult ExchangePacket(const CommandPacket &command, ResponseBuffer &response) {
-  const BootloaderTransport *transport = nullptr;
-  if (BootloadResult result = UsableTransport(&transport)) return result;
+BootloadResult ExchangePacket(const BootloaderTransport *transport, const CommandPacket &command,
+                              ResponseBuffer &response) {
+  if (BootloadResult result = ValidateTransport(transport)) return result;
   if (int32_t written = transport->write(command.bytes.data(), static_cast<int32_t>(command.size))) {
     return CommunicationError(written);
   }

@@ -9,7 +9,14 @@
 
 namespace tarnwick::bootloader {
 
-// A command as built by one of the CyBtldr_Create...Cmd builders.
+// What the exchanges of one operation need: the transport they go through and
+// the checksum type their commands are built under.
+struct Link {
+  const BootloaderTransport *transport = nullptr;
+  int32_t checksumType = 0;
+};
+
+// A command as built by one of the Create...Cmd builders.
 struct CommandPacket {
   std::array<uint8_t, kPacketBufferSize> bytes;
   uint32_t size = 0;
@@ -18,12 +25,15 @@ struct CommandPacket {
 
 using ResponseBuffer = std::array<uint8_t, kPacketBufferSize>;
 
-// Writes the command through the current transport and, if that succeeded,
-// reads its response; a failing callback's value comes back with
-// CommunicationErrorFlag and the response is not to be looked at.
-BootloadResult ExchangePacket(const CommandPacket &command, ResponseBuffer &response);
+// Writes the command through transport and, if that succeeded, reads its
+// response; a failing callback's value comes back with CommunicationErrorFlag
+// and the response is not to be looked at. An unusable transport (see
+// ValidateTransport) gives its result and nothing is called.
+BootloadResult ExchangePacket(const BootloaderTransport *transport, const CommandPacket &command,
+                              ResponseBuffer &response);
 
-// Runs one of the CyBtldr_Create...Cmd builders, args first, into a packet.
+// Runs one of the Create...Cmd builders of builders.h, args (checksum type
+// first) before the packet outputs, into a packet.
 template <typename Builder, typename... Args>
 CommandPacket BuildCommand(Builder build, Args... args) {
   CommandPacket command;
@@ -35,9 +45,10 @@ CommandPacket BuildCommand(Builder build, Args... args) {
 // CyBtldr_Parse...CmdResult, which writes outputs on Success. The status
 // byte is not handed back: a device status is already in the result.
 template <typename Parse, typename... Outputs>
-BootloadResult ExchangeChecked(const CommandPacket &command, Parse parse, Outputs... outputs) {
+BootloadResult ExchangeChecked(const BootloaderTransport *transport, const CommandPacket &command,
+                               Parse parse, Outputs... outputs) {
   ResponseBuffer response;
-  if (BootloadResult result = ExchangePacket(command, response)) return result;
+  if (BootloadResult result = ExchangePacket(transport, command, response)) return result;
   uint8_t status = 0;
   return parse(response.data(), command.responseSize, outputs..., &status);
 }

@@ -1,32 +1,28 @@
-#include <tarnwick/cybtldr.h>
+// The bootload operations of a session; the CyBtldr_ functions hand them
+// ProcessSession().
+#include "bootload_session.h"
+#include "builders.h"
+#include "transport_check.h"
 
-#include "exchange.h"
-#include "row_range.h"
-#include "transport_state.h"
+namespace tarnwick::bootloader {
 
 namespace {
-
-namespace bl = tarnwick::bootloader;
 
 constexpr uint32_t kSupportedBootloaderMajor = 0x01;
 // A row fits one Program Row packet (n + 10 bytes) only while that stays below
 // maxPacketLength; otherwise its leading bytes go in Send Data packets of
 // maxPacketLength - 11 data bytes (maxPacketLength - 4 bytes each).
-constexpr uint32_t kSplitMargin = bl::kFrameOverhead + 4;
+constexpr uint32_t kSplitMargin = kFrameOverhead + 4;
 
-BootloadResult RequireTransport() {
-  const BootloaderTransport *transport = nullptr;
-  return bl::UsableTransport(&transport);
-}
-
-BootloadResult EnterBootloader(uint32_t expSiId, uint8_t expSiRev, uint32_t *blVersion) {
+BootloadResult EnterBootloader(const Link &link, uint32_t expSiId, uint8_t expSiRev,
+                               uint32_t *blVersion) {
   uint32_t siliconId = 0;
   uint8_t siliconRev = 0;
   uint32_t version = 0;
   if (BootloadResult result =
-          bl::ExchangeChecked(bl::BuildCommand(CyBtldr_CreateEnterBootLoaderCmd),
-                              CyBtldr_ParseEnterBootLoaderCmdResult, &siliconId, &siliconRev,
-                              &version)) {
+          ExchangeChecked(link.transport, BuildCommand(CreateEnterBootLoaderCmd, link.checksumType),
+                          CyBtldr_ParseEnterBootLoaderCmdResult, &siliconId, &siliconRev,
+                          &version)) {
     return result;
   }
   if (blVersion != nullptr) *blVersion = version;
@@ -35,43 +31,45 @@ BootloadResult EnterBootloader(uint32_t expSiId, uint8_t expSiRev, uint32_t *blV
   return Success;
 }
 
-BootloadResult SendData(const uint8_t *data, uint16_t size) {
-  return bl::ExchangeChecked(bl::BuildCommand(CyBtldr_CreateSendDataCmd, data, size),
-                             CyBtldr_ParseSendDataCmdResult);
+BootloadResult SendData(const Link &link, const uint8_t *data, uint16_t size) {
+  return ExchangeChecked(link.transport,
+                         BuildCommand(CreateSendDataCmd, link.checksumType, data, size),
+                         CyBtldr_ParseSendDataCmdResult);
 }
 
-BootloadResult SendProgramRow(uint8_t arrayId, uint16_t rowNum, const uint8_t *data,
-                              uint16_t size) {
-  return bl::ExchangeChecked(
-      bl::BuildCommand(CyBtldr_CreateProgramRowCmd, arrayId, rowNum, data, size),
+BootloadResult SendProgramRow(const Link &link, uint8_t arrayId, uint16_t rowNum,
+                              const uint8_t *data, uint16_t size) {
+  return ExchangeChecked(
+      link.transport,
+      BuildCommand(CreateProgramRowCmd, link.checksumType, arrayId, rowNum, data, size),
       CyBtldr_ParseProgramRowCmdResult);
 }
 
 }  // namespace
 
-extern "C" {
-
-CYBTLDR_API BootloadResult CyBtldr_StartBootloadOperation(const BootloaderTransport *comm,
-                                                          uint32_t expSiId, uint8_t expSiRev,
-                                                          uint32_t *blVersion) {
-  bl::ClearRowRanges();
-  if (BootloadResult invalid = bl::ValidateTransport(comm)) {
-    bl::SetCurrentTransport(nullptr);
+BootloadResult BootloadSession::Start(const BootloaderTransport *comm, uint32_t expSiId,
+                                      uint8_t expSiRev, uint32_t *blVersion) {
+  rowRanges_.Clear();
+  if (BootloadResult invalid = ValidateTransport(comm)) {
+    transport_.store(nullptr, std::memory_order_relaxed);
     return invalid;
   }
   // Current from here on, even if opening fails: the caller decides on End.
-  bl::SetCurrentTransport(comm);
-  if (int32_t opened = comm->open()) return bl::CommunicationError(opened);
-  return EnterBootloader(expSiId, expSiRev, blVersion);
+  transport_.store(comm, std::memory_order_relaxed);
+  if (int32_t opened = comm->open()) return CommunicationError(opened);
+  return EnterBootloader({comm, checksumType()}, expSiId, expSiRev, blVersion);
 }
 
-CYBTLDR_API BootloadResult CyBtldr_GetApplicationStatus(uint8_t appId, uint8_t *isValid,
-                                                        uint8_t *isActive) {
+BootloadResult BootloadSession::GetApplicationStatus(uint8_t appId, uint8_t *isValid,
+                                                     uint8_t *isActive) {
+  Link link;
+  if (BootloadResult result = UsableLink(&link)) return result;
   uint8_t valid = 0;
   uint8_t active = 0;
   if (BootloadResult result =
-          bl::ExchangeChecked(bl::BuildCommand(CyBtldr_CreateGetAppStatusCmd, appId),
-                              CyBtldr_ParseGetAppStatusCmdResult, &valid, &active)) {
+          ExchangeChecked(link.transport,
+                          BuildCommand(CreateGetAppStatusCmd, link.checksumType, appId),
+                          CyBtldr_ParseGetAppStatusCmdResult, &valid, &active)) {
     return result;
   }
   if (isValid != nullptr) *isValid = valid;
@@ -79,71 +77,82 @@ CYBTLDR_API BootloadResult CyBtldr_GetApplicationStatus(uint8_t appId, uint8_t *
   return Success;
 }
 
-CYBTLDR_API BootloadResult CyBtldr_SetApplicationStatus(uint8_t appId) {
-  return bl::ExchangeChecked(bl::BuildCommand(CyBtldr_CreateSetActiveAppCmd, appId),
-                             CyBtldr_ParseSetActiveAppCmdResult);
+BootloadResult BootloadSession::SetApplicationStatus(uint8_t appId) {
+  Link link;
+  if (BootloadResult result = UsableLink(&link)) return result;
+  return ExchangeChecked(link.transport,
+                         BuildCommand(CreateSetActiveAppCmd, link.checksumType, appId),
+                         CyBtldr_ParseSetActiveAppCmdResult);
 }
 
-CYBTLDR_API BootloadResult CyBtldr_ProgramRow(uint8_t arrayId, uint16_t rowNum,
-                                              const uint8_t *buf, uint16_t size) {
-  const BootloaderTransport *transport = nullptr;
-  if (BootloadResult result = bl::UsableTransport(&transport)) return result;
+BootloadResult BootloadSession::ProgramRow(uint8_t arrayId, uint16_t rowNum, const uint8_t *buf,
+                                           uint16_t size) {
+  Link link;
+  if (BootloadResult result = UsableLink(&link)) return result;
   if (buf == nullptr && size != 0) return DataError;
-  if (BootloadResult result = bl::CheckRowRange(arrayId, rowNum)) return result;
-  const uint32_t maxPacket = transport->maxPacketLength;
+  if (BootloadResult result = CheckRowRange(rowRanges_, link, arrayId, rowNum)) return result;
+  const uint32_t maxPacket = link.transport->maxPacketLength;
   const uint32_t chunk = maxPacket - kSplitMargin;
   uint32_t offset = 0;
   while (size - offset + kSplitMargin > maxPacket) {
-    if (BootloadResult result = SendData(buf + offset, static_cast<uint16_t>(chunk))) {
+    if (BootloadResult result = SendData(link, buf + offset, static_cast<uint16_t>(chunk))) {
       return result;
     }
     offset += chunk;
   }
-  return SendProgramRow(arrayId, rowNum, buf == nullptr ? nullptr : buf + offset,
+  return SendProgramRow(link, arrayId, rowNum, buf == nullptr ? nullptr : buf + offset,
                         static_cast<uint16_t>(size - offset));
 }
 
-CYBTLDR_API BootloadResult CyBtldr_EraseRow(uint8_t arrayId, uint16_t rowNum) {
-  if (BootloadResult result = RequireTransport()) return result;
-  if (BootloadResult result = bl::CheckRowRange(arrayId, rowNum)) return result;
-  return bl::ExchangeChecked(bl::BuildCommand(CyBtldr_CreateEraseRowCmd, arrayId, rowNum),
-                             CyBtldr_ParseEraseRowCmdResult);
+BootloadResult BootloadSession::EraseRow(uint8_t arrayId, uint16_t rowNum) {
+  Link link;
+  if (BootloadResult result = UsableLink(&link)) return result;
+  if (BootloadResult result = CheckRowRange(rowRanges_, link, arrayId, rowNum)) return result;
+  return ExchangeChecked(link.transport,
+                         BuildCommand(CreateEraseRowCmd, link.checksumType, arrayId, rowNum),
+                         CyBtldr_ParseEraseRowCmdResult);
 }
 
-CYBTLDR_API BootloadResult CyBtldr_VerifyRow(uint8_t arrayId, uint16_t rowNum, uint8_t checksum) {
-  if (BootloadResult result = RequireTransport()) return result;
-  if (BootloadResult result = bl::CheckRowRange(arrayId, rowNum)) return result;
+BootloadResult BootloadSession::VerifyRow(uint8_t arrayId, uint16_t rowNum, uint8_t checksum) {
+  Link link;
+  if (BootloadResult result = UsableLink(&link)) return result;
+  if (BootloadResult result = CheckRowRange(rowRanges_, link, arrayId, rowNum)) return result;
   uint8_t deviceChecksum = 0;
   if (BootloadResult result =
-          bl::ExchangeChecked(bl::BuildCommand(CyBtldr_CreateVerifyRowCmd, arrayId, rowNum),
-                              CyBtldr_ParseVerifyRowCmdResult, &deviceChecksum)) {
+          ExchangeChecked(link.transport,
+                          BuildCommand(CreateVerifyRowCmd, link.checksumType, arrayId, rowNum),
+                          CyBtldr_ParseVerifyRowCmdResult, &deviceChecksum)) {
     return result;
   }
   return deviceChecksum == checksum ? Success : ChecksumMismatch;
 }
 
-CYBTLDR_API BootloadResult CyBtldr_VerifyApplication(void) {
+BootloadResult BootloadSession::VerifyApplication() {
+  Link link;
+  if (BootloadResult result = UsableLink(&link)) return result;
   uint8_t valid = 0;
   if (BootloadResult result =
-          bl::ExchangeChecked(bl::BuildCommand(CyBtldr_CreateVerifyChecksumCmd),
-                              CyBtldr_ParseVerifyChecksumCmdResult, &valid)) {
+          ExchangeChecked(link.transport, BuildCommand(CreateVerifyChecksumCmd, link.checksumType),
+                          CyBtldr_ParseVerifyChecksumCmdResult, &valid)) {
     return result;
   }
   return valid != 0 ? Success : ChecksumMismatch;
 }
 
-CYBTLDR_API BootloadResult CyBtldr_EndBootloadOperation(void) {
-  const BootloaderTransport *transport = nullptr;
-  const BootloadResult usable = bl::UsableTransport(&transport);
+BootloadResult BootloadSession::End() {
+  Link link;
+  const BootloadResult usable = UsableLink(&link);
   // Whatever happens below, the bootload is over.
-  bl::SetCurrentTransport(nullptr);
+  transport_.store(nullptr, std::memory_order_relaxed);
   if (usable != Success) return usable;
-  const bl::CommandPacket command = bl::BuildCommand(CyBtldr_CreateExitBootLoaderCmd, uint8_t{0});
+  const CommandPacket command =
+      BuildCommand(CreateExitBootLoaderCmd, link.checksumType, uint8_t{0});
+  const BootloaderTransport *transport = link.transport;
   if (int32_t written = transport->write(command.bytes.data(), static_cast<int32_t>(command.size))) {
-    return bl::CommunicationError(written);
+    return CommunicationError(written);
   }
-  if (int32_t closed = transport->close()) return bl::CommunicationError(closed);
+  if (int32_t closed = transport->close()) return CommunicationError(closed);
   return Success;
 }
 
-}  // extern "C"
+}  // namespace tarnwick::bootloader

@@ -7,7 +7,7 @@
 namespace tarnwick::bootloader {
 
 uint32_t WritePacket(Command command, std::span<const uint8_t> fields,
-                     std::span<const uint8_t> data, uint8_t *out) {
+                     std::span<const uint8_t> data, int32_t checksumType, uint8_t *out) {
   const uint32_t dataLength = static_cast<uint32_t>(fields.size() + data.size());
   const uint32_t size = dataLength + kFrameOverhead;
   out[0] = kStartByte;
@@ -18,7 +18,7 @@ uint32_t WritePacket(Command command, std::span<const uint8_t> fields,
   if (!fields.empty()) std::memcpy(cursor, fields.data(), fields.size());
   cursor += fields.size();
   if (!data.empty()) std::memcpy(cursor, data.data(), data.size());
-  const uint16_t checksum = ComputePacketChecksum(out, size - 3);
+  const uint16_t checksum = PacketChecksum({out, size - 3}, checksumType);
   out[size - 3] = LowByte(checksum);
   out[size - 2] = HighByte(checksum);
   out[size - 1] = kEndByte;

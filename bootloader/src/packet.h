@@ -36,9 +36,10 @@ inline constexpr uint32_t kEmptyResponseSize = 7;
 constexpr uint8_t LowByte(uint32_t value) { return static_cast<uint8_t>(value & 0xFF); }
 constexpr uint8_t HighByte(uint32_t value) { return static_cast<uint8_t>((value >> 8) & 0xFF); }
 
-// Writes a whole packet (fields, then data, framed and checksummed) to out,
-// which holds at least fields + data + 7 bytes; returns the packet size.
+// Writes a whole packet (fields, then data, framed and checksummed under
+// checksumType, see PacketChecksum) to out, which holds at least fields +
+// data + 7 bytes; returns the packet size.
 uint32_t WritePacket(Command command, std::span<const uint8_t> fields,
-                     std::span<const uint8_t> data, uint8_t *out);
+                     std::span<const uint8_t> data, int32_t checksumType, uint8_t *out);
 
 }  // namespace tarnwick::bootloader

@@ -1,21 +1,16 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
+
+#include "bootload_session.h"
 
 namespace tarnwick::bootloader {
 
-// Selects the packet checksum: 1 is CRC-16, anything else the byte sum. The
-// runner sets it from each firmware header; builders read it per packet.
-// Relaxed access is enough: one bootload uses it, on one thread at a time.
-extern std::atomic<int32_t> PacketChecksumType;
+// The checksum type of the CyBtldr_ functions' session, which the
+// CyBtldr_Create...Cmd builders follow: for tests and benchmarks that build
+// packets through the C interface. The library's own code asks its session.
+inline void SetPacketChecksumType(int32_t type) { ProcessSession().setChecksumType(type); }
 
-inline void SetPacketChecksumType(int32_t type) {
-  PacketChecksumType.store(type, std::memory_order_relaxed);
-}
-
-inline int32_t GetPacketChecksumType() {
-  return PacketChecksumType.load(std::memory_order_relaxed);
-}
+inline int32_t GetPacketChecksumType() { return ProcessSession().checksumType(); }
 
 }  // namespace tarnwick::bootloader

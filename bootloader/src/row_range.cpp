@@ -1,43 +1,40 @@
 #include "row_range.h"
 
-#include <atomic>
-
-#include "exchange.h"
+#include "builders.h"
 
 namespace tarnwick::bootloader {
 
 namespace {
 
-// Each entry packs first << 16 | last, so that it stays one atomic word.
-std::atomic<uint32_t> rowRangeTable[kArrayCount];
-
-void SetRowRange(uint8_t arrayId, RowRange range) {
-  rowRangeTable[arrayId].store((static_cast<uint32_t>(range.first) << 16) | range.last,
-                               std::memory_order_relaxed);
-}
-
-BootloadResult AskRowRange(uint8_t arrayId, RowRange *range) {
-  return ExchangeChecked(BuildCommand(CyBtldr_CreateGetFlashSizeCmd, arrayId),
+BootloadResult AskRowRange(const Link &link, uint8_t arrayId, RowRange *range) {
+  return ExchangeChecked(link.transport,
+                         BuildCommand(CreateGetFlashSizeCmd, link.checksumType, arrayId),
                          CyBtldr_ParseGetFlashSizeCmdResult, &range->first, &range->last);
 }
 
 }  // namespace
 
-void ClearRowRanges() {
-  for (auto &entry : rowRangeTable) entry.store(0, std::memory_order_relaxed);
+void RowRangeTable::Clear() {
+  for (auto &entry : entries_) entry.store(0, std::memory_order_relaxed);
 }
 
-RowRange GetRowRange(uint8_t arrayId) {
-  const uint32_t packed = rowRangeTable[arrayId].load(std::memory_order_relaxed);
+RowRange RowRangeTable::Get(uint8_t arrayId) const {
+  const uint32_t packed = entries_[arrayId].load(std::memory_order_relaxed);
   return {static_cast<uint16_t>(packed >> 16), static_cast<uint16_t>(packed & 0xFFFF)};
 }
 
-BootloadResult CheckRowRange(uint8_t arrayId, uint16_t rowNum) {
+void RowRangeTable::Set(uint8_t arrayId, RowRange range) {
+  entries_[arrayId].store((static_cast<uint32_t>(range.first) << 16) | range.last,
+                          std::memory_order_relaxed);
+}
+
+BootloadResult CheckRowRange(RowRangeTable &table, const Link &link, uint8_t arrayId,
+                             uint16_t rowNum) {
   if (arrayId >= kArrayCount) return ArrayOutOfRange;
-  RowRange range = GetRowRange(arrayId);
+  RowRange range = table.Get(arrayId);
   if (range.Empty()) {
-    if (BootloadResult result = AskRowRange(arrayId, &range)) return result;
-    SetRowRange(arrayId, range);
+    if (BootloadResult result = AskRowRange(link, arrayId, &range)) return result;
+    table.Set(arrayId, range);
   }
   if (rowNum < range.first || rowNum > range.last) return RowOutOfRange;
   return Success;

@@ -2,7 +2,10 @@
 
 #include <tarnwick/cybtldr.h>
 
+#include <atomic>
 #include <cstdint>
+
+#include "exchange.h"
 
 namespace tarnwick::bootloader {
 
@@ -15,13 +18,28 @@ struct RowRange {
   bool Empty() const { return first == 0 && last == 0; }
 };
 
-// RowRangeTable: the flash rows of each array as the device reported them in
-// this bootload. Start clears it.
-void ClearRowRanges();
-RowRange GetRowRange(uint8_t arrayId);
+// The flash rows of each array as the device reported them in one bootload;
+// a session's Start clears its table. Each entry is one relaxed atomic word,
+// as the rest of the state a session shares across threads.
+class RowRangeTable {
+ public:
+  constexpr RowRangeTable() = default;
+  RowRangeTable(const RowRangeTable &) = delete;
+  RowRangeTable &operator=(const RowRangeTable &) = delete;
 
-// ArrayOutOfRange, the failure of asking the device for the array's rows
-// (only the first time), RowOutOfRange, or Success.
-BootloadResult CheckRowRange(uint8_t arrayId, uint16_t rowNum);
+  void Clear();
+  // arrayId below kArrayCount.
+  RowRange Get(uint8_t arrayId) const;
+  void Set(uint8_t arrayId, RowRange range);
+
+ private:
+  // first << 16 | last.
+  std::atomic<uint32_t> entries_[kArrayCount] = {};
+};
+
+// ArrayOutOfRange, the failure of asking the device through link for the
+// array's rows (only while table has none for it), RowOutOfRange, or Success.
+BootloadResult CheckRowRange(RowRangeTable &table, const Link &link, uint8_t arrayId,
+                             uint16_t rowNum);
 
 }  // namespace tarnwick::bootloader

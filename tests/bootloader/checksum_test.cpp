@@ -6,8 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "packet_checksum_type.h"
-
 namespace tarnwick::bootloader {
 namespace {
 
@@ -28,10 +26,7 @@ uint16_t BitByBitCrc16X25(std::span<const uint8_t> bytes) {
   return static_cast<uint16_t>(crc ^ 0xFFFF);
 }
 
-class ChecksumTest : public ::testing::Test {
- protected:
-  void TearDown() override { SetPacketChecksumType(0); }
-};
+class ChecksumTest : public ::testing::Test {};
 
 TEST_F(ChecksumTest, Crc16X25_MatchesTheCheckValue) {
   EXPECT_EQ(Crc16X25(Ascii("123456789")), 0x906E);
@@ -60,17 +55,14 @@ TEST_F(ChecksumTest, Crc16X25_EqualsTheBitByBitDefinitionOnRandomBuffers) {
   }
 }
 
-TEST_F(ChecksumTest, ComputePacketChecksum_ExchangesCrcBytesSoItTravelsHighByteFirst) {
-  SetPacketChecksumType(1);
-  const auto digits = Ascii("123456789");
-  EXPECT_EQ(ComputePacketChecksum(digits.data(), static_cast<uint32_t>(digits.size())), 0x6E90);
+TEST_F(ChecksumTest, PacketChecksum_ExchangesCrcBytesSoItTravelsHighByteFirst) {
+  EXPECT_EQ(PacketChecksum(Ascii("123456789"), 1), 0x6E90);
 }
 
-TEST_F(ChecksumTest, ComputePacketChecksum_IsTwosComplementOfTheSumForEveryOtherType) {
+TEST_F(ChecksumTest, PacketChecksum_IsTwosComplementOfTheSumForEveryOtherType) {
   const uint8_t enter[] = {0x01, 0x38, 0x00, 0x00};
   for (int32_t type : {0, 2, 255, -1}) {
-    SetPacketChecksumType(type);
-    EXPECT_EQ(ComputePacketChecksum(enter, sizeof enter), 0xFFC7) << "type " << type;
+    EXPECT_EQ(PacketChecksum(enter, type), 0xFFC7) << "type " << type;
   }
 }
 

@@ -7,10 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "bootload_session.h"
 #include "fake_transport.h"
-#include "packet_checksum_type.h"
-#include "row_range.h"
-#include "transport_state.h"
 
 namespace tarnwick::bootloader {
 namespace {
@@ -43,19 +41,14 @@ Bytes FlashSizeResponse(uint16_t first, uint16_t last) {
                       static_cast<uint8_t>(last), static_cast<uint8_t>(last >> 8)});
 }
 
+// The operations on a session of the test's own; c_front_test.cpp checks that
+// the CyBtldr_ functions hand theirs to the process-wide one.
 class OperationsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetPacketChecksumType(0);
-    SetCurrentTransport(nullptr);
-  }
-  void TearDown() override { SetCurrentTransport(nullptr); }
-
   // Starts a bootload with a matching device; forgets the Enter exchange.
   void Start() {
     fake_.responses.push_back(EnterResponse(kSiliconId, kSiliconRev, 0x010214));
-    ASSERT_EQ(CyBtldr_StartBootloadOperation(fake_.record(), kSiliconId, kSiliconRev, nullptr),
-              Success);
+    ASSERT_EQ(session_.Start(fake_.record(), kSiliconId, kSiliconRev, nullptr), Success);
     fake_.writes.clear();
   }
 
@@ -64,6 +57,7 @@ class OperationsTest : public ::testing::Test {
     fake_.device = [device = device_](const Bytes &command) { return device->Answer(command); };
   }
 
+  BootloadSession session_;
   FakeTransport fake_;
   std::shared_ptr<FakeDevice> device_;
 };
@@ -73,12 +67,11 @@ class OperationsTest : public ::testing::Test {
 TEST_F(OperationsTest, Start_OpensSendsEnterBootloaderAndReportsTheVersion) {
   fake_.responses.push_back(EnterResponse(kSiliconId, kSiliconRev, 0x010214));
   uint32_t version = 0;
-  EXPECT_EQ(CyBtldr_StartBootloadOperation(fake_.record(), kSiliconId, kSiliconRev, &version),
-            Success);
+  EXPECT_EQ(session_.Start(fake_.record(), kSiliconId, kSiliconRev, &version), Success);
   EXPECT_EQ(fake_.opens, 1);
   EXPECT_EQ(fake_.writes, (std::vector<Bytes>{{0x01, 0x38, 0x00, 0x00, 0xC7, 0xFF, 0x17}}));
   EXPECT_EQ(version, 0x010214u);
-  EXPECT_EQ(CurrentTransport(), fake_.record());
+  EXPECT_EQ(session_.transport(), fake_.record());
 }
 
 TEST_F(OperationsTest, Start_ChecksIdentityBeforeVersionAndStoresTheVersionFirst) {
@@ -99,8 +92,7 @@ TEST_F(OperationsTest, Start_ChecksIdentityBeforeVersionAndStoresTheVersionFirst
   for (const Case &c : cases) {
     fake_.responses = {EnterResponse(c.id, c.rev, c.version)};
     uint32_t version = 0xDEADBEEF;
-    EXPECT_EQ(CyBtldr_StartBootloadOperation(fake_.record(), kSiliconId, kSiliconRev, &version),
-              c.expected)
+    EXPECT_EQ(session_.Start(fake_.record(), kSiliconId, kSiliconRev, &version), c.expected)
         << c.name;
     EXPECT_EQ(version, c.version) << c.name;
   }
@@ -109,32 +101,31 @@ TEST_F(OperationsTest, Start_ChecksIdentityBeforeVersionAndStoresTheVersionFirst
 TEST_F(OperationsTest, Start_PassesOnBadResponsesWithoutTouchingTheVersion) {
   fake_.responses = {EnterResponse(kSiliconId, kSiliconRev, 0x010214, 0x0B)};
   uint32_t version = 0xDEADBEEF;
-  EXPECT_EQ(CyBtldr_StartBootloadOperation(fake_.record(), kSiliconId, kSiliconRev, &version),
+  EXPECT_EQ(session_.Start(fake_.record(), kSiliconId, kSiliconRev, &version),
             DeviceStatusFlag + 0x0B);
   Bytes badEnd = EnterResponse(kSiliconId, kSiliconRev, 0x010214);
   badEnd.back() = 0;
   fake_.responses = {badEnd};
-  EXPECT_EQ(CyBtldr_StartBootloadOperation(fake_.record(), kSiliconId, kSiliconRev, &version),
-            DataError);
+  EXPECT_EQ(session_.Start(fake_.record(), kSiliconId, kSiliconRev, &version), DataError);
   EXPECT_EQ(version, 0xDEADBEEF);
 }
 
 TEST_F(OperationsTest, Start_FailingOpenWritesNothingAndLeavesTheTransportCurrent) {
   fake_.openResult = -1;
-  EXPECT_EQ(CyBtldr_StartBootloadOperation(fake_.record(), kSiliconId, kSiliconRev, nullptr), -1);
+  EXPECT_EQ(session_.Start(fake_.record(), kSiliconId, kSiliconRev, nullptr), -1);
   EXPECT_TRUE(fake_.writes.empty());
-  EXPECT_EQ(CurrentTransport(), fake_.record());
+  EXPECT_EQ(session_.transport(), fake_.record());
   fake_.openResult = 5;
-  EXPECT_EQ(CyBtldr_StartBootloadOperation(fake_.record(), kSiliconId, kSiliconRev, nullptr),
+  EXPECT_EQ(session_.Start(fake_.record(), kSiliconId, kSiliconRev, nullptr),
             CommunicationErrorFlag | 5);
 }
 
 TEST_F(OperationsTest, Start_ClearsTheRowRangesOfTheLastBootload) {
   UseDevice();
   Start();
-  ASSERT_EQ(CyBtldr_EraseRow(0, 1), Success);
+  ASSERT_EQ(session_.EraseRow(0, 1), Success);
   Start();
-  ASSERT_EQ(CyBtldr_EraseRow(0, 1), Success);
+  ASSERT_EQ(session_.EraseRow(0, 1), Success);
   EXPECT_EQ(fake_.WritesOf(kGetFlashSize).size(), 1u);
 }
 
@@ -143,12 +134,12 @@ TEST_F(OperationsTest, Start_ClearsTheRowRangesOfTheLastBootload) {
 TEST_F(OperationsTest, FailingCallback_IsReturnedWithTheCommunicationFlag) {
   Start();
   fake_.readFailureFor[0x31] = 7;
-  EXPECT_EQ(CyBtldr_VerifyApplication(), CommunicationErrorFlag | 7);
+  EXPECT_EQ(session_.VerifyApplication(), CommunicationErrorFlag | 7);
   fake_.writeFailureFor[0x36] = -1;
   const int readsBefore = fake_.reads;
-  EXPECT_EQ(CyBtldr_SetApplicationStatus(1), -1);
+  EXPECT_EQ(session_.SetApplicationStatus(1), -1);
   EXPECT_EQ(fake_.reads, readsBefore) << "no read after a failed write";
-  EXPECT_EQ(CurrentTransport(), fake_.record());
+  EXPECT_EQ(session_.transport(), fake_.record());
 }
 
 TEST_F(OperationsTest, GetApplicationStatus_WritesOutputsOnSuccessOnly) {
@@ -156,12 +147,12 @@ TEST_F(OperationsTest, GetApplicationStatus_WritesOutputsOnSuccessOnly) {
   fake_.responses = {Response(0, {0x00, 0x01}), Response(5, {0x01, 0x00})};
   uint8_t valid = 0xEE;
   uint8_t active = 0xEE;
-  EXPECT_EQ(CyBtldr_GetApplicationStatus(2, &valid, &active), Success);
+  EXPECT_EQ(session_.GetApplicationStatus(2, &valid, &active), Success);
   EXPECT_EQ(fake_.writes.back(), (Bytes{0x01, 0x33, 0x01, 0x00, 0x02, 0xC9, 0xFF, 0x17}));
   EXPECT_EQ(valid, 0);
   EXPECT_EQ(active, 1);
   valid = active = 0xEE;
-  EXPECT_EQ(CyBtldr_GetApplicationStatus(2, &valid, &active), DeviceStatusFlag + 5);
+  EXPECT_EQ(session_.GetApplicationStatus(2, &valid, &active), DeviceStatusFlag + 5);
   EXPECT_EQ(valid, 0xEE);
   EXPECT_EQ(active, 0xEE);
 }
@@ -171,15 +162,15 @@ TEST_F(OperationsTest, VerifyApplication_FailsOnlyWhenTheDeviceSaysZero) {
   for (auto [byte, expected] : std::vector<std::pair<uint8_t, BootloadResult>>{
            {0x00, ChecksumMismatch}, {0x01, Success}, {0xFF, Success}}) {
     fake_.responses = {Response(0, {byte})};
-    EXPECT_EQ(CyBtldr_VerifyApplication(), expected) << int{byte};
+    EXPECT_EQ(session_.VerifyApplication(), expected) << int{byte};
   }
 }
 
 TEST_F(OperationsTest, VerifyRow_ComparesTheDeviceChecksumWithTheExpectedOne) {
   Start();
   fake_.responses = {FlashSizeResponse(0, 10), Response(0, {0x5A}), Response(0, {0x5A})};
-  EXPECT_EQ(CyBtldr_VerifyRow(0, 3, 0x5A), Success);
-  EXPECT_EQ(CyBtldr_VerifyRow(0, 3, 0x5B), ChecksumMismatch);
+  EXPECT_EQ(session_.VerifyRow(0, 3, 0x5A), Success);
+  EXPECT_EQ(session_.VerifyRow(0, 3, 0x5B), ChecksumMismatch);
   ASSERT_EQ(fake_.WritesOf(kVerifyRow).size(), 2u);
   EXPECT_EQ(fake_.WritesOf(kVerifyRow).back(),
             (Bytes{0x01, 0x3A, 0x03, 0x00, 0x00, 0x03, 0x00, 0xBF, 0xFF, 0x17}));
@@ -191,8 +182,8 @@ TEST_F(OperationsTest, CheckRowRange_AsksEachArrayOncePerBootload) {
   UseDevice();
   Start();
   for (int i = 0; i < 3; ++i) {
-    ASSERT_EQ(CyBtldr_EraseRow(0, 1), Success);
-    ASSERT_EQ(CyBtldr_VerifyRow(1, 1, 0), Success);
+    ASSERT_EQ(session_.EraseRow(0, 1), Success);
+    ASSERT_EQ(session_.VerifyRow(1, 1, 0), Success);
   }
   const auto asks = fake_.WritesOf(kGetFlashSize);
   ASSERT_EQ(asks.size(), 2u);
@@ -203,9 +194,9 @@ TEST_F(OperationsTest, CheckRowRange_AsksEachArrayOncePerBootload) {
 TEST_F(OperationsTest, CheckRowRange_AsksAgainForAnArrayReportedAsRowsZeroToZero) {
   UseDevice({.firstRow = 0, .lastRow = 0});
   Start();
-  EXPECT_EQ(CyBtldr_EraseRow(2, 0), Success);
-  EXPECT_EQ(CyBtldr_EraseRow(2, 0), Success);
-  EXPECT_EQ(CyBtldr_EraseRow(2, 1), RowOutOfRange);
+  EXPECT_EQ(session_.EraseRow(2, 0), Success);
+  EXPECT_EQ(session_.EraseRow(2, 0), Success);
+  EXPECT_EQ(session_.EraseRow(2, 1), RowOutOfRange);
   EXPECT_EQ(fake_.WritesOf(kGetFlashSize).size(), 3u);
   EXPECT_EQ(fake_.WritesOf(kEraseRow).size(), 2u);
 }
@@ -213,12 +204,12 @@ TEST_F(OperationsTest, CheckRowRange_AsksAgainForAnArrayReportedAsRowsZeroToZero
 TEST_F(OperationsTest, CheckRowRange_AcceptsBothEndsAndRefusesRowsOutsideWithoutSending) {
   UseDevice({.firstRow = 16, .lastRow = 511});
   Start();
-  EXPECT_EQ(CyBtldr_EraseRow(3, 16), Success);
-  EXPECT_EQ(CyBtldr_EraseRow(3, 511), Success);
-  EXPECT_EQ(CyBtldr_EraseRow(3, 15), RowOutOfRange);
-  EXPECT_EQ(CyBtldr_VerifyRow(3, 512, 0), RowOutOfRange);
+  EXPECT_EQ(session_.EraseRow(3, 16), Success);
+  EXPECT_EQ(session_.EraseRow(3, 511), Success);
+  EXPECT_EQ(session_.EraseRow(3, 15), RowOutOfRange);
+  EXPECT_EQ(session_.VerifyRow(3, 512, 0), RowOutOfRange);
   const uint8_t data[] = {1};
-  EXPECT_EQ(CyBtldr_ProgramRow(3, 0xFFFF, data, 1), RowOutOfRange);
+  EXPECT_EQ(session_.ProgramRow(3, 0xFFFF, data, 1), RowOutOfRange);
   EXPECT_EQ(fake_.WritesOf(kEraseRow).size(), 2u);
   EXPECT_FALSE(fake_.Sent(kVerifyRow));
   EXPECT_FALSE(fake_.Sent(kProgramRow));
@@ -228,9 +219,9 @@ TEST_F(OperationsTest, CheckRowRange_RefusesArrayFourAndAboveBeforeWriting) {
   Start();
   const uint8_t data[] = {1};
   for (uint8_t array : {4, 5, 255}) {
-    EXPECT_EQ(CyBtldr_EraseRow(array, 0), ArrayOutOfRange);
-    EXPECT_EQ(CyBtldr_VerifyRow(array, 0, 0), ArrayOutOfRange);
-    EXPECT_EQ(CyBtldr_ProgramRow(array, 0, data, 1), ArrayOutOfRange);
+    EXPECT_EQ(session_.EraseRow(array, 0), ArrayOutOfRange);
+    EXPECT_EQ(session_.VerifyRow(array, 0, 0), ArrayOutOfRange);
+    EXPECT_EQ(session_.ProgramRow(array, 0, data, 1), ArrayOutOfRange);
   }
   EXPECT_TRUE(fake_.writes.empty());
 }
@@ -238,11 +229,11 @@ TEST_F(OperationsTest, CheckRowRange_RefusesArrayFourAndAboveBeforeWriting) {
 TEST_F(OperationsTest, CheckRowRange_LeavesTheEntryEmptyWhenTheAskFails) {
   Start();
   fake_.responses = {Response(0x0C, {0, 0, 0, 0}), FlashSizeResponse(0, 9), Response(0)};
-  EXPECT_EQ(CyBtldr_EraseRow(1, 2), DeviceStatusFlag + 0x0C);
-  EXPECT_TRUE(GetRowRange(1).Empty());
-  EXPECT_EQ(CyBtldr_EraseRow(1, 2), Success);
+  EXPECT_EQ(session_.EraseRow(1, 2), DeviceStatusFlag + 0x0C);
+  EXPECT_TRUE(session_.rowRanges().Get(1).Empty());
+  EXPECT_EQ(session_.EraseRow(1, 2), Success);
   EXPECT_EQ(fake_.WritesOf(kGetFlashSize).size(), 2u);
-  EXPECT_EQ(GetRowRange(1).last, 9);
+  EXPECT_EQ(session_.rowRanges().Get(1).last, 9);
 }
 
 // ---- Programming rows -----------------------------------------------------
@@ -263,7 +254,7 @@ TEST_P(ProgramRowSplitTest, ProgramRow_SplitsRowsLongerThanOnePacket) {
   Start();
   std::vector<uint8_t> row(c.rowLength);
   std::iota(row.begin(), row.end(), uint8_t{1});
-  ASSERT_EQ(CyBtldr_ProgramRow(1, 0x0203, row.data(), c.rowLength), Success);
+  ASSERT_EQ(session_.ProgramRow(1, 0x0203, row.data(), c.rowLength), Success);
 
   std::vector<Bytes> packets = fake_.writes;
   ASSERT_GE(packets.size(), 2u);
@@ -302,14 +293,14 @@ TEST_F(OperationsTest, ProgramRow_StopsAtTheFirstFailingSendData) {
   UseDevice({.failingCommand = kSendData, .failingStatus = 0x03});
   Start();
   const std::vector<uint8_t> row(128, 0x11);
-  EXPECT_EQ(CyBtldr_ProgramRow(0, 1, row.data(), 128), DeviceStatusFlag + 3);
+  EXPECT_EQ(session_.ProgramRow(0, 1, row.data(), 128), DeviceStatusFlag + 3);
   EXPECT_EQ(fake_.WritesOf(kSendData).size(), 1u);
   EXPECT_FALSE(fake_.Sent(kProgramRow));
 }
 
 TEST_F(OperationsTest, ProgramRow_RefusesMissingDataBeforeSending) {
   Start();
-  EXPECT_EQ(CyBtldr_ProgramRow(0, 1, nullptr, 4), DataError);
+  EXPECT_EQ(session_.ProgramRow(0, 1, nullptr, 4), DataError);
   EXPECT_TRUE(fake_.writes.empty());
 }
 
@@ -318,53 +309,56 @@ TEST_F(OperationsTest, ProgramRow_RefusesMissingDataBeforeSending) {
 TEST_F(OperationsTest, End_SendsExitWithoutReadingAndCloses) {
   Start();
   const int readsBefore = fake_.reads;
-  EXPECT_EQ(CyBtldr_EndBootloadOperation(), Success);
+  EXPECT_EQ(session_.End(), Success);
   EXPECT_EQ(fake_.writes, (std::vector<Bytes>{{0x01, 0x3B, 0x01, 0x00, 0x00, 0xC3, 0xFF, 0x17}}));
   EXPECT_EQ(fake_.reads, readsBefore);
   EXPECT_EQ(fake_.closes, 1);
-  EXPECT_EQ(CurrentTransport(), nullptr);
+  EXPECT_EQ(session_.transport(), nullptr);
 }
 
 TEST_F(OperationsTest, End_WithAFailingWriteNeitherClosesNorKeepsTheTransport) {
   Start();
   fake_.writeFailureFor[kExit] = -1;
-  EXPECT_EQ(CyBtldr_EndBootloadOperation(), -1);
+  EXPECT_EQ(session_.End(), -1);
   EXPECT_EQ(fake_.closes, 0);
-  EXPECT_EQ(CurrentTransport(), nullptr);
+  EXPECT_EQ(session_.transport(), nullptr);
 }
 
 TEST_F(OperationsTest, End_ReturnsAFailingClose) {
   Start();
   fake_.closeResult = 2;
-  EXPECT_EQ(CyBtldr_EndBootloadOperation(), CommunicationErrorFlag | 2);
-  EXPECT_EQ(CurrentTransport(), nullptr);
+  EXPECT_EQ(session_.End(), CommunicationErrorFlag | 2);
+  EXPECT_EQ(session_.transport(), nullptr);
 }
 
 // ---- Unusable transports --------------------------------------------------
 
-const std::vector<std::pair<std::string, std::function<BootloadResult()>>> &LaterOperations() {
+using Operation = std::function<BootloadResult(BootloadSession &)>;
+
+const std::vector<std::pair<std::string, Operation>> &LaterOperations() {
   static const uint8_t data[] = {1, 2, 3};
-  static const std::vector<std::pair<std::string, std::function<BootloadResult()>>> ops = {
-      {"GetApplicationStatus", [] { uint8_t v = 0, a = 0; return CyBtldr_GetApplicationStatus(0, &v, &a); }},
-      {"SetApplicationStatus", [] { return CyBtldr_SetApplicationStatus(0); }},
-      {"ProgramRow", [] { return CyBtldr_ProgramRow(0, 0, data, 3); }},
-      {"EraseRow", [] { return CyBtldr_EraseRow(0, 0); }},
-      {"VerifyRow", [] { return CyBtldr_VerifyRow(0, 0, 0); }},
-      {"VerifyApplication", [] { return CyBtldr_VerifyApplication(); }},
-      {"EndBootloadOperation", [] { return CyBtldr_EndBootloadOperation(); }},
+  static const std::vector<std::pair<std::string, Operation>> ops = {
+      {"GetApplicationStatus",
+       [](BootloadSession &s) { uint8_t v = 0, a = 0; return s.GetApplicationStatus(0, &v, &a); }},
+      {"SetApplicationStatus", [](BootloadSession &s) { return s.SetApplicationStatus(0); }},
+      {"ProgramRow", [](BootloadSession &s) { return s.ProgramRow(0, 0, data, 3); }},
+      {"EraseRow", [](BootloadSession &s) { return s.EraseRow(0, 0); }},
+      {"VerifyRow", [](BootloadSession &s) { return s.VerifyRow(0, 0, 0); }},
+      {"VerifyApplication", [](BootloadSession &s) { return s.VerifyApplication(); }},
+      {"EndBootloadOperation", [](BootloadSession &s) { return s.End(); }},
   };
   return ops;
 }
 
 TEST_F(OperationsTest, OperationsWithoutABootload_ReturnNoTransportAndCallNothing) {
   for (const auto &[name, op] : LaterOperations()) {
-    EXPECT_EQ(op(), NoTransport) << name << " before any Start";
+    EXPECT_EQ(op(session_), NoTransport) << name << " before any Start";
   }
   Start();
-  ASSERT_EQ(CyBtldr_EndBootloadOperation(), Success);
+  ASSERT_EQ(session_.End(), Success);
   fake_.writes.clear();
   for (const auto &[name, op] : LaterOperations()) {
-    EXPECT_EQ(op(), NoTransport) << name << " after End";
+    EXPECT_EQ(op(session_), NoTransport) << name << " after End";
   }
   EXPECT_TRUE(fake_.writes.empty());
   EXPECT_EQ(fake_.reads, 1);
@@ -375,20 +369,19 @@ TEST_F(OperationsTest, Start_RefusesAnUnusableTransportAndLeavesNoneCurrent) {
   Start();  // a previous bootload must not survive a refused Start
   BootloaderTransport missingRead = *fake_.record();
   missingRead.read = nullptr;
-  EXPECT_EQ(CyBtldr_StartBootloadOperation(nullptr, kSiliconId, kSiliconRev, nullptr), NoTransport);
-  EXPECT_EQ(CyBtldr_StartBootloadOperation(&missingRead, kSiliconId, kSiliconRev, nullptr),
-            NoTransport);
-  EXPECT_EQ(CurrentTransport(), nullptr);
+  EXPECT_EQ(session_.Start(nullptr, kSiliconId, kSiliconRev, nullptr), NoTransport);
+  EXPECT_EQ(session_.Start(&missingRead, kSiliconId, kSiliconRev, nullptr), NoTransport);
+  EXPECT_EQ(session_.transport(), nullptr);
   EXPECT_EQ(fake_.opens, 1);
 }
 
 TEST_F(OperationsTest, MaxPacketLengthOutside12To512_FailsBeforeAnythingIsSent) {
   for (uint32_t length : {0u, 11u, 513u, 0xFFFFFFFFu}) {
     fake_.mutableRecord().maxPacketLength = length;
-    EXPECT_EQ(CyBtldr_StartBootloadOperation(fake_.record(), kSiliconId, kSiliconRev, nullptr),
+    EXPECT_EQ(session_.Start(fake_.record(), kSiliconId, kSiliconRev, nullptr),
               PacketLengthOutOfRange)
         << length;
-    EXPECT_EQ(CurrentTransport(), nullptr);
+    EXPECT_EQ(session_.transport(), nullptr);
   }
   EXPECT_EQ(fake_.opens, 0);
   EXPECT_TRUE(fake_.writes.empty());
@@ -398,10 +391,26 @@ TEST_F(OperationsTest, MaxPacketLengthChangedDuringABootload_FailsEveryLaterOper
   Start();
   fake_.mutableRecord().maxPacketLength = 11;
   for (const auto &[name, op] : LaterOperations()) {
-    EXPECT_EQ(op(), PacketLengthOutOfRange) << name;
+    EXPECT_EQ(op(session_), PacketLengthOutOfRange) << name;
   }
   EXPECT_TRUE(fake_.writes.empty());
-  EXPECT_EQ(CurrentTransport(), nullptr) << "End still ends the bootload";
+  EXPECT_EQ(session_.transport(), nullptr) << "End still ends the bootload";
+}
+
+// ---- Sessions -------------------------------------------------------------
+
+TEST_F(OperationsTest, ASessionsBootload_LeavesAnotherSessionAsItWas) {
+  UseDevice();
+  Start();
+  BootloadSession other;
+  other.setChecksumType(1);
+  EXPECT_EQ(other.transport(), nullptr);
+  EXPECT_EQ(other.EraseRow(0, 1), NoTransport);
+  ASSERT_EQ(session_.EraseRow(0, 1), Success);
+  EXPECT_TRUE(other.rowRanges().Get(0).Empty());
+  EXPECT_EQ(session_.End(), Success);
+  EXPECT_EQ(fake_.writes.back(), (Bytes{0x01, 0x3B, 0x01, 0x00, 0x00, 0xC3, 0xFF, 0x17}))
+      << "still under the sum";
 }
 
 TEST(ResultTextTest, NamesTheLibrarysOwnTransportResults) {

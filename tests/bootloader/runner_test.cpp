@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "bootload_session.h"
 #include "fake_transport.h"
 #include "packet_checksum_type.h"
 #include "temp_file.h"
-#include "transport_state.h"
 
 namespace tarnwick::bootloader {
 namespace {
@@ -44,15 +44,16 @@ void AbortOnFirstRow(uint8_t arrayId, uint16_t rowNum) {
   CyBtldr_Abort();
 }
 
+// Runs through the CyBtldr_ functions, so on the process-wide session: each
+// test starts it afresh.
 class RunnerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     progress.clear();
-    SetPacketChecksumType(0);
-    SetCurrentTransport(nullptr);
+    ProcessSession().Reset();
   }
   void TearDown() override {
-    SetCurrentTransport(nullptr);
+    ProcessSession().Reset();
   }
 
   std::string WriteFile(const std::string &name, const std::string &content) {
@@ -180,7 +181,7 @@ TEST_F(RunnerTest, EveryOutcome_EndsTheBootloadAsNeededAndClosesTheFile) {
     EXPECT_EQ(c.run(path.c_str(), fake.record(), nullptr), c.expected);
     EXPECT_EQ(fake.Sent(kExit), c.endSent);
     if (c.endSent) {
-      EXPECT_EQ(CurrentTransport(), nullptr);
+      EXPECT_EQ(ProcessSession().transport(), nullptr);
     }
     EXPECT_TRUE(FileClosed());
     for (uint8_t code : c.sent) EXPECT_TRUE(fake.Sent(code)) << "command " << int{code};
@@ -188,7 +189,7 @@ TEST_F(RunnerTest, EveryOutcome_EndsTheBootloadAsNeededAndClosesTheFile) {
     if (c.expected == FileError && !c.endSent) {
       EXPECT_EQ(fake.opens, 0);
     }
-    SetCurrentTransport(nullptr);
+    ProcessSession().Reset();
   }
 }
 
@@ -286,6 +287,41 @@ TEST_F(RunnerTest, NullPathOrTransport_FailsWithoutCrashing) {
   EXPECT_EQ(CyBtldr_Program(path.c_str(), nullptr, nullptr), NoTransport);
   EXPECT_TRUE(FileClosed());
   EXPECT_TRUE(fake_.writes.empty());
+}
+
+// A run on a session of its own uses that session's data file, checksum type
+// and transport: the process-wide session's stay as they were.
+TEST_F(RunnerTest, RunOnItsOwnSession_LeavesTheProcessSessionAlone) {
+  UseDevice();
+  const std::string open = WriteFile("open.cyacd", "FIRST\nSECOND\n");
+  ASSERT_EQ(CyBtldr_OpenDataFile(open.c_str()), Success);
+  char line[768];
+  uint32_t size = 0;
+  ASSERT_EQ(CyBtldr_ReadLine(&size, line), Success);
+
+  BootloadSession session;
+  const std::string path = WriteFile("fw.cyacd", "0A1B2C3D0401\n" + kRow16);
+  EXPECT_EQ(RunBootloadAction(session, BootloadAction::Program, path.c_str(), fake_.record(),
+                              RecordProgress),
+            Success);
+  EXPECT_EQ(progress.size(), 1u);
+  EXPECT_EQ(session.checksumType(), 1);
+  EXPECT_EQ(session.transport(), nullptr);
+  EXPECT_EQ(GetPacketChecksumType(), 0);
+  ASSERT_EQ(CyBtldr_ReadLine(&size, line), Success);
+  EXPECT_EQ(std::string(line, size), "SECOND");
+  EXPECT_EQ(CyBtldr_CloseDataFile(), Success);
+}
+
+// CyBtldr_Abort reaches the process-wide session's run only.
+TEST_F(RunnerTest, Abort_DoesNotStopARunOnAnotherSession) {
+  UseDevice();
+  BootloadSession session;
+  const std::string path = WriteFile("fw.cyacd", kTwoRows);
+  EXPECT_EQ(RunBootloadAction(session, BootloadAction::Program, path.c_str(), fake_.record(),
+                              AbortOnFirstRow),
+            Success);
+  EXPECT_EQ(fake_.WritesOf(kProgramRow).size(), 2u);
 }
 
 }  // namespace

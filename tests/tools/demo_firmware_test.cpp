@@ -6,7 +6,7 @@
 #include <string>
 
 #include "image_reader.h"
-#include "tarnwick/firmware/firmware_image_summary.h"
+#include "tarnwick/updater/firmware_image_summary.h"
 #include "tarnwick/sim/demo_identity.h"
 
 namespace {
@@ -23,7 +23,7 @@ class DemoFirmware : public ::testing::TestWithParam<DemoModel> {};
 
 TEST_P(DemoFirmware, MatchesTheSimulatedDemoDevice) {
     const std::string path = (std::filesystem::path(DEMO_FIRMWARE_DIR) / GetParam().file).string();
-    const tarnwick::firmware::FirmwareImageSummary summary(path);
+    const tarnwick::FirmwareImageSummary summary(path);
     const auto image = ReadImage(path);
     ASSERT_EQ(image.headerResult, Success);
     EXPECT_EQ(image.siliconId, demo::kSiliconId);

@@ -1,9 +1,9 @@
 #include "tarnwick/updater/update_job.h"
 
 #include <tarnwick/cybtldr.h>
-#include <tarnwick/firmware/firmware_image_summary.h>
 #include <tarnwick/transport/hid_transport.h>
 #include <tarnwick/transport/transport_binding.h>
+#include <tarnwick/updater/firmware_image_summary.h>
 
 #include "tarnwick/updater/firmware_path.h"
 #include "tarnwick/updater/texts.h"
@@ -34,7 +34,7 @@ std::string UpdateFailed::detail() const { return CyBtldr_ResultText(result_); }
 void RunUpdateJob(WorkerContext &context, const BootloaderDevice &device, uint16_t productId) {
   const std::string path = BuildFirmwarePath(context.programFolder, productId);
   // Rejects a missing or bad file before any packet is sent; its message names the path.
-  const firmware::FirmwareImageSummary summary(path);
+  const FirmwareImageSummary summary(path);
 
   UpdateProgress &progress = context.state.progress;
   progress.rowsDone = 0;

@@ -1,14 +1,14 @@
 // Decoding of the hexadecimal text of .cyacd lines, shared by the header and
 // row parsers.
-#ifndef TARNWICK_FIRMWARE_HEX_DECODE_H
-#define TARNWICK_FIRMWARE_HEX_DECODE_H
+#ifndef TARNWICK_BOOTLOADER_HEX_DECODE_H
+#define TARNWICK_BOOTLOADER_HEX_DECODE_H
 
 #include <cstddef>
 #include <cstdint>
 
 #include "tarnwick/cybtldr.h"
 
-namespace tarnwick::firmware {
+namespace tarnwick::bootloader {
 
 // Every parse decodes into a work buffer of this size, never further.
 inline constexpr size_t kWorkBufferSize = 768;
@@ -19,6 +19,6 @@ inline constexpr size_t kWorkBufferSize = 768;
 BootloadResult DecodeHex(const char *text, size_t count, uint8_t (&out)[kWorkBufferSize],
                          size_t *decoded);
 
-}  // namespace tarnwick::firmware
+}  // namespace tarnwick::bootloader
 
-#endif  // TARNWICK_FIRMWARE_HEX_DECODE_H
+#endif  // TARNWICK_BOOTLOADER_HEX_DECODE_H

@@ -1,22 +1,6 @@
-#include "transport_state.h"
-
-#include <atomic>
+#include "transport_check.h"
 
 namespace tarnwick::bootloader {
-
-namespace {
-
-std::atomic<const BootloaderTransport *> currentTransport{nullptr};
-
-}  // namespace
-
-const BootloaderTransport *CurrentTransport() {
-  return currentTransport.load(std::memory_order_relaxed);
-}
-
-void SetCurrentTransport(const BootloaderTransport *transport) {
-  currentTransport.store(transport, std::memory_order_relaxed);
-}
 
 BootloadResult ValidateTransport(const BootloaderTransport *transport) {
   if (transport == nullptr || transport->open == nullptr || transport->close == nullptr ||
@@ -29,11 +13,6 @@ BootloadResult ValidateTransport(const BootloaderTransport *transport) {
     return PacketLengthOutOfRange;
   }
   return Success;
-}
-
-BootloadResult UsableTransport(const BootloaderTransport **transport) {
-  *transport = CurrentTransport();
-  return ValidateTransport(*transport);
 }
 
 }  // namespace tarnwick::bootloader

@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "line_reader.h"
 #include "tarnwick/cybtldr.h"
 #include "temp_file.h"
 
 namespace {
 
+using tarnwick::bootloader::LineReader;
 using tarnwick::testing::TempFile;
 
 struct Read {
@@ -201,6 +204,38 @@ TEST(OpenDataFile, ReplacesAStillCurrentFile) {
 
 TEST(CloseDataFile, SucceedsWithNoCurrentFileAlsoTwice) {
     EXPECT_EQ(CyBtldr_CloseDataFile(), Success);
+    EXPECT_EQ(CyBtldr_CloseDataFile(), Success);
+}
+
+std::string Line(LineReader &reader) {
+    char buffer[768];
+    uint32_t size = 0;
+    const BootloadResult r = reader.ReadLine(&size, buffer);
+    return r == Success ? std::string(buffer, size) : "result " + std::to_string(r);
+}
+
+// Readers of their own, as the firmware summary and tests use them: each has
+// its file and its reading position, and the current data file is none of them.
+TEST(LineReader, EachReaderKeepsItsOwnFileAndPosition) {
+    const TempFile first("A1\nA2\n");
+    const TempFile second("B1\nB2\n");
+    const TempFile current("C1\nC2\n");
+    ASSERT_EQ(CyBtldr_OpenDataFile(current.str().c_str()), Success);
+    auto a = std::make_unique<LineReader>();
+    auto b = std::make_unique<LineReader>();
+    ASSERT_EQ(a->Open(first.str().c_str()), Success);
+    ASSERT_EQ(b->Open(second.str().c_str()), Success);
+    EXPECT_EQ(Line(*a), "A1");
+    EXPECT_EQ(Line(*b), "B1");
+    EXPECT_EQ(Line(*a), "A2");
+    EXPECT_EQ(b->Close(), Success);
+    EXPECT_EQ(Line(*b), "result 1");
+    EXPECT_EQ(Line(*a), "result 2");
+    a.reset();  // closes its file
+    char buffer[768];
+    uint32_t size = 0;
+    ASSERT_EQ(CyBtldr_ReadLine(&size, buffer), Success);
+    EXPECT_EQ(std::string(buffer, size), "C1");
     EXPECT_EQ(CyBtldr_CloseDataFile(), Success);
 }
 

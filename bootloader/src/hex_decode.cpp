@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-namespace tarnwick::firmware {
+namespace tarnwick::bootloader {
 
 namespace {
 
@@ -88,4 +88,4 @@ BootloadResult DecodeHex(const char *text, size_t count, uint8_t (&out)[kWorkBuf
     return Success;
 }
 
-}  // namespace tarnwick::firmware
+}  // namespace tarnwick::bootloader

@@ -1,13 +1,13 @@
 // CyBtldr_ParseHeader and CyBtldr_ParseRowData: decode one line of a .cyacd
-// file. They keep no state and never touch the current data file.
+// file. They keep no state and never touch a data file.
 #include <cstring>
 
 #include "hex_decode.h"
 
 namespace {
 
-using tarnwick::firmware::DecodeHex;
-using tarnwick::firmware::kWorkBufferSize;
+using tarnwick::bootloader::DecodeHex;
+using tarnwick::bootloader::kWorkBufferSize;
 
 // Header: silicon ID (4 bytes, big-endian), revision, optional checksum type.
 constexpr size_t kHeaderMinBytes = 5;

@@ -1,17 +1,18 @@
 // Vets a .cyacd file before a bootload uses it: the file opens, its first
 // line reads and is a valid header.
-#ifndef TARNWICK_FIRMWARE_FIRMWARE_IMAGE_SUMMARY_H
-#define TARNWICK_FIRMWARE_FIRMWARE_IMAGE_SUMMARY_H
+#ifndef TARNWICK_UPDATER_FIRMWARE_IMAGE_SUMMARY_H
+#define TARNWICK_UPDATER_FIRMWARE_IMAGE_SUMMARY_H
 
 #include <cstdint>
 #include <string>
 
-namespace tarnwick::firmware {
+namespace tarnwick {
 
 class FirmwareImageSummary {
 public:
-    // Reads the whole file through the reader's current data file and leaves
-    // none current. Throws std::runtime_error with "Could not open file: ",
+    // Reads the whole file through a line reader of its own: the library's
+    // current data file (CyBtldr_OpenDataFile's, a running bootload's) is left
+    // as it is. Throws std::runtime_error with "Could not open file: ",
     // "Could not read file: " or "Premature end of file: " followed by path.
     explicit FirmwareImageSummary(const std::string &path);
 
@@ -27,6 +28,6 @@ private:
     int32_t rowCount_ = 0;
 };
 
-}  // namespace tarnwick::firmware
+}  // namespace tarnwick
 
-#endif  // TARNWICK_FIRMWARE_FIRMWARE_IMAGE_SUMMARY_H
+#endif  // TARNWICK_UPDATER_FIRMWARE_IMAGE_SUMMARY_H

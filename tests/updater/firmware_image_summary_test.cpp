@@ -1,4 +1,4 @@
-#include "tarnwick/firmware/firmware_image_summary.h"
+#include "tarnwick/updater/firmware_image_summary.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-using tarnwick::firmware::FirmwareImageSummary;
+using tarnwick::FirmwareImageSummary;
 using tarnwick::testing::TempFile;
 
 bool NoDataFileCurrent() {
@@ -89,5 +89,28 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{"LongLineCountsPerPiece",
                                 "FA1B2C3D0400\n:" + std::string(799, '0') + "\n", 2}),
     [](const auto &p) { return std::string(p.param.name); });
+
+// The summary reads through a reader of its own: a data file open through
+// CyBtldr_OpenDataFile (a running bootload's, say) keeps its reading position,
+// and a failing summary does not close it.
+TEST(FirmwareImageSummary, LeavesTheCurrentDataFileWhereItWas) {
+    const TempFile current("FA1B2C3D0400\n:0000100000F0\n:0000110000EF\n");
+    const TempFile other("FA1B2C3D0400\n:0000120000EE\n");
+    ASSERT_EQ(CyBtldr_OpenDataFile(current.str().c_str()), Success);
+    char line[768];
+    uint32_t size = 0;
+    ASSERT_EQ(CyBtldr_ReadLine(&size, line), Success);
+
+    EXPECT_EQ(FirmwareImageSummary(other.str()).rowCount(), 1);
+    EXPECT_EQ(FirmwareImageSummary(current.str()).rowCount(), 2);
+    const std::string missing = other.str() + ".missing";
+    EXPECT_EQ(FailureMessage(missing), "Could not open file: " + missing);
+
+    ASSERT_EQ(CyBtldr_ReadLine(&size, line), Success);
+    EXPECT_EQ(std::string(line, size), ":0000100000F0");
+    ASSERT_EQ(CyBtldr_ReadLine(&size, line), Success);
+    EXPECT_EQ(std::string(line, size), ":0000110000EF");
+    EXPECT_EQ(CyBtldr_CloseDataFile(), Success);
+}
 
 }  // namespace
