@@ -12,7 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "packet.h"
+
 namespace tarnwick::test {
+
+// The code byte of a host command, for matching recorded packets.
+constexpr uint8_t CodeOf(bootloader::Command command) { return static_cast<uint8_t>(command); }
 
 using Bytes = std::vector<uint8_t>;
 

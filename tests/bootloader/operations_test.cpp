@@ -22,12 +22,12 @@ using test::Response;
 constexpr uint32_t kSiliconId = 0x0A1B2C3D;
 constexpr uint8_t kSiliconRev = 4;
 
-constexpr uint8_t kGetFlashSize = 0x32;
-constexpr uint8_t kEraseRow = 0x34;
-constexpr uint8_t kSendData = 0x37;
-constexpr uint8_t kProgramRow = 0x39;
-constexpr uint8_t kVerifyRow = 0x3A;
-constexpr uint8_t kExit = 0x3B;
+constexpr uint8_t kGetFlashSize = test::CodeOf(Command::GetFlashSize);
+constexpr uint8_t kEraseRow = test::CodeOf(Command::EraseRow);
+constexpr uint8_t kSendData = test::CodeOf(Command::SendData);
+constexpr uint8_t kProgramRow = test::CodeOf(Command::ProgramRow);
+constexpr uint8_t kVerifyRow = test::CodeOf(Command::VerifyRow);
+constexpr uint8_t kExit = test::CodeOf(Command::ExitBootLoader);
 
 Bytes EnterResponse(uint32_t id, uint8_t rev, uint32_t version, uint8_t status = 0) {
   return Response(status, {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8),

@@ -23,14 +23,14 @@ using test::FakeTransport;
 
 using Action = BootloadResult (*)(const char *, const BootloaderTransport *, RowProgressCallback);
 
-constexpr uint8_t kVerifyChecksum = 0x31;
-constexpr uint8_t kGetAppStatus = 0x33;
-constexpr uint8_t kEraseRow = 0x34;
-constexpr uint8_t kSetActiveApp = 0x36;
-constexpr uint8_t kEnter = 0x38;
-constexpr uint8_t kProgramRow = 0x39;
-constexpr uint8_t kVerifyRow = 0x3A;
-constexpr uint8_t kExit = 0x3B;
+constexpr uint8_t kVerifyChecksum = test::CodeOf(Command::VerifyChecksum);
+constexpr uint8_t kGetAppStatus = test::CodeOf(Command::GetAppStatus);
+constexpr uint8_t kEraseRow = test::CodeOf(Command::EraseRow);
+constexpr uint8_t kSetActiveApp = test::CodeOf(Command::SetActiveApp);
+constexpr uint8_t kEnter = test::CodeOf(Command::EnterBootLoader);
+constexpr uint8_t kProgramRow = test::CodeOf(Command::ProgramRow);
+constexpr uint8_t kVerifyRow = test::CodeOf(Command::VerifyRow);
+constexpr uint8_t kExit = test::CodeOf(Command::ExitBootLoader);
 
 const std::string kHeader = "0A1B2C3D0400\n";
 const std::string kRow16 = ":000010000401020304E2\n";  // array 0, row 16, data 01 02 03 04
