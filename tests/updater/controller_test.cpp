@@ -143,6 +143,24 @@ TEST_F(ControllerTest, MissingFirmwareFileIsNamedOnTheStatusLine) {
   EXPECT_EQ(controller->outcome(), Outcome::Failed);
 }
 
+TEST_F(ControllerTest, BadFirmwareFileFailsBeforeTheDeviceIsRestarted) {
+  tools::CyacdOptions image = DemoImage(0x0303);
+  image.faults.badChecksumRow = kRows - 1;
+  tools::WriteCyacd(image, folder.path() / "Lorvo.cyacd");
+  Make(Answer::Ok);
+  ::testing::internal::CaptureStderr();
+  const std::string line = PaintUntilOutcome();
+  controller->StopWorkers();
+  const std::string expected = folder.withSeparator() + "Lorvo.cyacd line " +
+                               std::to_string(kRows + 1) +
+                               ": the row's checksum does not match its bytes";
+  EXPECT_EQ(line, expected);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected + "\n");
+  EXPECT_EQ(controller->outcome(), Outcome::Failed);
+  EXPECT_EQ(setup->appDevice.restartRequestsSent(), 0u);
+  EXPECT_EQ(setup->device.CurrentMode(), sim::Mode::Application);
+}
+
 class RefusingHidApi final : public sim::SimulatedHidApi {
  public:
   using SimulatedHidApi::SimulatedHidApi;

@@ -1,33 +1,12 @@
 #include "tarnwick/updater/bootloader_poll.h"
 
-#include <iostream>
-
 #include "tarnwick/updater/device_monitor.h"
 #include "tarnwick/updater/identities.h"
+#include "tarnwick/updater/record_failure.h"
 #include "tarnwick/updater/update_job.h"
 
 namespace tarnwick {
 namespace {
-
-// A line for the status line: the open error ends in a line feed.
-std::string OneLine(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
-}
-
-// Exceptions here never end the process: they end the update as a failure,
-// written to stderr and shown on the status line in place of "Updating device...".
-void RecordFailure(WorkerContext &context, const std::exception &error) {
-  std::string line = OneLine(error.what());
-  if (const auto *failed = dynamic_cast<const UpdateFailed *>(&error)) {
-    std::cerr << line << ": " << failed->detail() << std::endl;
-  } else {
-    std::cerr << line << std::endl;
-  }
-  context.state.SetFailure(line);
-  context.state.updateStarted = true;
-  context.ui.Invalidate();
-}
 
 // True when a device with the product ID was found (updated or not).
 bool TryProductId(WorkerContext &context, uint16_t productId) {

@@ -26,6 +26,7 @@ void RunDeviceMonitor(WorkerContext &context) {
   const DescriptorRead read = context.appDevice.ReadDeviceDescriptor();
   if (read.callSucceeded && read.lengthReceived == read.bytes.size()) {
     context.state.deviceVersion = static_cast<uint16_t>(read.bytes[12] | (read.bytes[13] << 8));
+    context.state.deviceProductId = static_cast<uint16_t>(read.bytes[10] | (read.bytes[11] << 8));
   } else {
     std::printf("Error among LastError %d or lengthReceived %d\n",
                 read.callSucceeded ? 0 : static_cast<int>(read.lastError),
