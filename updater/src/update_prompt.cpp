@@ -43,6 +43,7 @@ void RunUpdatePrompt(WorkerContext &context) {
     // The lock may have been held by a final pass while the stop began.
     if (state.stopRequested) return;
     SendRestartRequest(context.appDevice);
+    state.restartSent = true;
     ReleaseAppModeDevice(context.appDevice);
   }
   // The poll thread's final pass searches again; a stop cannot be lost here,

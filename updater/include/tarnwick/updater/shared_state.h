@@ -25,6 +25,8 @@ class SharedState {
   // idProduct of the same read: names the firmware file checked before the restart request.
   std::atomic<uint16_t> deviceProductId{0};
   std::atomic<bool> updateStarted{false};
+  // The restart request went out: from now on the bootloader must appear in time.
+  std::atomic<bool> restartSent{false};
   std::atomic<bool> pollStarted{false};
   std::atomic<bool> pollStop{false};
 
