@@ -26,12 +26,6 @@ constexpr uint8_t kStartByte = 0x01;
 constexpr uint8_t kEndByte = 0x17;
 constexpr size_t kFrameOverhead = 7;
 
-// Errors on these leave the flash in a state the device no longer vouches for.
-bool TouchesRows(uint8_t command) {
-  return command == kSendData || command == kProgramRow || command == kEraseRow ||
-         command == kVerifyRow;
-}
-
 uint16_t Le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 // 0 when the packet is well formed; frameLength is the packet's own length
@@ -206,7 +200,6 @@ void Session::VerifyRow(std::span<const uint8_t> data) {
 }
 
 void Session::Enter() {
-  s_.programFailed = false;
   s_.rowBufferLength = 0;
   const DeviceConfig &c = s_.config;
   const uint8_t out[8] = {static_cast<uint8_t>(c.siliconId & 0xFF),
@@ -243,7 +236,8 @@ void Session::Execute(uint8_t command, std::span<const uint8_t> data) {
     case kProgramRow: return ProgramRow(data);
     case kVerifyRow: return VerifyRow(data);
     case kExit:
-      // The data byte means nothing to this bootloader.
+      // The data byte means nothing to this bootloader; the application
+      // checksum alone decides what starts.
       return s_.Restart(s_.ApplicationValid() ? Mode::Application : Mode::Bootloader);
     default: return Respond(kStatusUnknownCommand);
   }
@@ -273,8 +267,6 @@ void detail::DeviceState::HandlePacket(std::span<const uint8_t> report) {
   } else {
     session.Execute(command, report.subspan(4, frameLength - kFrameOverhead));
   }
-  if (responsePending && response[1] != 0 && (frameStatus != 0 || TouchesRows(command)))
-    programFailed = true;
 }
 
 }  // namespace tarnwick::sim

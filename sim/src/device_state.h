@@ -40,7 +40,6 @@ struct detail::DeviceState {
   uint32_t absentLeft = 0;
   uint32_t generation = 0;
   std::array<uint8_t, 18> appDescriptor{};  // taken from flash when the application starts
-  bool programFailed = false;
   uint8_t activeApplication = 0xFF;
   std::vector<uint8_t> rowBuffer;  // Send Data collects here; sized once
   size_t rowBufferLength = 0;
@@ -57,6 +56,8 @@ struct detail::DeviceState {
   const ArrayStore *FindArray(uint8_t arrayId) const;
   uint8_t *RowPointer(uint8_t arrayId, uint16_t row, uint16_t &rowSize);
   bool ApplicationValid() const;
+  uint32_t FlashChecksum() const;
+  void InstallApplication(uint16_t version);
   void Restart(Mode next);
   void Record(TrafficEntry::Direction direction, std::span<const uint8_t> bytes);
 

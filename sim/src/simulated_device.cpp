@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <tarnwick/device/application_checksum.h>
+
 #include "device_state.h"
 
 namespace tarnwick::sim {
@@ -31,11 +33,7 @@ detail::DeviceState::DeviceState(DeviceConfig deviceConfig) : config(std::move(d
   }
   rowBuffer.resize(widest);
   activeApplication = config.activeApplication;
-  // The application the device ships with carries its descriptor where an
-  // update would put it, so that the flash alone says what runs.
-  appDescriptor = AppDeviceDescriptor(config.appProductId, config.appVersion);
-  if (ArrayStore *a0 = FindArray(0); a0 && a0->layout.rowSize >= appDescriptor.size())
-    std::copy(appDescriptor.begin(), appDescriptor.end(), a0->bytes.begin());
+  InstallApplication(config.appVersion);
   mode = config.startInBootloader ? Mode::Bootloader : Mode::Application;
 }
 
@@ -56,18 +54,41 @@ uint8_t *detail::DeviceState::RowPointer(uint8_t arrayId, uint16_t row, uint16_t
   return a->bytes.data() + static_cast<size_t>(row - a->layout.firstRow) * rowSize;
 }
 
-// The application is runnable when array 0's lowest row begins with a USB
-// device descriptor of ours (bLength 0x12, type 1, vendor 0x7C2E) and no
-// row-changing or row-checking command (Send Data, Program Row, Erase Row,
-// Verify Row) and no malformed packet has been answered with an error since
-// the last Enter Bootloader: an interrupted update leaves the device in its
-// bootloader, as a real checksum over a half-written image would.
+// The application the device ships with carries its descriptor and checksum
+// where an update would put them, so that the flash alone says what runs.
+void detail::DeviceState::InstallApplication(uint16_t version) {
+  appDescriptor = AppDeviceDescriptor(config.appProductId, version);
+  ArrayStore *a0 = FindArray(0);
+  if (!a0 || a0->layout.rowSize < kAppHeaderSize) return;
+  std::copy(appDescriptor.begin(), appDescriptor.end(), a0->bytes.begin());
+  std::span<uint8_t> row0(a0->bytes.data(), a0->layout.rowSize);
+  StoreAppChecksum(row0, FlashChecksum());
+}
+
+uint32_t detail::DeviceState::FlashChecksum() const {
+  uint32_t sum = 0;
+  for (const ArrayStore &a : flash) {
+    const size_t size = a.layout.rowSize;
+    for (uint32_t r = a.layout.firstRow; r <= a.layout.lastRow; ++r) {
+      std::span<const uint8_t> data(a.bytes.data() + (r - a.layout.firstRow) * size, size);
+      auto row = static_cast<uint16_t>(r);
+      sum += AppChecksumOfRow(a.layout.id, row, data, a.layout.id == 0 && r == a.layout.firstRow);
+    }
+  }
+  return sum;
+}
+
+// As a real bootloader decides: array 0's lowest row begins with a device
+// descriptor of ours and the application checksum stored after it matches the
+// flash. Half-written, aborted or mixed images fail the checksum.
 bool detail::DeviceState::ApplicationValid() const {
   const ArrayStore *a0 = FindArray(0);
-  if (programFailed || !a0 || a0->layout.rowSize < 18) return false;
+  if (!a0 || a0->layout.rowSize < kAppHeaderSize) return false;
   const uint8_t *d = a0->bytes.data();
-  return d[0] == 0x12 && d[1] == 0x01 && d[8] == (kOstrelVendorId & 0xFF) &&
-         d[9] == (kOstrelVendorId >> 8);
+  if (d[0] != 0x12 || d[1] != 0x01 || d[8] != (kOstrelVendorId & 0xFF) ||
+      d[9] != (kOstrelVendorId >> 8))
+    return false;
+  return StoredAppChecksum(std::span(d, kAppHeaderSize)) == FlashChecksum();
 }
 
 void detail::DeviceState::Restart(Mode next) {
@@ -187,6 +208,11 @@ void SimulatedDevice::SetRow(uint8_t arrayId, uint16_t row, std::span<const uint
   size_t n = std::min<size_t>(size, data.size());
   std::copy_n(data.begin(), n, p);
   std::fill(p + n, p + size, kErasedByte);
+}
+
+void SimulatedDevice::InstallApplication(uint16_t version) {
+  std::lock_guard lock(state_->mutex);
+  state_->InstallApplication(version);
 }
 
 bool SimulatedDevice::ApplicationValid() const {

@@ -108,8 +108,8 @@ TEST_P(RunnerOverSimTest, ProgramVerifyErase_LeaveTheFlashAsTheImageSays) {
   device_->SetRow(last.arrayId, last.rowNum, spoiled);
   EXPECT_EQ(CyBtldr_Verify(path_.c_str(), &transport_, nullptr), ChecksumMismatch);
 
-  EXPECT_EQ(device_->Enumerate(), Mode::Application);
-  RestartIntoBootloader();
+  // The spoiled row breaks the application checksum: no application starts.
+  EXPECT_EQ(device_->Enumerate(), Mode::Bootloader);
   EXPECT_EQ(CyBtldr_Erase(path_.c_str(), &transport_, nullptr), Success);
   ExpectFlashHolds(false);
   EXPECT_EQ(device_->Enumerate(), Mode::Bootloader);  // nothing left to run

@@ -1,5 +1,7 @@
 #include <tarnwick/sim/simulated_device.h>
 
+#include <tarnwick/device/application_checksum.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -240,6 +242,7 @@ TEST_F(SimulatedDeviceTest, ExitBootloader_StartsTheNewApplicationWithItsVersion
   Exchange(Packet(kEnter, {}));
   Bytes row0 = Descriptor(0x0303);
   row0.resize(64, 0x5A);
+  StoreAppChecksum(row0, AppChecksumOfRow(0, 0, row0, true));  // the only row not erased
   EXPECT_EQ(ProgramRow(0, 0, row0), Ok({}));
   EXPECT_TRUE(device_.Write(Packet(kExit, {0x00})));
   EXPECT_FALSE(device_.HasPendingResponse());
@@ -259,12 +262,14 @@ TEST_F(SimulatedDeviceTest, ExitBootloader_StaysInBootloaderWithoutAValidApplica
   };
   const Case cases[] = {
       {"row 0 holds no descriptor", [this] { ProgramRow(0, 0, Pattern(64, 0)); }},
-      {"a Program Row failed after a good row 0",
+      {"a row of array 0 changed", [this] { ProgramRow(0, 5, Pattern(4, 1)); }},
+      {"a row of another array changed", [this] { ProgramRow(2, 0x1F, Pattern(8, 1)); }},
+      {"the stored checksum changed",
        [this] {
-         device_.AnswerStatusToNthPacket(1, 0x42);
-         Exchange(Packet(kProgramRow, RowArgs(0, 5, Pattern(4, 0))));
+         Bytes row0 = device_.Row(0, 0);
+         row0[kAppChecksumOffset] ^= 0x01;
+         ProgramRow(0, 0, row0);
        }},
-      {"a malformed packet", [this] { Exchange({0x01, 0x39, 0x00}); }},
   };
   for (const Case &c : cases) {
     Exchange(Packet(kEnter, {}));
@@ -274,20 +279,18 @@ TEST_F(SimulatedDeviceTest, ExitBootloader_StaysInBootloaderWithoutAValidApplica
     EXPECT_TRUE(device_.Write(Packet(kExit, {0x00})));
     EnumerateUntilPresent();
     EXPECT_EQ(device_.CurrentMode(), Mode::Bootloader) << c.name;
-    // Put the good application back for the next case.
-    Exchange(Packet(kEnter, {}));
-    Bytes row0 = Descriptor(0x0302);
-    row0.resize(64, 0);
-    device_.SetRow(0, 0, row0);
+    // Put a good application back for the next case.
+    device_.InstallApplication(0x0302);
   }
 }
 
-TEST_F(SimulatedDeviceTest, EnterBootloader_ForgetsAnEarlierFailure) {
+// Errors leave the flash as it was, so they change nothing of its validity.
+TEST_F(SimulatedDeviceTest, RefusedRowCommands_LeaveTheApplicationValid) {
   device_.AnswerStatusToNthPacket(1, 0x42);
-  Exchange(Packet(kProgramRow, RowArgs(0, 5, Pattern(4, 0))));
-  EXPECT_EQ(Exchange(Packet(kVerifyChecksum, {})), Ok({0x00}));
-  Exchange(Packet(kEnter, {}));
+  Exchange(Packet(kProgramRow, RowArgs(0, 5, Pattern(4, 1))));
+  Exchange({0x01, 0x39, 0x00});
   EXPECT_EQ(Exchange(Packet(kVerifyChecksum, {})), Ok({0x01}));
+  EXPECT_TRUE(device_.ApplicationValid());
 }
 
 TEST_F(SimulatedDeviceTest, WriteAndReadFaults_HitTheNthCallOnly) {

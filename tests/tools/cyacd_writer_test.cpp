@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tarnwick/device/application_checksum.h>
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -152,17 +154,24 @@ TEST(CyacdWriter, NoFinalLineBreakEndsWithFileError) {
     }
 }
 
-TEST(CyacdWriter, VersionGoesIntoTheFirstRowAsDeviceDescriptor) {
+TEST(CyacdWriter, VersionGoesIntoTheFirstRowAsDeviceDescriptorFollowedByTheChecksum) {
     CyacdOptions options;
-    options.arrays = {{0, 4, 2}};
-    options.rowSize = 18;
+    options.arrays = {{0, 4, 2}, {1, 0, 1}};
+    options.rowSize = 22;
     options.appVersion = 0x0303;
     options.appProductId = 0x001B;
     const std::vector<uint8_t> descriptor{0x12, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x40, 0x2E,
                                           0x7C, 0x1B, 0x00, 0x03, 0x03, 0x01, 0x02, 0x00, 0x01};
     const auto rows = CyacdRows(options);
-    EXPECT_EQ(rows[0].data, descriptor);
-    EXPECT_NE(rows[1].data, descriptor);
+    EXPECT_EQ(std::vector<uint8_t>(rows[0].data.begin(), rows[0].data.begin() + 18), descriptor);
+    EXPECT_NE(std::vector<uint8_t>(rows[1].data.begin(), rows[1].data.begin() + 18), descriptor);
+
+    // The checksum covers every row of every array, its own bytes excepted.
+    const uint32_t expected = tarnwick::AppChecksumOfRow(0, 4, rows[0].data, true) +
+                              tarnwick::AppChecksumOfRow(0, 5, rows[1].data, false) +
+                              tarnwick::AppChecksumOfRow(1, 0, rows[2].data, false);
+    EXPECT_EQ(tarnwick::StoredAppChecksum(rows[0].data), expected);
+    EXPECT_NE(expected, 0u);
 }
 
 TEST(CyacdWriter, RandomDataFollowsTheSeed) {

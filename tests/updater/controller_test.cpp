@@ -13,6 +13,8 @@
 #include <tarnwick/sim/simulated_setup.h>
 #include <tarnwick/tools/cyacd_writer.h>
 #include <tarnwick/updater/controller.h>
+#include <tarnwick/updater/texts.h>
+#include <tarnwick/updater/worker_context.h>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +143,80 @@ TEST_F(ControllerTest, MissingFirmwareFileIsNamedOnTheStatusLine) {
   EXPECT_EQ(line, expected);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected + "\n");
   EXPECT_EQ(controller->outcome(), Outcome::Failed);
+}
+
+TEST_F(ControllerTest, BadFirmwareFileFailsBeforeTheDeviceIsRestarted) {
+  tools::CyacdOptions image = DemoImage(0x0303);
+  image.faults.badChecksumRow = kRows - 1;
+  tools::WriteCyacd(image, folder.path() / "Lorvo.cyacd");
+  Make(Answer::Ok);
+  ::testing::internal::CaptureStderr();
+  const std::string line = PaintUntilOutcome();
+  controller->StopWorkers();
+  const std::string expected = folder.withSeparator() + "Lorvo.cyacd line " +
+                               std::to_string(kRows + 1) +
+                               ": the row's checksum does not match its bytes";
+  EXPECT_EQ(line, expected);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected + "\n");
+  EXPECT_EQ(controller->outcome(), Outcome::Failed);
+  EXPECT_EQ(setup->appDevice.restartRequestsSent(), 0u);
+  EXPECT_EQ(setup->device.CurrentMode(), sim::Mode::Application);
+}
+
+// A Lorvo that reads well but never acts on the restart request.
+class DeafAppDevice final : public AppModeDevice {
+ public:
+  int32_t SearchAndOpen() override { return 0; }
+  DescriptorRead ReadDeviceDescriptor() override {
+    DescriptorRead read{true, 0, 18, {}};
+    const auto bytes = AppDeviceDescriptor(kLorvo.appProductId, 0x0302);
+    std::copy(bytes.begin(), bytes.end(), read.bytes.begin());
+    return read;
+  }
+  void SendRestartRequest() override { ++restarts; }
+  void Release() override {}
+  std::atomic<int> restarts{0};
+};
+
+TEST_F(ControllerTest, BootloaderThatNeverAppearsEndsTheRunWithWhatToDo) {
+  WriteFirmware(0x0303);
+  sim::SimulatedBus emptyBus;
+  const sim::SimulatedHidApi noBootloader(emptyBus);
+  DeafAppDevice device;
+  ui = std::make_unique<RecordingUi>(Answer::Ok);
+  controller = std::make_unique<Controller>(
+      Platform{device, noBootloader, sleeper, folder.withSeparator()}, *ui);
+  controller->Start();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(PaintUntilOutcome(), texts::kNoBootloader);
+  controller->StopWorkers();
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(controller->outcome(), Outcome::Failed);
+  EXPECT_EQ(device.restarts, 1);
+  // Time is the sleeper's: the poll gave up after its limit, not at once.
+  EXPECT_GE(sleeper.sleeps, kBootloaderWaitLimit / kPollPeriod);
+}
+
+// Loses the Exit Bootloader packet: the runner still ends in success.
+class ExitLosingHidApi final : public sim::SimulatedHidApi {
+ public:
+  using SimulatedHidApi::SimulatedHidApi;
+  int Write(hid_device *device, const unsigned char *data, size_t length) const override {
+    for (size_t i = 0; i + 1 < length && i < 2; ++i)
+      if (data[i] == 0x01 && data[i + 1] == 0x3B) return -1;
+    return SimulatedHidApi::Write(device, data, length);
+  }
+};
+
+TEST_F(ControllerTest, ApplicationThatNeverStartsEndsTheRunWithWhatToDo) {
+  WriteFirmware(0x0303);
+  Make(Answer::Ok, {}, [](sim::SimulatedBus &bus) { return std::make_unique<ExitLosingHidApi>(bus); });
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(PaintUntilOutcome(), texts::kNoApplication);
+  controller->StopWorkers();
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(controller->outcome(), Outcome::Failed);
+  EXPECT_EQ(setup->device.CurrentMode(), sim::Mode::Bootloader);
 }
 
 class RefusingHidApi final : public sim::SimulatedHidApi {

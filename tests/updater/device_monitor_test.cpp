@@ -2,6 +2,7 @@
 #include <functional>
 
 #include <tarnwick/updater/device_monitor.h>
+#include <tarnwick/updater/texts.h>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,14 @@ TEST_F(DeviceMonitorTest, SearchesUntilOpenThenPublishesTheVersionAndKeepsTheDev
   EXPECT_EQ(ui.invalidations(), 1);
 }
 
+TEST_F(DeviceMonitorTest, SearchWithALimitEndsWhenItRunsOut) {
+  device.searchResults = std::deque<int32_t>(1000, -1);
+  EXPECT_FALSE(RunDeviceMonitor(context, std::chrono::seconds(2)));
+  EXPECT_EQ(device.searches, 20);
+  EXPECT_EQ(state.deviceState, -1);
+  EXPECT_EQ(device.reads, 0);
+}
+
 TEST_F(DeviceMonitorTest, BadDescriptorReadPrintsTheErrorLineAndReleases) {
   const struct {
     DescriptorRead read;
@@ -86,10 +95,14 @@ TEST_F(DeviceMonitorTest, BadDescriptorReadPrintsTheErrorLineAndReleases) {
     device.descriptor = c.read;
     device.releases = 0;
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     RunDeviceMonitor(ctx);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(texts::kDeviceUnreachable) + "\n");
     EXPECT_EQ(device.releases, 1);
-    EXPECT_EQ(fresh.deviceState, 0);  // still marked found
+    // Not marked found, so no question is asked about it; the failure says what to do.
+    EXPECT_EQ(fresh.deviceState, -1);
+    EXPECT_EQ(fresh.Failure(), texts::kDeviceUnreachable);
     EXPECT_EQ(fresh.deviceVersion, 0);
   }
 }

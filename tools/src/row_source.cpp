@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <tarnwick/device/application_checksum.h>
+
 namespace tarnwick::tools {
 
 uint8_t RowChecksum(uint8_t arrayId, uint16_t rowNum, const std::vector<uint8_t> &data) {
@@ -48,13 +50,17 @@ void ValidateOptions(const CyacdOptions &options) {
                                         " run past row 0xFFFF");
         }
     }
-    if (options.appVersion && options.rowSize < 18) {
-        throw std::invalid_argument("rows of fewer than 18 bytes cannot hold the version");
+    if (options.appVersion && options.rowSize < kAppHeaderSize) {
+        throw std::invalid_argument("rows of fewer than " + std::to_string(kAppHeaderSize) +
+                                    " bytes cannot hold the version and the checksum");
     }
 }
 
-void FillRowData(const CyacdOptions &options, uint8_t arrayId, uint16_t rowNum,
-                 uint32_t lineIndex, std::vector<uint8_t> &data) {
+namespace {
+
+// The row without the application checksum, whose bytes stay zero.
+void FillPlainRow(const CyacdOptions &options, uint8_t arrayId, uint16_t rowNum,
+                  uint32_t lineIndex, std::vector<uint8_t> &data) {
     data.resize(options.rowSize);
     switch (options.pattern) {
     case DataPattern::Random:
@@ -70,7 +76,26 @@ void FillRowData(const CyacdOptions &options, uint8_t arrayId, uint16_t rowNum,
     if (options.appVersion && lineIndex == 0) {
         const auto descriptor = AppDeviceDescriptor(options.appProductId, *options.appVersion);
         std::copy(descriptor.begin(), descriptor.end(), data.begin());
+        std::fill_n(data.begin() + kAppChecksumOffset, kAppChecksumSize, uint8_t{0});
     }
+}
+
+uint32_t ImageAppChecksum(const CyacdOptions &options) {
+    uint32_t sum = 0;
+    std::vector<uint8_t> data;
+    ForEachRow(options, [&](uint8_t arrayId, uint16_t rowNum, uint32_t lineIndex) {
+        FillPlainRow(options, arrayId, rowNum, lineIndex, data);
+        sum += AppChecksumOfRow(arrayId, rowNum, data, lineIndex == 0);
+    });
+    return sum;
+}
+
+}  // namespace
+
+void FillRowData(const CyacdOptions &options, uint8_t arrayId, uint16_t rowNum,
+                 uint32_t lineIndex, std::vector<uint8_t> &data) {
+    FillPlainRow(options, arrayId, rowNum, lineIndex, data);
+    if (options.appVersion && lineIndex == 0) StoreAppChecksum(data, ImageAppChecksum(options));
 }
 
 }  // namespace detail

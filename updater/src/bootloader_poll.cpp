@@ -1,33 +1,13 @@
 #include "tarnwick/updater/bootloader_poll.h"
 
-#include <iostream>
-
 #include "tarnwick/updater/device_monitor.h"
 #include "tarnwick/updater/identities.h"
+#include "tarnwick/updater/record_failure.h"
+#include "tarnwick/updater/texts.h"
 #include "tarnwick/updater/update_job.h"
 
 namespace tarnwick {
 namespace {
-
-// A line for the status line: the open error ends in a line feed.
-std::string OneLine(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
-}
-
-// Exceptions here never end the process: they end the update as a failure,
-// written to stderr and shown on the status line in place of "Updating device...".
-void RecordFailure(WorkerContext &context, const std::exception &error) {
-  std::string line = OneLine(error.what());
-  if (const auto *failed = dynamic_cast<const UpdateFailed *>(&error)) {
-    std::cerr << line << ": " << failed->detail() << std::endl;
-  } else {
-    std::cerr << line << std::endl;
-  }
-  context.state.SetFailure(line);
-  context.state.updateStarted = true;
-  context.ui.Invalidate();
-}
 
 // True when a device with the product ID was found (updated or not).
 bool TryProductId(WorkerContext &context, uint16_t productId) {
@@ -46,20 +26,44 @@ bool TryProductId(WorkerContext &context, uint16_t productId) {
   return true;
 }
 
-}  // namespace
-
-void RunBootloaderPoll(WorkerContext &context) {
+// Polls until a bootloader was found (true), the stop, or the bootloader's
+// time after the restart request ran out.
+bool PollForBootloaders(WorkerContext &context) {
+  SharedState &state = context.state;
+  std::chrono::milliseconds waited{0};
   bool found = false;
-  while (!found && !context.state.pollStop) {
+  while (!found && !state.pollStop) {
     // A pass tries all three IDs, so two attached bootloaders are both programmed.
     for (const auto &identity : kBootloaderIdentities) {
       context.sleeper.Sleep(kPollPeriod);
+      if (state.restartSent) waited += kPollPeriod;
       found = TryProductId(context, identity.productId) || found;
     }
+    if (!found && waited >= kBootloaderWaitLimit) {
+      RecordFailure(context, texts::kNoBootloader);
+      return false;
+    }
   }
-  RunDeviceMonitor(context);
+  return found;
+}
+
+void Finish(WorkerContext &context) {
   context.state.pollFinished = true;
   context.ui.Invalidate();
+}
+
+}  // namespace
+
+void RunBootloaderPoll(WorkerContext &context) {
+  SharedState &state = context.state;
+  if (!PollForBootloaders(context) && !state.pollStop) return Finish(context);
+  // After a flash the application must start in time; after a failure the
+  // device stays in its bootloader, and the search only watches for a replug.
+  const bool flashed = state.Failure().empty();
+  const bool appeared = RunDeviceMonitor(
+      context, flashed ? std::optional(kApplicationWaitLimit) : std::nullopt);
+  if (!appeared && flashed && !state.stopRequested) RecordFailure(context, texts::kNoApplication);
+  Finish(context);
 }
 
 }  // namespace tarnwick

@@ -41,7 +41,7 @@ Controller::~Controller() { StopWorkers(); }
 
 void Controller::Start() {
   if (state_->shared.stopRequested || state_->monitorThread.joinable()) return;
-  state_->monitorThread = std::thread(RunDeviceMonitor, std::ref(state_->context));
+  state_->monitorThread = std::thread([&context = state_->context] { RunDeviceMonitor(context); });
 }
 
 std::string Controller::Paint() {

@@ -5,6 +5,7 @@
 #include <tarnwick/transport/transport_binding.h>
 #include <tarnwick/updater/firmware_image_summary.h>
 
+#include "tarnwick/updater/firmware_check.h"
 #include "tarnwick/updater/firmware_path.h"
 #include "tarnwick/updater/texts.h"
 
@@ -33,6 +34,8 @@ std::string UpdateFailed::detail() const { return CyBtldr_ResultText(result_); }
 
 void RunUpdateJob(WorkerContext &context, const BootloaderDevice &device, uint16_t productId) {
   const std::string path = BuildFirmwarePath(context.programFolder, productId);
+  CheckFirmwareFile(path);
+
   // Rejects a missing or bad file before any packet is sent; its message names the path.
   const FirmwareImageSummary summary(path);
 

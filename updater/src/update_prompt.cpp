@@ -1,8 +1,23 @@
 #include "tarnwick/updater/update_prompt.h"
 
+#include <tarnwick/device/ostrel_usb.h>
+
 #include "tarnwick/updater/device_monitor.h"
+#include "tarnwick/updater/firmware_check.h"
+#include "tarnwick/updater/firmware_path.h"
+#include "tarnwick/updater/record_failure.h"
 
 namespace tarnwick {
+namespace {
+
+// The firmware files are named by the bootloader's product ID (0 for an unknown device).
+uint16_t BootloaderProductIdOf(uint16_t appProductId) {
+  for (const OstrelModel &model : kOstrelModels)
+    if (model.appProductId == appProductId) return model.bootloaderProductId;
+  return 0;
+}
+
+}  // namespace
 
 void RunUpdatePrompt(WorkerContext &context) {
   SharedState &state = context.state;
@@ -14,6 +29,13 @@ void RunUpdatePrompt(WorkerContext &context) {
   }
   // An OK that arrives while the program is stopping starts nothing that no one would finish.
   if (state.stopRequested) return;
+  // The device is restarted only for a file known to be good.
+  try {
+    CheckFirmwareFile(BuildFirmwarePath(context.programFolder,
+                                        BootloaderProductIdOf(state.deviceProductId)));
+  } catch (const std::exception &error) {
+    return RecordFailure(context, error);
+  }
   state.updateStarted = true;
   context.ui.Invalidate();
   {
@@ -21,6 +43,7 @@ void RunUpdatePrompt(WorkerContext &context) {
     // The lock may have been held by a final pass while the stop began.
     if (state.stopRequested) return;
     SendRestartRequest(context.appDevice);
+    state.restartSent = true;
     ReleaseAppModeDevice(context.appDevice);
   }
   // The poll thread's final pass searches again; a stop cannot be lost here,

@@ -115,10 +115,7 @@ TEST_F(UsbFrontTest, SetReport_CarriesAnOutputReportLikeTheInterruptEndpoint) {
 
 TEST_F(UsbFrontTest, ExitBootloader_ComesBackWithTheVersionInFlash) {
   EnterBootloader();
-  Bytes row(64, 0);
-  const Bytes descriptor{0x12, 0x01, 0x00, 0x02, 0, 0, 0, 0x40, 0x2E, 0x7C, 0x19, 0x00, 0x03, 0x03, 1, 2, 0, 1};
-  std::copy(descriptor.begin(), descriptor.end(), row.begin());
-  device_.SetRow(0, 0, row);
+  device_.InstallApplication(0x0303);
   Exchange(CyBtldr_CreateEnterBootLoaderCmd);
 
   uint8_t packet[16];

@@ -126,8 +126,12 @@ class SimulatedDevice {
   // Row contents; empty when the array or row does not exist.
   std::vector<uint8_t> Row(uint8_t arrayId, uint16_t row) const;
   void SetRow(uint8_t arrayId, uint16_t row, std::span<const uint8_t> data);
-  // True when the flash holds a runnable application (see the .cpp).
+  // True when the flash holds a runnable application: our descriptor and a
+  // matching application checksum (tarnwick/device/application_checksum.h).
   bool ApplicationValid() const;
+  // Writes the descriptor of an application of this version into array 0's
+  // lowest row and seals the flash as it is with its checksum.
+  void InstallApplication(uint16_t version);
 
   // ---- traffic record ----------------------------------------------------
   void SetRecording(bool on);  // on by default; off costs nothing per packet

@@ -4,9 +4,11 @@
 // The application's version travels inside the image: with `appVersion` set,
 // the first row line of the image starts with the application's 18-byte USB
 // device descriptor (tarnwick::AppDeviceDescriptor: idProduct = appProductId,
-// bcdDevice = appVersion). The
-// simulated device reads its version back from array 0's lowest row once it
-// leaves the bootloader, so list array 0 first. Rows need 18 bytes or more.
+// bcdDevice = appVersion), followed by the application checksum over the whole
+// image (tarnwick/device/application_checksum.h). The simulated device starts
+// the application only when that checksum matches its flash, and reads its
+// version back from array 0's lowest row, so list array 0 first. Rows need
+// kAppHeaderSize (22) bytes or more.
 //
 // Everything here throws: std::invalid_argument for an impossible image,
 // std::runtime_error when a file cannot be written.

@@ -22,7 +22,11 @@ class SharedState {
   std::atomic<int32_t> deviceState{-1};
   // Written before deviceState, so a paint never pairs "found" with an old version.
   std::atomic<uint16_t> deviceVersion{0};
+  // idProduct of the same read: names the firmware file checked before the restart request.
+  std::atomic<uint16_t> deviceProductId{0};
   std::atomic<bool> updateStarted{false};
+  // The restart request went out: from now on the bootloader must appear in time.
+  std::atomic<bool> restartSent{false};
   std::atomic<bool> pollStarted{false};
   std::atomic<bool> pollStop{false};
 

@@ -8,6 +8,14 @@ inline constexpr const char *kInstallDriver =
 inline constexpr const char *kUpdating = "Updating device...";
 inline constexpr const char *kUpToDateFormat = "Device with version %d.%d.%d is up to date!";
 inline constexpr const char *kUpdateFailed = "Firmware update failed";
+inline constexpr const char *kDeviceUnreachable =
+    "The device could not be read. Unplug it, plug it in again and start the updater again.";
+inline constexpr const char *kNoBootloader =
+    "The device did not restart for the update. Unplug it, plug it in again and start the "
+    "updater again.";
+inline constexpr const char *kNoApplication =
+    "The device did not start its new firmware. Unplug it, plug it in again and start the "
+    "updater again: it will finish the update.";
 inline constexpr const char *kUpdateQuestion = "Device update available\nClick OK to start updating";
 inline constexpr const char *kUpdateCaption = "Update Available";
 inline constexpr const char *kWindowTitle = "Ostrel Kestrin, Lorvo, Tamble Updater";

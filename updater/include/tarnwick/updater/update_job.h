@@ -21,7 +21,8 @@ class UpdateFailed : public std::runtime_error {
   int32_t result_;
 };
 
-// Throws what FirmwareImageSummary throws, and UpdateFailed when the runner fails.
+// Throws FirmwareFileError for a file that fails the strict check (before any
+// packet), what FirmwareImageSummary throws, and UpdateFailed when the runner fails.
 // Advances context.state.progress row by row.
 void RunUpdateJob(WorkerContext &context, const BootloaderDevice &device, uint16_t productId);
 

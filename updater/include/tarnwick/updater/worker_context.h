@@ -14,6 +14,11 @@
 namespace tarnwick {
 
 inline constexpr std::chrono::milliseconds kPollPeriod{100};
+// A device restarts in a few seconds; the bootloader's first appearance on
+// Windows may wait for its driver to be installed. 30 s covers both while
+// someone is still watching, and then the run says what to do.
+inline constexpr std::chrono::milliseconds kBootloaderWaitLimit{30'000};
+inline constexpr std::chrono::milliseconds kApplicationWaitLimit{30'000};
 
 struct WorkerContext {
   SharedState &state;
