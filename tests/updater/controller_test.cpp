@@ -138,7 +138,8 @@ TEST_F(ControllerTest, MissingFirmwareFileIsNamedOnTheStatusLine) {
   const std::string line = PaintUntilOutcome();
   controller->StopWorkers();  // the device stays in its bootloader: the stop must not wait for it
   const std::string expected = "Could not open file: " + folder.withSeparator() + "Lorvo.cyacd";
-  EXPECT_EQ(line, expected);
+  EXPECT_EQ(line, "Firmware update failed: " + expected +
+                      ". Reinstall the updater to restore its firmware files.");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected + "\n");
   EXPECT_EQ(controller->outcome(), Outcome::Failed);
 }
@@ -157,7 +158,8 @@ TEST_F(ControllerTest, BootloaderThatCannotBeOpenedIsReportedWithoutEndingThePro
   ::testing::internal::CaptureStderr();
   const std::string line = PaintUntilOutcome();
   controller->StopWorkers();
-  EXPECT_EQ(line, "Error opening HID device sim:0");
+  EXPECT_EQ(line, "Firmware update failed: Error opening HID device sim:0. Unplug the device, plug "
+                  "it in again and start the updater again.");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error opening HID device sim:0\n");
   EXPECT_EQ(controller->outcome(), Outcome::Failed);
 }
@@ -166,6 +168,7 @@ struct FailureCase {
   const char *name;
   std::function<void(sim::SimulatedDevice &)> breakDevice;
   const char *stderrHas;
+  const char *lineHas;  // the reason, in words, on the status line
 };
 
 void PrintTo(const FailureCase &c, std::ostream *out) { *out << c.name; }
@@ -180,7 +183,8 @@ TEST_P(FailingUpdateTest, IsShownAsFailedAndNamedOnStderr) {
   const std::string line = PaintUntilOutcome();
   controller->StopWorkers();
   const std::string errors = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(line, "Firmware update failed");
+  EXPECT_EQ(line.rfind("Firmware update failed: ", 0), 0u) << line;
+  EXPECT_NE(line.find(GetParam().lineHas), std::string::npos) << line;
   EXPECT_EQ(controller->outcome(), Outcome::Failed);
   EXPECT_NE(errors.find("Firmware update failed: "), std::string::npos) << errors;
   EXPECT_NE(errors.find(GetParam().stderrHas), std::string::npos) << errors;
@@ -190,15 +194,16 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, FailingUpdateTest,
     ::testing::Values(
         FailureCase{"SilentDevice", [](sim::SimulatedDevice &d) { d.GoSilentAtNthPacket(4); },
-                    "USB HID Read Failure: timed out"},
+                    "USB HID Read Failure: timed out",
+                    "the USB link to the device failed (USB HID Read Failure: timed out after 5 s)"},
         FailureCase{"ErrorStatus",
                     [](sim::SimulatedDevice &d) { d.AnswerStatusToCommand(0x39, 0x0A); },
-                    "device status 0x0A"},
+                    "device status 0x0A", "the device reported an error (device status 0x0A)"},
         FailureCase{"WrongSiliconId",
                     [](sim::SimulatedDevice &d) { d.SetReportedSiliconId(0x12345678); },
-                    "device mismatch"},
+                    "device mismatch", "the firmware file is not for this device"},
         FailureCase{"WriteFails", [](sim::SimulatedDevice &d) { d.FailNthWrite(3); },
-                    "USB HID Write Failure: "}),
+                    "USB HID Write Failure: ", "(USB HID Write Failure: "}),
     [](const ::testing::TestParamInfo<FailureCase> &p) { return p.param.name; });
 
 TEST(ControllerStopTest, StopDuringTheSearchDoesNotWaitForADevice) {

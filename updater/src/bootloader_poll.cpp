@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "tarnwick/updater/device_monitor.h"
+#include "tarnwick/updater/failure_text.h"
 #include "tarnwick/updater/identities.h"
 #include "tarnwick/updater/update_job.h"
 
@@ -24,7 +25,8 @@ void RecordFailure(WorkerContext &context, const std::exception &error) {
   } else {
     std::cerr << line << std::endl;
   }
-  context.state.SetFailure(line);
+  const UpdateProgress &progress = context.state.progress;
+  context.state.SetFailure(FailureLineFor(error, progress.rowsDone, progress.rowsTotal));
   context.state.updateStarted = true;
   context.ui.Invalidate();
 }
