@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Usage: window_test.sh PROGRAM SCREENSHOT_DIR SCENARIO
+# Usage: window_test.sh PROGRAM SCREENSHOT_DIR SCENARIO [CYACD_GEN]
 # Runs tarnwick-updater over the simulated device on a private Xvfb display and
 # drives it as a user would, with xdotool. The program's --trace records on
 # standard output tell the script what the window shows; xwd + convert write a
@@ -8,10 +8,13 @@
 # update-under-window-manager (the same inside openbox's frames, ended by
 # closing the window),
 # decline (Enter answers the default, Cancel; nothing is updated) and
-# exit-during-question (File > Exit while the question is open).
+# exit-during-question (File > Exit while the question is open),
+# progress (a slowed flash: the bar's steps rise to the file's row count) and
+# failure (a firmware file for another chip, written with CYACD_GEN: the status
+# line gives the reason).
 # Exit code 77 (skipped) when Xvfb, the X tools or the program are missing.
 set -uo pipefail
-program=$1 shots=$2 scenario=$3
+program=$1 shots=$2 scenario=$3 cyacd_gen=${4:-}
 
 for tool in Xvfb xdotool xwininfo xprop xwd convert; do  # xvfb xdotool x11-utils x11-apps imagemagick
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
@@ -92,7 +95,18 @@ if [ "$scenario" = update-under-window-manager ]; then
   wait_until 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox does not start"
 fi
 
-"$program" --simulate-unplugged --trace >"$work/trace" 2>"$work/stderr" &
+options=(--simulate-unplugged --trace)
+case "$scenario" in
+  progress) options+=(--simulate-slow) ;;
+  failure)
+    # The program reads its firmware from its own folder: run a copy beside a bad file.
+    [ -x "$cyacd_gen" ] || { echo "SKIP: no cyacd-gen at '$cyacd_gen'"; exit 77; }
+    mkdir "$work/app" && cp "$program" "$work/app/" || fail "cannot copy the program"
+    program="$work/app/$(basename "$program")"
+    "$cyacd_gen" --silicon-id 0x12345678 -o "$work/app/Lorvo.cyacd" >/dev/null || fail "cyacd-gen"
+    ;;
+esac
+"$program" "${options[@]}" >"$work/trace" 2>"$work/stderr" &
 app_pid=$!
 
 title="Ostrel Kestrin, Lorvo, Tamble Updater"
@@ -171,6 +185,30 @@ case "$scenario" in
   exit-during-question)
     exit_from_menu
     traced "answer: dismissed" || fail "the open question was not answered Cancel"
+    ;;
+  progress)
+    xdotool windowfocus --sync "$dialog" || fail "cannot focus the question"
+    xdotool key alt+o
+    wait_for_trace "status: Updating device..."
+    wait_until 30 grep -qE '^progress: ([4-9][0-9]|1[0-9][0-9])/256$' "$work/trace" \
+      || fail "no progress steps during the flash"
+    shoot 3-progress "$window"
+    wait_for_trace "progress: 256/256"
+    # Each step is a new value, and the values only rise.
+    sed -n 's|^progress: \([0-9]*\)/256$|\1|p' "$work/trace" | sort -nc \
+      || fail "the progress steps do not rise"
+    wait_for_trace "status: Device with version 7.7.1 is up to date!"
+    exit_from_menu
+    ;;
+  failure)
+    xdotool windowfocus --sync "$dialog" || fail "cannot focus the question"
+    xdotool key alt+o
+    wait_until 30 grep -q '^status: Firmware update failed: the firmware file is not for this device' \
+      "$work/trace" || fail "the status line does not give the failure's reason"
+    traced "status: Firmware update failed: the firmware file is not for this device (device mismatch). Reinstall the updater to restore its firmware files." \
+      || fail "the failure line lacks what to do next"
+    shoot 3-failure "$window"
+    exit_from_menu
     ;;
   *) fail "unknown scenario $scenario" ;;
 esac
