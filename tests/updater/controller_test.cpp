@@ -13,6 +13,7 @@
 #include <tarnwick/sim/simulated_setup.h>
 #include <tarnwick/tools/cyacd_writer.h>
 #include <tarnwick/updater/controller.h>
+#include <tarnwick/updater/texts.h>
 
 #include <gtest/gtest.h>
 
@@ -221,6 +222,32 @@ TEST(ControllerStopTest, StopDuringTheSearchDoesNotWaitForADevice) {
     EXPECT_EQ(controller.Paint(), kInstall);
     EXPECT_EQ(controller.outcome(), Outcome::Running);
   }
+}
+
+// A supported device that the system will not open for this user (Linux without the udev rule).
+class RefusedAppModeDevice final : public AppModeDevice {
+ public:
+  int32_t SearchAndOpen() override { return -3; }
+  bool LastSearchWasRefused() const override { return true; }
+  DescriptorRead ReadDeviceDescriptor() override { return {}; }
+  void SendRestartRequest() override {}
+  void Release() override {}
+};
+
+TEST(ControllerPermissionTest, PresentDeviceThatMayNotBeOpenedGetsTheUdevRuleLine) {
+  sim::SimulatedBus bus;
+  RefusedAppModeDevice appDevice;
+  const sim::SimulatedHidApi hid(bus);
+  YieldingSleeper sleeper;
+  RecordingUi ui;
+  Controller controller({appDevice, hid, sleeper, ""}, ui);
+  controller.Start();
+  while (sleeper.sleeps < 20) std::this_thread::yield();  // the monitor has searched
+  const std::string line = controller.Paint();
+  controller.StopWorkers();
+  EXPECT_EQ(line, texts::kNoPermission);
+  EXPECT_NE(line.find("udev rule"), std::string::npos);
+  EXPECT_EQ(controller.outcome(), Outcome::Running);
 }
 
 TEST_F(ControllerTest, StopDuringThePromptDismissesItAndRestartsNothing) {

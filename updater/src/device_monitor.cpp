@@ -11,6 +11,8 @@ bool SearchUntilOpen(WorkerContext &context) {
   // The stop flag is tested apart from monitorStatus, which each attempt overwrites.
   while (!state.stopRequested && state.monitorStatus < 0) {
     state.monitorStatus = context.appDevice.SearchAndOpen();
+    const bool refused = context.appDevice.LastSearchWasRefused();
+    if (state.deviceRefused.exchange(refused) != refused) context.ui.Invalidate();
     context.sleeper.Sleep(kPollPeriod);
   }
   return !state.stopRequested;
