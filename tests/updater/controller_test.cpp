@@ -2,6 +2,7 @@
 // thread plays the UI thread.
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -162,6 +163,30 @@ TEST_F(ControllerTest, BootloaderThatCannotBeOpenedIsReportedWithoutEndingThePro
   EXPECT_EQ(line, "Firmware update failed: Error opening HID device sim:0. Unplug the device, plug "
                   "it in again and start the updater again.");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error opening HID device sim:0\n");
+  EXPECT_EQ(controller->outcome(), Outcome::Failed);
+}
+
+class PermissionRefusingHidApi final : public sim::SimulatedHidApi {
+ public:
+  using SimulatedHidApi::SimulatedHidApi;
+  hid_device *OpenPath(const char *) const override {
+    errno = EACCES;
+    return nullptr;
+  }
+};
+
+TEST_F(ControllerTest, BootloaderThatThisUserMayNotOpenGetsTheUdevRuleFix) {
+  WriteFirmware(0x0303);
+  Make(Answer::Ok, {.startInBootloader = true}, [](sim::SimulatedBus &bus) {
+    return std::make_unique<PermissionRefusingHidApi>(bus);
+  });
+  ::testing::internal::CaptureStderr();
+  const std::string line = PaintUntilOutcome();
+  controller->StopWorkers();
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(line, "Firmware update failed: Error opening HID device sim:0: this user may not open "
+                  "it. Install the udev rule (from the package or cmake --install), then plug the "
+                  "device in again.");
   EXPECT_EQ(controller->outcome(), Outcome::Failed);
 }
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include <tarnwick/cybtldr.h>
+#include <tarnwick/updater/bootloader_device.h>
 #include <tarnwick/updater/update_job.h>
 
 namespace tarnwick {
@@ -73,6 +74,14 @@ TEST(FailureLineFor, DeviceOpenErrorLosesItsLineFeedAndAdvisesReplugging) {
   const std::runtime_error error("Error opening HID device /dev/hidraw3\n");
   EXPECT_EQ(FailureLineFor(error, 0, 0),
             std::string("Firmware update failed: Error opening HID device /dev/hidraw3. ") + kReplug);
+}
+
+TEST(FailureLineFor, RefusedBootloaderNamesTheUdevRuleFix) {
+  const DeviceRefused error("Error opening HID device /dev/hidraw3\n");
+  EXPECT_EQ(FailureLineFor(error, 0, 0),
+            "Firmware update failed: Error opening HID device /dev/hidraw3: this user may not open "
+            "it. Install the udev rule (from the package or cmake --install), then plug the device "
+            "in again.");
 }
 
 }  // namespace

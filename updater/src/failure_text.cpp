@@ -2,6 +2,7 @@
 
 #include <tarnwick/cybtldr.h>
 
+#include "tarnwick/updater/bootloader_device.h"
 #include "tarnwick/updater/texts.h"
 #include "tarnwick/updater/update_job.h"
 
@@ -9,6 +10,8 @@ namespace tarnwick {
 namespace {
 
 constexpr std::string_view kReinstall = "Reinstall the updater to restore its firmware files.";
+constexpr std::string_view kInstallUdevRule =
+    "Install the udev rule (from the package or cmake --install), then plug the device in again.";
 constexpr std::string_view kReplug =
     "Unplug the device, plug it in again and start the updater again.";
 
@@ -73,6 +76,10 @@ std::string FailureLine(std::string_view reason, std::string_view advice) {
 std::string FailureLineFor(const std::exception &error, int32_t rowsDone, int32_t rowsTotal) {
   if (const auto *failed = dynamic_cast<const UpdateFailed *>(&error)) {
     return RunnerFailureLine(*failed, rowsDone, rowsTotal);
+  }
+  if (dynamic_cast<const DeviceRefused *>(&error) != nullptr) {
+    return FailureLine(std::string(TrimLineBreaks(error.what())) + ": this user may not open it",
+                       kInstallUdevRule);
   }
   // The firmware file's check and the bootloader's open throw plain errors whose text names
   // the file or the device; a file problem is the only one that reinstalling mends.
