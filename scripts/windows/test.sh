@@ -67,8 +67,8 @@ shoot() {  # name: the window as the user sees it
 # The status line lies in the client area, below the caption and the menu bar
 # that Wine draws itself (42 pixels) and inside the 4-pixel frame. As no device
 # is attached under Wine, it is the install line, one line of text and the
-# longest of the lines: its dark pixels span more than 400 of the 504 client
-# pixels (the other lines span under 300).
+# longest of the lines: in the message font its dark pixels span more than 350
+# of the 504 client pixels (the other lines span under 300).
 top=42 frame=4
 line_box() {  # width height of the dark pixels in the client area
   convert "$shots/updater.png" -crop "$((WIDTH - 2 * frame))x$((HEIGHT - top - frame))+$frame+$top" +repage \
@@ -79,7 +79,7 @@ if [ -n "$window" ]; then
   for _ in $(seq 50); do
     shoot updater
     read -r width height < <(line_box) || true
-    if [ "${width:-0}" -gt 400 ] && [ "${height:-99}" -le 20 ]; then shown=yes; break; fi
+    if [ "${width:-0}" -gt 350 ] && [ "${height:-99}" -le 20 ]; then shown=yes; break; fi
     sleep 0.2
   done
 fi

@@ -80,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"NoTyped", "n\n", false, 0x0303, kExitDeclined, kQuestionLine},
         RunCase{"EndOfInputIsCancel", "", false, 0x0303, kExitDeclined, kQuestionLine},
         RunCase{"AnythingElseIsCancel", "ok\n", false, 0x0303, kExitDeclined, kQuestionLine},
-        RunCase{"MissingFirmware", "", true, std::nullopt, kExitFailed, "Could not open file: "},
+        RunCase{"MissingFirmware", "", true, std::nullopt, kExitFailed,
+                "Firmware update failed: Could not open file: "},
         RunCase{"NewVersionNotCurrent", "", true, 0x0304, kExitStillOutdated, kStillOutdatedNote}),
     [](const ::testing::TestParamInfo<RunCase> &p) { return p.param.name; });
 

@@ -1,22 +1,41 @@
 #!/usr/bin/env bash
-# Usage: window_test.sh PROGRAM SCREENSHOT_DIR SCENARIO
+# Usage: window_test.sh PROGRAM SCREENSHOT_DIR SCENARIO [CYACD_GEN]
 # Runs tarnwick-updater over the simulated device on a private Xvfb display and
 # drives it as a user would, with xdotool. The program's --trace records on
 # standard output tell the script what the window shows; xwd + convert write a
-# PNG of each state into SCREENSHOT_DIR.
+# PNG of each state into SCREENSHOT_DIR. On its own session and accessibility
+# bus, the script also reads the window as a screen reader does (AT-SPI,
+# accessible_text.py) and checks the status line's text in each state.
 # Scenarios: update (install text, question, OK, up to date, File > Exit),
 # update-under-window-manager (the same inside openbox's frames, ended by
 # closing the window),
 # decline (Enter answers the default, Cancel; nothing is updated) and
-# exit-during-question (File > Exit while the question is open).
+# exit-during-question (File > Exit while the question is open),
+# progress (a slowed flash: the bar's steps rise to the file's row count) and
+# failure (a firmware file for another chip, written with CYACD_GEN: the status
+# line gives the reason).
 # Exit code 77 (skipped) when Xvfb, the X tools or the program are missing.
 set -uo pipefail
-program=$1 shots=$2 scenario=$3
+program=$1 shots=$2 scenario=$3 cyacd_gen=${4:-}
 
 for tool in Xvfb xdotool xwininfo xprop xwd convert; do  # xvfb xdotool x11-utils x11-apps imagemagick
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 [ -x "$program" ] || { echo "SKIP: no window program at '$program'"; exit 77; }
+command -v dbus-run-session >/dev/null || { echo "SKIP: dbus-run-session is not installed"; exit 77; }
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "SKIP: python3-pyatspi is not installed"; exit 77; }
+# A private session bus, on which GTK starts the accessibility bus and registry;
+# a runtime folder of its own, where that bus puts its socket, so that tests
+# running side by side do not share one.
+if [ -z "${TARNWICK_WINDOW_TEST_BUS:-}" ]; then
+  runtime=$(mktemp -d)
+  TARNWICK_WINDOW_TEST_BUS=1 XDG_RUNTIME_DIR=$runtime dbus-run-session -- bash "$0" "$@" \
+    2> >(grep -v '^dbus-daemon' >&2)
+  code=$?
+  rm -rf "$runtime"
+  exit "$code"
+fi
+here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$shots"
 
 work=$(mktemp -d)
@@ -46,6 +65,14 @@ wait_until() {  # seconds, command...
 traced() { grep -qxF -- "$1" "$work/trace"; }
 wait_for_trace() { wait_until 30 traced "$1" || fail "the window never showed: $1"; }
 exited() { ! kill -0 "$app_pid" 2>/dev/null; }
+accessible_text() { timeout 10 /usr/bin/python3 "$here/accessible_text.py" "$(basename "$program")"; }
+accessible_has() { accessible_text | grep -F -- "$1" >/dev/null; }
+wait_for_accessible() {  # the text that a screen reader must find
+  wait_until 10 accessible_has "$1" || {
+    echo "--- accessible text"; accessible_text
+    fail "a screen reader does not find: $1"
+  } >&2
+}
 find_window() {  # exact title
   local id
   wait_until 10 xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || fail "no window '$1'"
@@ -92,7 +119,18 @@ if [ "$scenario" = update-under-window-manager ]; then
   wait_until 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox does not start"
 fi
 
-"$program" --simulate-unplugged --trace >"$work/trace" 2>"$work/stderr" &
+options=(--simulate-unplugged --trace)
+case "$scenario" in
+  progress) options+=(--simulate-slow) ;;
+  failure)
+    # The program reads its firmware from its own folder: run a copy beside a bad file.
+    [ -x "$cyacd_gen" ] || { echo "SKIP: no cyacd-gen at '$cyacd_gen'"; exit 77; }
+    mkdir "$work/app" && cp "$program" "$work/app/" || fail "cannot copy the program"
+    program="$work/app/$(basename "$program")"
+    "$cyacd_gen" --silicon-id 0x12345678 -o "$work/app/Lorvo.cyacd" >/dev/null || fail "cyacd-gen"
+    ;;
+esac
+"$program" "${options[@]}" >"$work/trace" 2>"$work/stderr" &
 app_pid=$!
 
 title="Ostrel Kestrin, Lorvo, Tamble Updater"
@@ -115,6 +153,7 @@ echo "outer size $(outer_size)"
 # under pipefail, a pipe that grep closes early fails its writer.)
 xprop -id "$window" _NET_WM_ICON | grep -F 'Icon (48 x 48)' >/dev/null || fail "the window has no icon of ours"
 shoot 1-install-text "$window"
+wait_for_accessible "label: Please install the update driver, then plug in Kestrin, Lorvo or Tamble."
 
 kill -USR1 "$app_pid"  # plug the simulated device in
 wait_for_trace "question: Update Available"
@@ -122,6 +161,9 @@ wait_for_trace 'text: Device update available\nClick OK to start updating'
 wait_for_trace "status: "
 dialog=$(find_window "Update Available") || exit 1
 shoot 2-question "$window" "$dialog"
+wait_for_accessible 'Device update available\nClick OK to start updating'
+wait_for_accessible "push button: OK"
+wait_for_accessible "push button: Cancel"
 
 wait_for_exit_code_0() {
   wait_until 30 exited || fail "the process does not end after $1"
@@ -149,6 +191,7 @@ answer_ok_and_wait_until_up_to_date() {
   wait_for_trace "answer: OK"
   wait_for_trace "status: Device with version 7.7.1 is up to date!"
   shoot 3-up-to-date "$window"
+  wait_for_accessible "label: Device with version 7.7.1 is up to date!"
 }
 
 case "$scenario" in
@@ -171,6 +214,36 @@ case "$scenario" in
   exit-during-question)
     exit_from_menu
     traced "answer: dismissed" || fail "the open question was not answered Cancel"
+    ;;
+  progress)
+    xdotool windowfocus --sync "$dialog" || fail "cannot focus the question"
+    xdotool key alt+o
+    wait_for_trace "status: Updating device..."
+    wait_until 30 grep -qE '^progress: ([4-9][0-9]|1[0-9][0-9])/256$' "$work/trace" \
+      || fail "no progress steps during the flash"
+    shoot 3-progress "$window"
+    wait_for_accessible "label: Updating device..."
+    # The bar's value, as a fraction of the rows, part of the way.
+    wait_until 10 sh -c "$(declare -f accessible_text); here='$here' program='$program';
+      accessible_text | grep -E '^progress bar: 0\.[0-9]+' >/dev/null" \
+      || fail "a screen reader does not find the progress bar's value"
+    wait_for_trace "progress: 256/256"
+    # Each step is a new value, and the values only rise.
+    sed -n 's|^progress: \([0-9]*\)/256$|\1|p' "$work/trace" | sort -nc \
+      || fail "the progress steps do not rise"
+    wait_for_trace "status: Device with version 7.7.1 is up to date!"
+    exit_from_menu
+    ;;
+  failure)
+    xdotool windowfocus --sync "$dialog" || fail "cannot focus the question"
+    xdotool key alt+o
+    wait_until 30 grep -q '^status: Firmware update failed: the firmware file is not for this device' \
+      "$work/trace" || fail "the status line does not give the failure's reason"
+    traced "status: Firmware update failed: the firmware file is not for this device (device mismatch). Reinstall the updater to restore its firmware files." \
+      || fail "the failure line lacks what to do next"
+    shoot 3-failure "$window"
+    wait_for_accessible "label: Firmware update failed: the firmware file is not for this device"
+    exit_from_menu
     ;;
   *) fail "unknown scenario $scenario" ;;
 esac

@@ -2,6 +2,7 @@
 // thread plays the UI thread.
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -140,7 +141,8 @@ TEST_F(ControllerTest, MissingFirmwareFileIsNamedOnTheStatusLine) {
   const std::string line = PaintUntilOutcome();
   controller->StopWorkers();  // the device stays in its bootloader: the stop must not wait for it
   const std::string expected = "Could not open file: " + folder.withSeparator() + "Lorvo.cyacd";
-  EXPECT_EQ(line, expected);
+  EXPECT_EQ(line, "Firmware update failed: " + expected +
+                      ". Reinstall the updater to restore its firmware files.");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected + "\n");
   EXPECT_EQ(controller->outcome(), Outcome::Failed);
 }
@@ -156,7 +158,8 @@ TEST_F(ControllerTest, BadFirmwareFileFailsBeforeTheDeviceIsRestarted) {
   const std::string expected = folder.withSeparator() + "Lorvo.cyacd line " +
                                std::to_string(kRows + 1) +
                                ": the row's checksum does not match its bytes";
-  EXPECT_EQ(line, expected);
+  EXPECT_EQ(line, "Firmware update failed: " + expected +
+                      ". Reinstall the updater to restore its firmware files.");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected + "\n");
   EXPECT_EQ(controller->outcome(), Outcome::Failed);
   EXPECT_EQ(setup->appDevice.restartRequestsSent(), 0u);
@@ -233,8 +236,33 @@ TEST_F(ControllerTest, BootloaderThatCannotBeOpenedIsReportedWithoutEndingThePro
   ::testing::internal::CaptureStderr();
   const std::string line = PaintUntilOutcome();
   controller->StopWorkers();
-  EXPECT_EQ(line, "Error opening HID device sim:0");
+  EXPECT_EQ(line, "Firmware update failed: Error opening HID device sim:0. Unplug the device, plug "
+                  "it in again and start the updater again.");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error opening HID device sim:0\n");
+  EXPECT_EQ(controller->outcome(), Outcome::Failed);
+}
+
+class PermissionRefusingHidApi final : public sim::SimulatedHidApi {
+ public:
+  using SimulatedHidApi::SimulatedHidApi;
+  hid_device *OpenPath(const char *) const override {
+    errno = EACCES;
+    return nullptr;
+  }
+};
+
+TEST_F(ControllerTest, BootloaderThatThisUserMayNotOpenGetsTheUdevRuleFix) {
+  WriteFirmware(0x0303);
+  Make(Answer::Ok, {.startInBootloader = true}, [](sim::SimulatedBus &bus) {
+    return std::make_unique<PermissionRefusingHidApi>(bus);
+  });
+  ::testing::internal::CaptureStderr();
+  const std::string line = PaintUntilOutcome();
+  controller->StopWorkers();
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(line, "Firmware update failed: Error opening HID device sim:0: this user may not open "
+                  "it. Install the udev rule (from the package or cmake --install), then plug the "
+                  "device in again.");
   EXPECT_EQ(controller->outcome(), Outcome::Failed);
 }
 
@@ -242,6 +270,7 @@ struct FailureCase {
   const char *name;
   std::function<void(sim::SimulatedDevice &)> breakDevice;
   const char *stderrHas;
+  const char *lineHas;  // the reason, in words, on the status line
 };
 
 void PrintTo(const FailureCase &c, std::ostream *out) { *out << c.name; }
@@ -256,7 +285,8 @@ TEST_P(FailingUpdateTest, IsShownAsFailedAndNamedOnStderr) {
   const std::string line = PaintUntilOutcome();
   controller->StopWorkers();
   const std::string errors = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(line, "Firmware update failed");
+  EXPECT_EQ(line.rfind("Firmware update failed: ", 0), 0u) << line;
+  EXPECT_NE(line.find(GetParam().lineHas), std::string::npos) << line;
   EXPECT_EQ(controller->outcome(), Outcome::Failed);
   EXPECT_NE(errors.find("Firmware update failed: "), std::string::npos) << errors;
   EXPECT_NE(errors.find(GetParam().stderrHas), std::string::npos) << errors;
@@ -266,15 +296,16 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, FailingUpdateTest,
     ::testing::Values(
         FailureCase{"SilentDevice", [](sim::SimulatedDevice &d) { d.GoSilentAtNthPacket(4); },
-                    "USB HID Read Failure: timed out"},
+                    "USB HID Read Failure: timed out",
+                    "the USB link to the device failed (USB HID Read Failure: timed out after 5 s)"},
         FailureCase{"ErrorStatus",
                     [](sim::SimulatedDevice &d) { d.AnswerStatusToCommand(0x39, 0x0A); },
-                    "device status 0x0A"},
+                    "device status 0x0A", "the device reported an error (device status 0x0A)"},
         FailureCase{"WrongSiliconId",
                     [](sim::SimulatedDevice &d) { d.SetReportedSiliconId(0x12345678); },
-                    "device mismatch"},
+                    "device mismatch", "the firmware file is not for this device"},
         FailureCase{"WriteFails", [](sim::SimulatedDevice &d) { d.FailNthWrite(3); },
-                    "USB HID Write Failure: "}),
+                    "USB HID Write Failure: ", "(USB HID Write Failure: "}),
     [](const ::testing::TestParamInfo<FailureCase> &p) { return p.param.name; });
 
 TEST(ControllerStopTest, StopDuringTheSearchDoesNotWaitForADevice) {
@@ -292,6 +323,32 @@ TEST(ControllerStopTest, StopDuringTheSearchDoesNotWaitForADevice) {
     EXPECT_EQ(controller.Paint(), kInstall);
     EXPECT_EQ(controller.outcome(), Outcome::Running);
   }
+}
+
+// A supported device that the system will not open for this user (Linux without the udev rule).
+class RefusedAppModeDevice final : public AppModeDevice {
+ public:
+  int32_t SearchAndOpen() override { return -3; }
+  bool LastSearchWasRefused() const override { return true; }
+  DescriptorRead ReadDeviceDescriptor() override { return {}; }
+  void SendRestartRequest() override {}
+  void Release() override {}
+};
+
+TEST(ControllerPermissionTest, PresentDeviceThatMayNotBeOpenedGetsTheUdevRuleLine) {
+  sim::SimulatedBus bus;
+  RefusedAppModeDevice appDevice;
+  const sim::SimulatedHidApi hid(bus);
+  YieldingSleeper sleeper;
+  RecordingUi ui;
+  Controller controller({appDevice, hid, sleeper, ""}, ui);
+  controller.Start();
+  while (sleeper.sleeps < 20) std::this_thread::yield();  // the monitor has searched
+  const std::string line = controller.Paint();
+  controller.StopWorkers();
+  EXPECT_EQ(line, texts::kNoPermission);
+  EXPECT_NE(line.find("udev rule"), std::string::npos);
+  EXPECT_EQ(controller.outcome(), Outcome::Running);
 }
 
 TEST_F(ControllerTest, StopDuringThePromptDismissesItAndRestartsNothing) {

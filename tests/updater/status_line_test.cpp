@@ -1,4 +1,5 @@
 #include <tarnwick/updater/status_line.h>
+#include <tarnwick/updater/texts.h>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,11 @@ INSTANTIATE_TEST_SUITE_P(
         // The up-to-date rule is tested before updateStarted.
         StatusCase{"UpdatedToCurrent", {0, 0x00C9, true, ""}, "Device with version 2.0.1 is up to date!", false},
         StatusCase{"UpdateFailed", {0, 0x0302, true, "Firmware update failed"}, "Firmware update failed", false},
+        // A device this user may not open gets the fix in place of the driver line ...
+        StatusCase{"RefusedDevice", {-1, 0, false, "", true}, texts::kNoPermission, false},
+        // ... until a pass has opened it.
+        StatusCase{"RefusedThenOpened", {0, 0x0303, false, "", true},
+                   "Device with version 7.7.1 is up to date!", false},
         StatusCase{"MissingFile", {-1, 0, true, "Could not open file: /x/Lorvo.cyacd"},
                    "Could not open file: /x/Lorvo.cyacd", false}),
     [](const testing::TestParamInfo<StatusCase> &p) { return p.param.name; });

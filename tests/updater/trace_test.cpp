@@ -29,5 +29,14 @@ TEST_F(StatusLineTraceTest, WritesTheFirstPaintEvenEmptyThenOnlyChanges) {
                                                "status: \n"}));
 }
 
+TEST(ProgressTrace, WritesEachNewValueOnce) {
+  std::vector<std::string> records;
+  ProgressTrace progress{Trace([&records](std::string_view r) { records.emplace_back(r); })};
+  for (int32_t done : {0, 0, 1, 1, 2}) progress.Shown(done, 2);
+  progress.Shown(0, 3);  // the next job's file
+  EXPECT_EQ(records, (std::vector<std::string>{"progress: 0/2\n", "progress: 1/2\n",
+                                               "progress: 2/2\n", "progress: 0/3\n"}));
+}
+
 }  // namespace
 }  // namespace tarnwick

@@ -20,6 +20,7 @@
 #include <tarnwick/updater/trace.h>
 
 #include "test_doubles.h"
+#include "wide_text.h"
 #include "win32_user_interface.h"
 
 namespace tarnwick::windows {
@@ -139,6 +140,22 @@ TEST_F(MainWindowTest, ShowsTheInstallLineUntilADeviceIsFoundAndExitEndsTheLoopW
   Open(std::nullopt);
   controller_.Start();
   EXPECT_TRUE(Traced(std::string("status: ") + kInstall)) << trace_.LastStatus();
+  // The line is a static control's text, where screen readers find it.
+  HWND status = FindWindowExW(window_, nullptr, L"Static", nullptr);
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(TextOf(status), Widen(kInstall));
+  // The whole line fits beside the window's edges in the font it is drawn in.
+  HDC context = GetDC(status);
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(status, WM_GETFONT, 0, 0));
+  HGDIOBJ old = SelectObject(context, font != nullptr ? font : GetStockObject(SYSTEM_FONT));
+  SIZE extent{};
+  const std::wstring line = Widen(kInstall);
+  GetTextExtentPoint32W(context, line.c_str(), static_cast<int>(line.size()), &extent);
+  SelectObject(context, old);
+  ReleaseDC(status, context);
+  RECT area;
+  GetClientRect(status, &area);
+  EXPECT_LE(extent.cx, area.right) << "the install line is cut off";
 
   SendMessageW(window_, WM_COMMAND, kExit, 0);
   EXPECT_FALSE(IsWindow(window_));

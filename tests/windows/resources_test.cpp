@@ -57,7 +57,7 @@ TEST(Resources, IconGroups107And108LoadAtTheirSizes) {
   }
 }
 
-TEST(Resources, ManifestRunsWithTheUsersOwnRights) {
+TEST(Resources, ManifestRunsWithTheUsersOwnRightsAndThemedControls) {
   HRSRC found = FindResourceW(Self(), MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
   ASSERT_NE(found, nullptr);
   const auto *bytes = static_cast<const char *>(LockResource(LoadResource(Self(), found)));
@@ -65,6 +65,10 @@ TEST(Resources, ManifestRunsWithTheUsersOwnRights) {
   const std::string manifest(bytes, SizeofResource(Self(), found));
   EXPECT_NE(manifest.find(R"(level="asInvoker")"), std::string::npos);
   EXPECT_NE(manifest.find(R"(uiAccess="false")"), std::string::npos);
+  // Themed buttons in the question, and the Windows versions the program was made for.
+  EXPECT_NE(manifest.find(R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")"),
+            std::string::npos);
+  EXPECT_NE(manifest.find("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"), std::string::npos);
 }
 
 }  // namespace

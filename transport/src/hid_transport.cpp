@@ -8,13 +8,11 @@
 #include "wide_text.h"
 
 namespace tarnwick {
-namespace {
 
-void ReportFailure(const char *what, const std::string &text) {
+void HidTransport::ReportFailure(const char *what, const std::string &text) {
   std::cerr << what << text << std::endl;
+  lastFailure_ = std::string(what) + text;
 }
-
-}  // namespace
 
 int32_t HidTransport::Read(std::span<uint8_t> buffer) {
   if (device_ == nullptr || buffer.size() > kMaxHidPacket) return -1;

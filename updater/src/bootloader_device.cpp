@@ -1,5 +1,6 @@
 #include "tarnwick/updater/bootloader_device.h"
 
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 
@@ -21,10 +22,14 @@ std::unique_ptr<BootloaderDevice> OpenBootloaderDevice(const HidApi &hid, uint16
   device->deviceList = list;
   // Only the first device listed; others with the same product ID wait for a later pass.
   const char *path = list->path != nullptr ? list->path : "";
+  // hidapi's open leaves the system's errno: EACCES is a missing udev rule on Linux.
+  errno = 0;
   device->hidDevice = hid.OpenPath(path);
   if (device->hidDevice == nullptr) {
+    const bool refused = errno == EACCES;
     std::string message = std::string("Error opening HID device ") + path + "\n";
     device.reset();  // frees the list
+    if (refused) throw DeviceRefused(message);
     throw std::runtime_error(message);
   }
   return device;

@@ -1,6 +1,7 @@
 #include "tarnwick/updater/bootloader_poll.h"
 
 #include "tarnwick/updater/device_monitor.h"
+#include "tarnwick/updater/failure_text.h"
 #include "tarnwick/updater/identities.h"
 #include "tarnwick/updater/record_failure.h"
 #include "tarnwick/updater/texts.h"

@@ -55,6 +55,7 @@ std::string Controller::Paint() {
   view.deviceState = s.shared.deviceState;
   view.deviceVersion = s.shared.deviceVersion;
   view.updateStarted = s.shared.updateStarted;
+  view.deviceRefused = s.shared.deviceRefused;
   view.failure = s.shared.Failure();
   StatusDecision decision = DecideStatus(view);
   if (decision.offerUpdate && !s.promptOffered && !stopping) {

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "tarnwick/updater/failure_text.h"
 #include "tarnwick/updater/update_job.h"
 
 namespace tarnwick {
@@ -13,23 +14,34 @@ std::string OneLine(std::string text) {
   return text;
 }
 
-}  // namespace
-
-void RecordFailure(WorkerContext &context, const std::string &line, const std::string &detail) {
-  const std::string shown = OneLine(line);
+void Report(const std::string &line, const std::string &detail) {
   if (detail.empty()) {
-    std::cerr << shown << std::endl;
+    std::cerr << line << std::endl;
   } else {
-    std::cerr << shown << ": " << detail << std::endl;
+    std::cerr << line << ": " << detail << std::endl;
   }
-  context.state.SetFailure(shown);
+}
+
+void Publish(WorkerContext &context, const std::string &statusLine) {
+  context.state.SetFailure(statusLine);
   context.state.updateStarted = true;
   context.ui.Invalidate();
 }
 
+}  // namespace
+
+void RecordFailure(WorkerContext &context, const std::string &line, const std::string &detail) {
+  const std::string shown = OneLine(line);
+  Report(shown, detail);
+  Publish(context, shown);
+}
+
+// The status line carries the reason in words and what to do next.
 void RecordFailure(WorkerContext &context, const std::exception &error) {
   const auto *failed = dynamic_cast<const UpdateFailed *>(&error);
-  RecordFailure(context, error.what(), failed ? failed->detail() : std::string());
+  Report(OneLine(error.what()), failed ? failed->detail() : std::string());
+  const UpdateProgress &progress = context.state.progress;
+  Publish(context, FailureLineFor(error, progress.rowsDone, progress.rowsTotal));
 }
 
 }  // namespace tarnwick

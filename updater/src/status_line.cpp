@@ -26,7 +26,7 @@ StatusDecision DecideStatus(const StatusView &view) {
     return {view.failure.empty() ? texts::kUpdating : view.failure, false};
   }
   if (view.deviceState == 0) return {"", true};
-  return {texts::kInstallDriver, false};
+  return {view.deviceRefused ? texts::kNoPermission : texts::kInstallDriver, false};
 }
 
 }  // namespace tarnwick

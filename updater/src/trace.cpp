@@ -1,6 +1,7 @@
 #include <tarnwick/updater/trace.h>
 
 #include <cstdio>
+#include <string>
 
 namespace tarnwick {
 
@@ -34,6 +35,13 @@ void StatusLineTrace::Painted(const std::string &line) {
   if (shown_ == line) return;
   trace_.Line("status", line);
   shown_ = line;
+}
+
+void ProgressTrace::Shown(int32_t rowsDone, int32_t rowsTotal) {
+  if (rowsDone == done_ && rowsTotal == total_) return;
+  trace_.Line("progress", std::to_string(rowsDone) + "/" + std::to_string(rowsTotal));
+  done_ = rowsDone;
+  total_ = rowsTotal;
 }
 
 }  // namespace tarnwick

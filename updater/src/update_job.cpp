@@ -1,5 +1,7 @@
 #include "tarnwick/updater/update_job.h"
 
+#include <utility>
+
 #include <tarnwick/cybtldr.h>
 #include <tarnwick/transport/hid_transport.h>
 #include <tarnwick/transport/transport_binding.h>
@@ -28,7 +30,8 @@ class ProgressSink final : public RowProgressSink {
 
 }  // namespace
 
-UpdateFailed::UpdateFailed(int32_t result) : std::runtime_error(texts::kUpdateFailed), result_(result) {}
+UpdateFailed::UpdateFailed(int32_t result, std::string linkFailure)
+    : std::runtime_error(texts::kUpdateFailed), result_(result), linkFailure_(std::move(linkFailure)) {}
 
 std::string UpdateFailed::detail() const { return CyBtldr_ResultText(result_); }
 
@@ -48,7 +51,7 @@ void RunUpdateJob(WorkerContext &context, const BootloaderDevice &device, uint16
   const TransportBinding binding(transport, &sink);
   const BootloadResult result =
       CyBtldr_Program(path.c_str(), binding.record(), binding.progressCallback());
-  if (result != Success) throw UpdateFailed(result);
+  if (result != Success) throw UpdateFailed(result, transport.lastFailure());
 }
 
 }  // namespace tarnwick

@@ -15,10 +15,32 @@ constexpr int kTextCapacity = 100;
 struct WindowState {
   Controller &controller;
   StatusLineTrace statusTrace;
+  HWND status = nullptr;  // a static control, so screen readers read the line
+  HFONT font = nullptr;
 };
 
 WindowState *StateOf(HWND window) {
   return reinterpret_cast<WindowState *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+// The system's message font, as dialogs use it; null keeps the control's default.
+HFONT CreateMessageFont() {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof(metrics);
+  if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) return nullptr;
+  return CreateFontIndirectW(&metrics.lfMessageFont);
+}
+
+void CreateStatusLine(HWND window, WindowState &state) {
+  RECT client;
+  GetClientRect(window, &client);
+  state.status = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
+                                 5, 5, client.right - 10, client.bottom - 10, window, nullptr,
+                                 nullptr, nullptr);
+  state.font = CreateMessageFont();
+  if (state.status != nullptr && state.font != nullptr) {
+    SendMessageW(state.status, WM_SETFONT, reinterpret_cast<WPARAM>(state.font), FALSE);
+  }
 }
 
 void PaintStatusLine(HWND window, WindowState &state) {
@@ -26,11 +48,11 @@ void PaintStatusLine(HWND window, WindowState &state) {
   const std::string text = state.controller.Paint();
   state.statusTrace.Painted(text);
   const std::wstring line = Widen(text);
+  wchar_t shown[512] = {};
+  if (state.status != nullptr) GetWindowTextW(state.status, shown, 512);
+  if (state.status != nullptr && line != shown) SetWindowTextW(state.status, line.c_str());
   PAINTSTRUCT paint;
-  HDC context = BeginPaint(window, &paint);
-  if (!line.empty()) {
-    TextOutW(context, 5, 5, line.c_str(), static_cast<int>(line.size()));
-  }
+  BeginPaint(window, &paint);
   EndPaint(window, &paint);
 }
 
@@ -73,6 +95,18 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
   }
   Controller *controller = &state->controller;
   switch (message) {
+    case WM_CREATE:
+      CreateStatusLine(window, *state);
+      break;
+    case WM_SIZE:
+      if (state->status != nullptr) {
+        MoveWindow(state->status, 5, 5, LOWORD(lParam) - 10, HIWORD(lParam) - 10, TRUE);
+      }
+      break;
+    case WM_CTLCOLORSTATIC:
+      // The line sits on the window's own background, as the drawn text did.
+      SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
     case WM_PAINT:
       PaintStatusLine(window, *state);
       return 0;
@@ -89,6 +123,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
     case WM_NCDESTROY:
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+      if (state->font != nullptr) DeleteObject(state->font);
       delete state;
       break;
     default:

@@ -1,5 +1,6 @@
 #pragma once
-// The main window: class "TARNWICK", one status line, a File menu with Exit.
+// The main window: class "TARNWICK", one status line (a static control in the
+// message font), a File menu with Exit.
 
 #include <windows.h>
 

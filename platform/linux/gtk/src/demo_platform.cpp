@@ -4,7 +4,15 @@
 
 namespace tarnwick::gtk {
 
-DemoPlatform::DemoPlatform(bool pluggedIn) {
+namespace {
+
+// About 800 packets in the demo image: a flash of some three seconds.
+constexpr std::chrono::milliseconds kSlowPacketPause{4};
+
+}  // namespace
+
+DemoPlatform::DemoPlatform(bool pluggedIn, bool slow)
+    : slowHid_(hid_, kSlowPacketPause), slow_(slow) {
   if (pluggedIn) PlugIn();
 }
 

@@ -6,11 +6,14 @@
 #include <tarnwick/sim/simulated_bus.h>
 #include <tarnwick/sim/simulated_hid_api.h>
 
+#include "slow_hid_api.h"
+
 namespace tarnwick::gtk {
 
 class DemoPlatform {
  public:
-  explicit DemoPlatform(bool pluggedIn);
+  // slow: each packet to the device waits a few milliseconds first.
+  DemoPlatform(bool pluggedIn, bool slow);
   DemoPlatform(const DemoPlatform &) = delete;
   DemoPlatform &operator=(const DemoPlatform &) = delete;
 
@@ -18,12 +21,14 @@ class DemoPlatform {
   void PlugIn();
 
   AppModeDevice &appDevice() { return appDevice_; }
-  const HidApi &hid() const { return hid_; }
+  const HidApi &hid() const { return slow_ ? static_cast<const HidApi &>(slowHid_) : hid_; }
 
  private:
   sim::SimulatedBus bus_;
   sim::SimulatedAppModeDevice appDevice_{bus_};
   sim::SimulatedHidApi hid_{bus_};
+  SlowHidApi slowHid_;
+  bool slow_;
   bool pluggedIn_ = false;
 };
 

@@ -1,5 +1,7 @@
 #include "gtk_user_interface.h"
 
+#include <utility>
+
 #include <tarnwick/updater/texts.h>
 
 namespace tarnwick::gtk {
@@ -18,21 +20,21 @@ void AddWarningIcon(GtkMessageDialog *dialog) {
 
 }  // namespace
 
-void GtkUserInterface::Attach(GtkWindow *window, GtkWidget *canvas) {
+void GtkUserInterface::Attach(GtkWindow *window, std::function<void()> repaint) {
   window_ = window;
-  canvas_ = canvas;
+  repaint_ = std::move(repaint);
 }
 
 void GtkUserInterface::Detach() {
   window_ = nullptr;
-  canvas_ = nullptr;
+  repaint_ = nullptr;
 }
 
 void GtkUserInterface::Invalidate() { g_idle_add(&GtkUserInterface::OnInvalidate, this); }
 
 gboolean GtkUserInterface::OnInvalidate(gpointer self) {
   auto *ui = static_cast<GtkUserInterface *>(self);
-  if (ui->canvas_ != nullptr) gtk_widget_queue_draw(ui->canvas_);
+  if (ui->repaint_) ui->repaint_();
   return G_SOURCE_REMOVE;
 }
 

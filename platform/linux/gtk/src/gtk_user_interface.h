@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -19,9 +20,9 @@ class GtkUserInterface final : public UserInterface {
  public:
   explicit GtkUserInterface(const Trace &trace) : trace_(trace) {}
 
-  // On the GTK thread: the window the status line lives in, and the dialog's
-  // parent. Detach before the widgets go; later invalidations are dropped.
-  void Attach(GtkWindow *window, GtkWidget *canvas);
+  // On the GTK thread: the dialog's parent, and what refreshes its status line
+  // and progress bar. Detach before the widgets go; later invalidations are dropped.
+  void Attach(GtkWindow *window, std::function<void()> repaint);
   void Detach();
 
   void Invalidate() override;
@@ -39,7 +40,7 @@ class GtkUserInterface final : public UserInterface {
   const Trace &trace_;
   // Touched on the GTK thread only.
   GtkWindow *window_ = nullptr;
-  GtkWidget *canvas_ = nullptr;
+  std::function<void()> repaint_;
   GtkWidget *dialog_ = nullptr;
 
   std::mutex mutex_;

@@ -30,6 +30,7 @@ using tarnwick::Trace;
 struct Options {
   gboolean simulate = FALSE;
   gboolean simulateUnplugged = FALSE;
+  gboolean simulateSlow = FALSE;
   gboolean trace = FALSE;
   gboolean version = FALSE;
 };
@@ -61,7 +62,7 @@ gboolean PlugInDemoDevice(gpointer demo) {
 
 int RunSimulated(const Options &options, tarnwick::Sleeper &sleeper, std::string folder,
                  const Trace &trace) {
-  DemoPlatform demo(!options.simulateUnplugged);
+  DemoPlatform demo(!options.simulateUnplugged, options.simulateSlow != FALSE);
   guint plugSource = 0;
   if (options.simulateUnplugged) plugSource = g_unix_signal_add(SIGUSR1, PlugInDemoDevice, &demo);
   const int code = RunWindow({demo.appDevice(), demo.hid(), sleeper, std::move(folder)}, trace);
@@ -82,8 +83,13 @@ int main(int argc, char **argv) {
        "Update the built-in simulated device instead of a real one", nullptr},
       {"simulate-unplugged", 0, 0, G_OPTION_ARG_NONE, &options.simulateUnplugged,
        "Like --simulate, but plug the device in only when the process gets SIGUSR1", nullptr},
+      {"simulate-slow", 0, 0, G_OPTION_ARG_NONE, &options.simulateSlow,
+       "With --simulate or --simulate-unplugged, flash slowly enough to watch the progress",
+       nullptr},
       {"trace", 0, 0, G_OPTION_ARG_NONE, &options.trace,
-       "Write each new status line and the update question's state to standard output", nullptr},
+       "Write each new status line, progress step and the update question's state to standard "
+       "output",
+       nullptr},
       {"version", 0, 0, G_OPTION_ARG_NONE, &options.version, "Print the version and exit", nullptr},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
   GError *error = nullptr;

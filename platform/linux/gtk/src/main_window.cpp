@@ -10,34 +10,32 @@ namespace {
 // Outer size: frame, title bar and menu bar included.
 constexpr int kOuterWidth = 520;
 constexpr int kOuterHeight = 100;
-constexpr double kTextX = 5;
-constexpr double kTextY = 5;
+constexpr int kTextX = 5;
+constexpr int kTextY = 5;
+// A failure's reason and advice take two lines; more is cut at the end.
+constexpr int kStatusLines = 2;
 
 }  // namespace
 
 MainWindow::MainWindow(Controller &controller, GtkUserInterface &ui, const Trace &trace)
-    : controller_(controller), ui_(ui), statusTrace_(trace) {
+    : controller_(controller), ui_(ui), statusTrace_(trace), progressTrace_(trace) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), texts::kWindowTitle);
   // GTK sizes the client area; without a window manager there is no frame, so
   // this is the outer size too. Under one, KeepOuterSize takes the frame off.
   gtk_window_set_default_size(GTK_WINDOW(window_), kOuterWidth, kOuterHeight);
 
-  canvas_ = gtk_drawing_area_new();
-  gtk_widget_set_hexpand(canvas_, TRUE);
-  gtk_widget_set_vexpand(canvas_, TRUE);
-
   GtkWidget *box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_start(GTK_BOX(box), BuildMenuBar(), FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(box), canvas_, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(box), BuildStatusLine(), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), BuildProgressBar(), FALSE, FALSE, 0);
   gtk_container_add(GTK_CONTAINER(window_), box);
 
-  g_signal_connect(canvas_, "draw", G_CALLBACK(&MainWindow::OnDraw), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(&MainWindow::OnDelete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(&MainWindow::OnDestroy), this);
   g_signal_connect(window_, "configure-event", G_CALLBACK(&MainWindow::OnFrameMayHaveChanged), this);
   g_signal_connect(window_, "map-event", G_CALLBACK(&MainWindow::OnFrameMayHaveChanged), this);
-  ui_.Attach(GTK_WINDOW(window_), canvas_);
+  ui_.Attach(GTK_WINDOW(window_), [this] { Repaint(); });
 }
 
 GtkWidget *MainWindow::BuildMenuBar() {
@@ -52,20 +50,63 @@ GtkWidget *MainWindow::BuildMenuBar() {
   return bar;
 }
 
-void MainWindow::Show() { gtk_widget_show_all(window_); }
+GtkWidget *MainWindow::BuildStatusLine() {
+  status_ = gtk_label_new("");
+  GtkLabel *label = GTK_LABEL(status_);
+  gtk_label_set_xalign(label, 0);
+  gtk_label_set_yalign(label, 0);
+  gtk_label_set_line_wrap(label, TRUE);
+  gtk_label_set_line_wrap_mode(label, PANGO_WRAP_WORD_CHAR);
+  gtk_label_set_lines(label, kStatusLines);
+  gtk_label_set_ellipsize(label, PANGO_ELLIPSIZE_END);
+  // Selectable, so a failure's text can be copied; not in the focus chain, so
+  // the line is not shown all selected when the window opens.
+  gtk_label_set_selectable(label, TRUE);
+  gtk_widget_set_can_focus(status_, FALSE);
+  gtk_widget_set_margin_start(status_, kTextX);
+  gtk_widget_set_margin_end(status_, kTextX);
+  gtk_widget_set_margin_top(status_, kTextY);
+  return status_;
+}
 
-gboolean MainWindow::OnDraw(GtkWidget *canvas, cairo_t *cr, gpointer self) {
-  auto *window = static_cast<MainWindow *>(self);
+GtkWidget *MainWindow::BuildProgressBar() {
+  progress_ = gtk_progress_bar_new();
+  gtk_widget_set_margin_start(progress_, kTextX);
+  gtk_widget_set_margin_end(progress_, kTextX);
+  gtk_widget_set_margin_top(progress_, kTextY);
+  // Shown only while the flash runs, whatever show_all does.
+  gtk_widget_set_no_show_all(progress_, TRUE);
+  atk_object_set_name(gtk_widget_get_accessible(progress_), "Update progress");
+  return progress_;
+}
+
+void MainWindow::Show() {
+  gtk_widget_show_all(window_);
+  // The first paint runs from the main loop, as every later one does.
+  ui_.Invalidate();
+}
+
+void MainWindow::Repaint() {
   // Once the stop sequence has begun, a paint must not start a worker again.
-  std::string line = window->stopping_ ? window->line_ : window->controller_.Paint();
-  window->statusTrace_.Painted(line);
-  window->line_ = std::move(line);
-  if (!window->line_.empty()) {
-    PangoLayout *layout = gtk_widget_create_pango_layout(canvas, window->line_.c_str());
-    gtk_render_layout(gtk_widget_get_style_context(canvas), cr, kTextX, kTextY, layout);
-    g_object_unref(layout);
+  std::string line = stopping_ ? line_ : controller_.Paint();
+  statusTrace_.Painted(line);
+  if (line != gtk_label_get_text(GTK_LABEL(status_))) {
+    gtk_label_set_text(GTK_LABEL(status_), line.c_str());
   }
-  return FALSE;
+  ShowProgress(line == texts::kUpdating);
+  line_ = std::move(line);
+}
+
+void MainWindow::ShowProgress(bool updating) {
+  const ProgressView progress = controller_.progress();
+  if (!updating || progress.rowsTotal <= 0) {
+    gtk_widget_hide(progress_);
+    return;
+  }
+  gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(progress_),
+                                static_cast<double>(progress.rowsDone) / progress.rowsTotal);
+  gtk_widget_show(progress_);
+  progressTrace_.Shown(progress.rowsDone, progress.rowsTotal);
 }
 
 void MainWindow::Stop() {
@@ -90,7 +131,8 @@ void MainWindow::OnDestroy(GtkWidget *, gpointer self) {
   window->Stop();
   window->ui_.Detach();
   window->window_ = nullptr;
-  window->canvas_ = nullptr;
+  window->status_ = nullptr;
+  window->progress_ = nullptr;
   gtk_main_quit();
 }
 

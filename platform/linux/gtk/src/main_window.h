@@ -1,6 +1,7 @@
 #pragma once
-// The updater's one window: a File menu with Exit over one status line drawn
-// at (5, 5) in the theme's default font and colours.
+// The updater's one window: a File menu with Exit over one status line at
+// (5, 5) in the theme's font and colours, a selectable label that screen
+// readers read, and under it a progress bar while the flash runs.
 
 #include <gtk/gtk.h>
 
@@ -23,10 +24,13 @@ class MainWindow {
 
  private:
   GtkWidget *BuildMenuBar();
+  GtkWidget *BuildStatusLine();
+  GtkWidget *BuildProgressBar();
+  void Repaint();
+  void ShowProgress(bool updating);
   void Stop();
   void KeepOuterSize();
 
-  static gboolean OnDraw(GtkWidget *canvas, cairo_t *cr, gpointer self);
   static void OnExit(GtkMenuItem *item, gpointer self);
   static gboolean OnDelete(GtkWidget *window, GdkEvent *event, gpointer self);
   static void OnDestroy(GtkWidget *window, gpointer self);
@@ -35,9 +39,11 @@ class MainWindow {
   Controller &controller_;
   GtkUserInterface &ui_;
   GtkWidget *window_ = nullptr;
-  GtkWidget *canvas_ = nullptr;
+  GtkWidget *status_ = nullptr;
+  GtkWidget *progress_ = nullptr;
   std::string line_;
   StatusLineTrace statusTrace_;
+  ProgressTrace progressTrace_;
   bool stopping_ = false;
   // Frame and title bar size that the client size was last fitted to.
   int decorationWidth_ = 0;

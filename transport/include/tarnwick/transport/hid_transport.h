@@ -2,6 +2,7 @@
 // The bootloader's USB HID link: one packet per HID report.
 
 #include <cstdint>
+#include <string>
 
 #include "hid_api.h"
 #include "packet_transport.h"
@@ -23,9 +24,16 @@ class HidTransport final : public PacketTransport {
   int32_t Write(std::span<const uint8_t> packet) override;
   uint32_t MaxPacketLength() const override { return kMaxHidPacket; }
 
+  // The last failure line as written to stderr, for the user's status line;
+  // empty while nothing failed.
+  const std::string &lastFailure() const { return lastFailure_; }
+
  private:
+  void ReportFailure(const char *what, const std::string &text);
+
   const HidApi &hid_;
   hid_device *device_;
+  std::string lastFailure_;
 };
 
 }  // namespace tarnwick

@@ -24,6 +24,10 @@ class AppModeDevice {
   // previous attempt.
   virtual int32_t SearchAndOpen() = 0;
 
+  // True when the last search found a supported device that the system would
+  // not let this user open (no permission), rather than no device at all.
+  virtual bool LastSearchWasRefused() const { return false; }
+
   // GET_DESCRIPTOR(device, 18 bytes) on the opened device.
   virtual DescriptorRead ReadDeviceDescriptor() = 0;
 

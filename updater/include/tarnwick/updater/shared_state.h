@@ -37,6 +37,8 @@ class SharedState {
   std::atomic<bool> updateDeclined{false};
   // The poll thread has made its final monitor pass.
   std::atomic<bool> pollFinished{false};
+  // The last search found a supported device that this user may not open.
+  std::atomic<bool> deviceRefused{false};
   UpdateProgress progress;
 
   // Monitor passes can overlap (the poll thread's final pass and a monitor

@@ -11,6 +11,7 @@ struct StatusView {
   uint16_t deviceVersion = 0;
   bool updateStarted = false;
   std::string failure;  // empty while nothing failed
+  bool deviceRefused = false;  // present, but this user may not open it
 };
 
 struct StatusDecision {

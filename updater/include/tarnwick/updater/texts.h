@@ -5,6 +5,11 @@ namespace tarnwick::texts {
 
 inline constexpr const char *kInstallDriver =
     "Please install the update driver, then plug in Kestrin, Lorvo or Tamble.";
+// Only a platform that tells a refused device from an absent one (Linux, where
+// the udev rule grants access) shows this in place of kInstallDriver.
+inline constexpr const char *kNoPermission =
+    "The device is plugged in, but this user may not open it. Install the udev rule (from the "
+    "package or cmake --install), then plug the device in again.";
 inline constexpr const char *kUpdating = "Updating device...";
 inline constexpr const char *kUpToDateFormat = "Device with version %d.%d.%d is up to date!";
 inline constexpr const char *kUpdateFailed = "Firmware update failed";

@@ -2,6 +2,7 @@
 // The window tests' view into a front end (--trace): one record per change of
 // what the user sees, "what: detail", in the same format on every platform.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -40,6 +41,19 @@ class StatusLineTrace {
  private:
   Trace trace_;
   std::optional<std::string> shown_;
+};
+
+// The "progress" record of a window's progress bar, "done/total": written
+// when the bar shows a value different from the last one it showed.
+class ProgressTrace {
+ public:
+  explicit ProgressTrace(Trace trace) : trace_(std::move(trace)) {}
+  void Shown(int32_t rowsDone, int32_t rowsTotal);
+
+ private:
+  Trace trace_;
+  int32_t done_ = -1;
+  int32_t total_ = -1;
 };
 
 }  // namespace tarnwick
