@@ -198,6 +198,7 @@ TEST_F(ControllerTest, BootloaderThatNeverAppearsEndsTheRunWithWhatToDo) {
   EXPECT_EQ(device.restarts, 1);
   // Time is the sleeper's: the poll gave up after its limit, not at once.
   EXPECT_GE(sleeper.sleeps, kBootloaderWaitLimit / kPollPeriod);
+  controller.reset();  // its last stop releases the device, which lives in this test only
 }
 
 // Loses the Exit Bootloader packet: the runner still ends in success.
