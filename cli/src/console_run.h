@@ -5,6 +5,8 @@
 
 #include <tarnwick/updater/controller.h>
 
+#include "interruption.h"
+
 namespace tarnwick::console {
 
 // Exit codes (also in --help).
@@ -14,11 +16,17 @@ inline constexpr int kExitDeclined = 2;      // the update was offered and decli
 inline constexpr int kExitFailed = 3;        // the update failed (the device stays in its bootloader)
 inline constexpr int kExitStillOutdated = 4; // updated, but the device reports a version that is not current
 
+inline constexpr const char *kInterruptedDuringUpdate =
+    "The update was interrupted; the next run finishes it.";
+inline constexpr const char *kInterrupted = "Interrupted.";
+
 inline constexpr const char *kStillOutdatedNote =
     "The device came back with a firmware version that is not current.";
 
 struct RunOptions {
   bool assumeYes = false;
+  // SIGINT/SIGTERM: ends the run (a flash through the library's abort) with 128 + the signal.
+  Interruption *interruption = nullptr;
 };
 
 int ExitCodeFor(Outcome outcome);
