@@ -13,7 +13,7 @@ namespace tarnwick::console {
 inline constexpr int kExitUpToDate = 0;      // already up to date, or updated to a current version
 inline constexpr int kExitStartupError = 1;  // the program could not start its run
 inline constexpr int kExitDeclined = 2;      // the update was offered and declined
-inline constexpr int kExitFailed = 3;        // the update failed (the device stays in its bootloader)
+inline constexpr int kExitFailed = 3;        // the update failed (the file, or while flashing)
 inline constexpr int kExitStillOutdated = 4; // updated, but the device reports a version that is not current
 
 inline constexpr const char *kInterruptedDuringUpdate =
