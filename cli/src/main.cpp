@@ -1,6 +1,5 @@
 // tarnwick-console: the updater on a terminal.
 
-#include <chrono>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -8,8 +7,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <tarnwick/sim/simulated_setup.h>
-#include <tarnwick/sim/slow_hid_api.h>
 #include <tarnwick/platform/libusb_app_mode_device.h>
 #include <tarnwick/platform/program_folder.h>
 #include <tarnwick/transport/system_hid_api.h>
@@ -19,6 +16,7 @@
 #include "console_run.h"
 #include "interruption.h"
 #include "signal_watcher.h"
+#include "simulated_run.h"
 
 namespace {
 
@@ -35,9 +33,6 @@ constexpr const char *kExitCodes =
     "     ended cleanly, and the next run finishes the update. A second signal ends\n"
     "     the program at once\n";
 
-// About 800 packets in the demo image: a flash of some three seconds.
-constexpr std::chrono::milliseconds kSlowPacketPause{4};
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -48,11 +43,24 @@ int main(int argc, char **argv) {
       "taken from the program's own folder.",
       "tarnwick-console"};
   bool simulate = false;
-  bool simulateSlow = false;
+  tarnwick::console::SimulatedRun simulated;
   tarnwick::console::RunOptions options;
-  app.add_flag("--simulate", simulate, "Run against the built-in simulated device (a Lorvo with an old version)");
-  app.add_flag("--simulate-slow", simulateSlow,
-               "With --simulate, flash slowly enough to watch (or interrupt) the progress");
+  CLI::Option *simulateFlag = app.add_flag(
+      "--simulate", simulate, "Run against the built-in simulated device (a Lorvo with an old version)");
+  app.add_flag("--simulate-slow", simulated.slow,
+               "With --simulate, flash slowly enough to watch (or interrupt) the progress")
+      ->needs(simulateFlag);
+  app.add_option("--simulate-device", simulated.deviceFile,
+                 "With --simulate, load the simulated device from FILE (made when missing) and "
+                 "save it back at the end, so the next run finds it as this one left it. JSON: "
+                 "{\"mode\": \"application\"|\"bootloader\", \"version\": N, "
+                 "\"flash\": [{\"array\": A, \"row\": R, \"data\": \"<hex>\"}, ...]}")
+      ->type_name("FILE")->needs(simulateFlag);
+  app.add_option("--simulate-fault", simulated.faults,
+                 "With --simulate, fail the Nth bootloader packet of the run (1 = Enter "
+                 "Bootloader): read@N, write@N, garble@N, status=0xSS@N, silent@N (no answer "
+                 "from then on); exit loses the Exit Bootloader packet. Repeatable")
+      ->type_name("KIND@N")->needs(simulateFlag);
   app.add_flag("-y,--yes", options.assumeYes, "Answer the update question with OK without asking");
   app.set_version_flag("--version", std::string("tarnwick-console ") + TARNWICK_VERSION);
   app.footer(kExitCodes);
@@ -66,12 +74,8 @@ int main(int argc, char **argv) {
     tarnwick::ThreadSleeper sleeper;
     const std::string folder = tarnwick::ProgramFolder();
     if (simulate) {
-      tarnwick::sim::SimulatedSetup setup;
-      const tarnwick::sim::SlowHidApi slowHid(setup.hid, kSlowPacketPause);
-      const tarnwick::HidApi &hid = simulateSlow ? static_cast<const tarnwick::HidApi &>(slowHid)
-                                                 : setup.hid;
-      return tarnwick::console::RunConsole({setup.appDevice, hid, sleeper, folder}, options,
-                                           std::cin, std::cout);
+      return tarnwick::console::RunSimulated(simulated, sleeper, folder, options, std::cin,
+                                             std::cout);
     }
     tarnwick::LibusbAppModeDevice device;
     const tarnwick::SystemHidApi hid;
