@@ -41,6 +41,7 @@ if(WIN32)
 endif()
 
 find_package(PkgConfig REQUIRED)
+tarnwick_require_config(nlohmann_json nlohmann-json3-dev)
 tarnwick_require_pkg(HIDAPI_HIDRAW hidapi-hidraw libhidapi-dev)
 tarnwick_require_pkg(LIBUSB libusb-1.0 libusb-1.0-0-dev)
 tarnwick_require_pkg(USBREDIRPARSER libusbredirparser-0.5 libusbredirparser-dev)

@@ -31,7 +31,10 @@ void ConsoleInterface::DismissQuestion() {
 
 Event ConsoleInterface::WaitForEvent() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return repaintDue_ || question_ == Question::Pending; });
+  changed_.wait(lock, [this] {
+    return interrupted_ || repaintDue_ || question_ == Question::Pending;
+  });
+  if (interrupted_) return Event::Interrupt;
   if (question_ == Question::Pending) return Event::Question;
   repaintDue_ = false;
   return Event::Repaint;
@@ -42,6 +45,12 @@ void ConsoleInterface::Answer(bool ok) {
   if (question_ != Question::Pending) return;
   answer_ = ok;
   question_ = Question::Answered;
+  changed_.notify_all();
+}
+
+void ConsoleInterface::Interrupt() {
+  std::lock_guard lock(mutex_);
+  interrupted_ = true;
   changed_.notify_all();
 }
 

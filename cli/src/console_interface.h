@@ -10,7 +10,7 @@
 
 namespace tarnwick::console {
 
-enum class Event { Repaint, Question };
+enum class Event { Repaint, Question, Interrupt };
 
 class ConsoleInterface final : public UserInterface {
  public:
@@ -21,6 +21,8 @@ class ConsoleInterface final : public UserInterface {
   // Main thread: waits until a repaint is due or a question waits for its answer.
   Event WaitForEvent();
   void Answer(bool ok);
+  // Any thread: the next WaitForEvent, and every one after it, returns Interrupt.
+  void Interrupt();
 
  private:
   enum class Question { None, Pending, Answered };
@@ -31,6 +33,7 @@ class ConsoleInterface final : public UserInterface {
   Question question_ = Question::None;
   bool answer_ = false;
   bool dismissed_ = false;  // the stop sequence has begun: no more questions
+  bool interrupted_ = false;
 };
 
 }  // namespace tarnwick::console

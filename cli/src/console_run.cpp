@@ -63,15 +63,59 @@ int ExitCodeFor(Outcome outcome) {
   return kExitFailed;
 }
 
+namespace {
+
+// The listener has already aborted the flash; the stop sequence waits for its end.
+int EndInterrupted(Controller &controller, ProgressPrinter &progress, int signalNumber,
+                   std::ostream &out) {
+  const bool flashing = controller.progress().rowsTotal > 0;
+  progress.Finish();
+  controller.StopWorkers();
+  const Outcome outcome = controller.outcome();
+  const bool finished = outcome == Outcome::Updated || outcome == Outcome::UpToDate;
+  out << (flashing && !finished ? kInterruptedDuringUpdate : kInterrupted) << '\n' << std::flush;
+  return ExitCodeForSignal(signalNumber);
+}
+
+// For as long as the run lasts, an interruption aborts the flash on the spot (not
+// when the main thread gets to it, by which time rows may have gone out) and
+// wakes the main thread.
+class InterruptionListener {
+ public:
+  InterruptionListener(Interruption *interruption, Controller &controller, ConsoleInterface &ui)
+      : interruption_(interruption) {
+    if (!interruption_) return;
+    interruption_->SetListener([&controller, &ui] {
+      controller.AbortUpdate();
+      ui.Interrupt();
+    });
+  }
+  ~InterruptionListener() {
+    if (interruption_) interruption_->SetListener({});
+  }
+  InterruptionListener(const InterruptionListener &) = delete;
+  InterruptionListener &operator=(const InterruptionListener &) = delete;
+
+ private:
+  Interruption *interruption_;
+};
+
+}  // namespace
+
 int RunConsole(Platform platform, const RunOptions &options, std::istream &in, std::ostream &out) {
   ConsoleInterface ui;
   Controller controller(std::move(platform), ui);
+  const InterruptionListener listener(options.interruption, controller, ui);
   ProgressPrinter progress(out);
   std::string shown;
   controller.Start();
   Outcome outcome = Outcome::Running;
   while (outcome == Outcome::Running) {
-    if (ui.WaitForEvent() == Event::Question) {
+    const Event event = ui.WaitForEvent();
+    if (event == Event::Interrupt) {
+      return EndInterrupted(controller, progress, options.interruption->signalNumber(), out);
+    }
+    if (event == Event::Question) {
       progress.Finish();
       out << texts::kUpdateQuestion << " [y/N] " << std::flush;
       const bool ok = options.assumeYes || ReadAnswer(in, out);

@@ -5,20 +5,28 @@
 
 #include <tarnwick/updater/controller.h>
 
+#include "interruption.h"
+
 namespace tarnwick::console {
 
 // Exit codes (also in --help).
 inline constexpr int kExitUpToDate = 0;      // already up to date, or updated to a current version
 inline constexpr int kExitStartupError = 1;  // the program could not start its run
 inline constexpr int kExitDeclined = 2;      // the update was offered and declined
-inline constexpr int kExitFailed = 3;        // the update failed (the device stays in its bootloader)
+inline constexpr int kExitFailed = 3;        // the update failed (the file, or while flashing)
 inline constexpr int kExitStillOutdated = 4; // updated, but the device reports a version that is not current
+
+inline constexpr const char *kInterruptedDuringUpdate =
+    "The update was interrupted; the next run finishes it.";
+inline constexpr const char *kInterrupted = "Interrupted.";
 
 inline constexpr const char *kStillOutdatedNote =
     "The device came back with a firmware version that is not current.";
 
 struct RunOptions {
   bool assumeYes = false;
+  // SIGINT/SIGTERM: ends the run (a flash through the library's abort) with 128 + the signal.
+  Interruption *interruption = nullptr;
 };
 
 int ExitCodeFor(Outcome outcome);

@@ -7,7 +7,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <tarnwick/sim/simulated_setup.h>
 #include <tarnwick/platform/libusb_app_mode_device.h>
 #include <tarnwick/platform/program_folder.h>
 #include <tarnwick/transport/system_hid_api.h>
@@ -15,6 +14,9 @@
 #include <tarnwick/version.h>
 
 #include "console_run.h"
+#include "interruption.h"
+#include "signal_watcher.h"
+#include "simulated_run.h"
 
 namespace {
 
@@ -23,9 +25,13 @@ constexpr const char *kExitCodes =
     "  0  the device is up to date (it was already, or the update brought it there)\n"
     "  1  the run could not start\n"
     "  2  the update was offered and declined\n"
-    "  3  the update failed; the device stays in its bootloader, and the next run\n"
-    "     finds it there and flashes it again\n"
-    "  4  the update ran, but the device reports a version that is not current\n";
+    "  3  the update failed; the message says why. After a fault in the firmware file\n"
+    "     the device was not touched; after a fault while flashing the device stays in\n"
+    "     its bootloader, and the next run finds it there and flashes it again\n"
+    "  4  the update ran, but the device reports a version that is not current\n"
+    "  130, 143  interrupted by SIGINT (Ctrl+C) or SIGTERM; a flash under way was\n"
+    "     ended cleanly, and the next run finishes the update. A second signal ends\n"
+    "     the program at once\n";
 
 }  // namespace
 
@@ -37,20 +43,39 @@ int main(int argc, char **argv) {
       "taken from the program's own folder.",
       "tarnwick-console"};
   bool simulate = false;
+  tarnwick::console::SimulatedRun simulated;
   tarnwick::console::RunOptions options;
-  app.add_flag("--simulate", simulate, "Run against the built-in simulated device (a Lorvo with an old version)");
+  CLI::Option *simulateFlag = app.add_flag(
+      "--simulate", simulate, "Run against the built-in simulated device (a Lorvo with an old version)");
+  app.add_flag("--simulate-slow", simulated.slow,
+               "With --simulate, flash slowly enough to watch (or interrupt) the progress")
+      ->needs(simulateFlag);
+  app.add_option("--simulate-device", simulated.deviceFile,
+                 "With --simulate, load the simulated device from FILE (made when missing) and "
+                 "save it back at the end, so the next run finds it as this one left it. JSON: "
+                 "{\"mode\": \"application\"|\"bootloader\", \"version\": N, "
+                 "\"flash\": [{\"array\": A, \"row\": R, \"data\": \"<hex>\"}, ...]}")
+      ->type_name("FILE")->needs(simulateFlag);
+  app.add_option("--simulate-fault", simulated.faults,
+                 "With --simulate, fail the Nth bootloader packet of the run (1 = Enter "
+                 "Bootloader): read@N, write@N, garble@N, status=0xSS@N, silent@N (no answer "
+                 "from then on); exit loses the Exit Bootloader packet. Repeatable")
+      ->type_name("KIND@N")->needs(simulateFlag);
   app.add_flag("-y,--yes", options.assumeYes, "Answer the update question with OK without asking");
   app.set_version_flag("--version", std::string("tarnwick-console ") + TARNWICK_VERSION);
   app.footer(kExitCodes);
   CLI11_PARSE(app, argc, argv);
 
+  tarnwick::console::Interruption interruption;
+  options.interruption = &interruption;
+  // Before any other thread starts, so that all of them leave the signals to it.
+  const tarnwick::console::SignalWatcher signals(interruption);
   try {
     tarnwick::ThreadSleeper sleeper;
     const std::string folder = tarnwick::ProgramFolder();
     if (simulate) {
-      tarnwick::sim::SimulatedSetup setup;
-      return tarnwick::console::RunConsole({setup.appDevice, setup.hid, sleeper, folder}, options,
-                                           std::cin, std::cout);
+      return tarnwick::console::RunSimulated(simulated, sleeper, folder, options, std::cin,
+                                             std::cout);
     }
     tarnwick::LibusbAppModeDevice device;
     const tarnwick::SystemHidApi hid;

@@ -1,6 +1,8 @@
 #include "tarnwick/updater/controller.h"
 
 #include <thread>
+
+#include <tarnwick/cybtldr.h>
 #include <utility>
 
 #include "tarnwick/updater/bootloader_poll.h"
@@ -78,6 +80,11 @@ void Controller::StopWorkers() {
   Join(s.pollThread);
   std::lock_guard lock(s.shared.deviceAccess);
   ReleaseAppModeDevice(s.context.appDevice);
+}
+
+void Controller::AbortUpdate() {
+  state_->shared.abortRequested = true;
+  CyBtldr_Abort();
 }
 
 Outcome Controller::outcome() const {

@@ -17,13 +17,17 @@ namespace {
 // Counts rows into the job's progress and has the window repainted.
 class ProgressSink final : public RowProgressSink {
  public:
-  ProgressSink(UpdateProgress &progress, UserInterface &ui) : progress_(progress), ui_(ui) {}
+  ProgressSink(SharedState &state, UserInterface &ui)
+      : state_(state), progress_(state.progress), ui_(ui) {}
   void RowDone(uint8_t, uint16_t) override {
     ++progress_.rowsDone;
     ui_.Invalidate();
+    // The library forgets an abort requested before its run began.
+    if (state_.abortRequested) CyBtldr_Abort();
   }
 
  private:
+  SharedState &state_;
   UpdateProgress &progress_;
   UserInterface &ui_;
 };
@@ -45,7 +49,7 @@ void RunUpdateJob(WorkerContext &context, const BootloaderDevice &device, uint16
   UpdateProgress &progress = context.state.progress;
   progress.rowsDone = 0;
   progress.rowsTotal = summary.rowCount();
-  ProgressSink sink(progress, context.ui);
+  ProgressSink sink(context.state, context.ui);
 
   HidTransport transport(*device.hid, device.hidDevice);
   const TransportBinding binding(transport, &sink);

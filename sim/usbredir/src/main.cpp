@@ -8,6 +8,7 @@
 #include <iostream>
 #include <map>
 #include <poll.h>
+#include <csignal>
 
 #include "firmware_image.h"
 #include "redir_link.h"
@@ -41,6 +42,21 @@ const std::map<std::string, ProductIds> kModels{
 
 const Clock::time_point kStart = Clock::now();
 
+// Set by SIGINT/SIGTERM; the loops check it when poll returns early, so the
+// program ends through its destructors (which remove the socket file).
+volatile std::sig_atomic_t gStopSignal = 0;
+
+extern "C" void OnStopSignal(int signalNumber) { gStopSignal = signalNumber; }
+
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: poll returns with EINTR
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
 void Log(const std::string &line) {
   const double seconds = std::chrono::duration<double>(Clock::now() - kStart).count();
   std::fprintf(stderr, "[usb-device %6.2f] %s\n", seconds, line.c_str());
@@ -52,6 +68,10 @@ void Serve(int fd, usbredir::UsbFront &front, const Options &options) {
   link.OnWritable();
   const auto deadline = kStart + std::chrono::seconds(options.timeoutS);
   for (;;) {
+    if (gStopSignal != 0) {
+      Log("stopped by signal " + std::to_string(gStopSignal));
+      return;
+    }
     const auto now = Clock::now();
     if (now >= deadline) {
       Log("time limit reached");
@@ -142,18 +162,20 @@ int main(int argc, char **argv) {
     }
     usbredir::UsbFront front(device);
 
+    CatchStopSignals();
     const usbredir::Fd listener = usbredir::ListenUnix(options.socketPath);
+    const usbredir::SocketFile socketFile(options.socketPath);
     Log("listening on " + options.socketPath);
     const usbredir::Fd connection = usbredir::AcceptOne(listener, std::chrono::seconds(options.timeoutS));
     if (!connection.valid()) {
-      Log("nobody connected");
-      return 1;
+      Log(gStopSignal != 0 ? "stopped by signal" : "nobody connected");
+      return gStopSignal != 0 ? 128 + gStopSignal : 1;
     }
     Log("QEMU connected");
     Serve(connection.get(), front, options);
     if (!options.trafficPath.empty()) WriteTraffic(device, options.trafficPath);
     ReportOutcome(device, image, options);
-    return 0;
+    return gStopSignal != 0 ? 128 + gStopSignal : 0;
   } catch (const std::exception &e) {
     std::cerr << "tarnwick-usbredir-device: " << e.what() << "\n";
     return 2;

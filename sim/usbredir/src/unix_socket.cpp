@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -31,11 +32,25 @@ Fd &Fd::operator=(Fd &&other) noexcept {
   return *this;
 }
 
+void CheckSocketPathFree(const std::string &path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return;
+    throw SystemError("cannot check " + path);
+  }
+  if (!S_ISSOCK(info.st_mode)) {
+    throw std::runtime_error(path + " exists and is not a socket; give a new path for --socket");
+  }
+}
+
+SocketFile::~SocketFile() { ::unlink(path_.c_str()); }
+
 Fd ListenUnix(const std::string &path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof address.sun_path) throw std::runtime_error("socket path too long: " + path);
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  CheckSocketPathFree(path);
   Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd.valid()) throw SystemError("socket");
   ::unlink(path.c_str());

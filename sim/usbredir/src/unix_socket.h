@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 
 namespace tarnwick::usbredir {
 
@@ -20,8 +21,25 @@ class Fd {
   int fd_;
 };
 
-// Listens at path, replacing a stale socket file; throws std::runtime_error.
+// Throws std::runtime_error when path exists and is not a socket: listening
+// there would delete someone's file.
+void CheckSocketPathFree(const std::string &path);
+
+// Listens at path, replacing a stale socket file (CheckSocketPathFree first);
+// throws std::runtime_error.
 Fd ListenUnix(const std::string &path);
+
+// Removes the socket file at path when it goes out of scope.
+class SocketFile {
+ public:
+  explicit SocketFile(std::string path) : path_(std::move(path)) {}
+  ~SocketFile();
+  SocketFile(const SocketFile &) = delete;
+  SocketFile &operator=(const SocketFile &) = delete;
+
+ private:
+  std::string path_;
+};
 
 // Waits up to timeout for one connection; returns it non-blocking, or an
 // invalid Fd on timeout.

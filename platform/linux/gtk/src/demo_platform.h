@@ -6,7 +6,7 @@
 #include <tarnwick/sim/simulated_bus.h>
 #include <tarnwick/sim/simulated_hid_api.h>
 
-#include "slow_hid_api.h"
+#include <tarnwick/sim/slow_hid_api.h>
 
 namespace tarnwick::gtk {
 
@@ -27,7 +27,7 @@ class DemoPlatform {
   sim::SimulatedBus bus_;
   sim::SimulatedAppModeDevice appDevice_{bus_};
   sim::SimulatedHidApi hid_{bus_};
-  SlowHidApi slowHid_;
+  sim::SlowHidApi slowHid_;
   bool slow_;
   bool pluggedIn_ = false;
 };

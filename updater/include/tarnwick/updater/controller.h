@@ -50,6 +50,10 @@ class Controller {
   // The stop sequence; safe to run twice. Never waits for a device.
   void StopWorkers();
 
+  // Any thread: a flash under way ends before its next row, with Exit Bootloader
+  // sent and the file closed; a flash that starts later ends at its first row.
+  void AbortUpdate();
+
   Outcome outcome() const;
   ProgressView progress() const;
 

@@ -39,6 +39,8 @@ class SharedState {
   std::atomic<bool> pollFinished{false};
   // The last search found a supported device that this user may not open.
   std::atomic<bool> deviceRefused{false};
+  // An interrupt: a flash ends at its next row, even one that starts after the request.
+  std::atomic<bool> abortRequested{false};
   UpdateProgress progress;
 
   // Monitor passes can overlap (the poll thread's final pass and a monitor

@@ -1,13 +1,13 @@
-#include "slow_hid_api.h"
+#include "tarnwick/sim/slow_hid_api.h"
 
 #include <thread>
 
-namespace tarnwick::gtk {
+namespace tarnwick::sim {
 
 int SlowHidApi::Write(hid_device *device, const unsigned char *data, size_t length) const {
-  // Runs on the update's worker thread; the window stays responsive.
+  // Runs on the update's worker thread; the window or console stays responsive.
   std::this_thread::sleep_for(pause_);
   return inner_.Write(device, data, length);
 }
 
-}  // namespace tarnwick::gtk
+}  // namespace tarnwick::sim

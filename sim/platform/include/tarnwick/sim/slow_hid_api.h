@@ -1,12 +1,12 @@
 #pragma once
 // --simulate-slow: the simulated device's hidapi with a pause before each
-// packet, so that a person or a test can watch the flash progress.
+// packet, so that a person or a test can watch (or interrupt) the flash.
 
 #include <chrono>
 
 #include <tarnwick/transport/hid_api.h>
 
-namespace tarnwick::gtk {
+namespace tarnwick::sim {
 
 class SlowHidApi final : public HidApi {
  public:
@@ -30,4 +30,4 @@ class SlowHidApi final : public HidApi {
   std::chrono::milliseconds pause_;
 };
 
-}  // namespace tarnwick::gtk
+}  // namespace tarnwick::sim

@@ -1,0 +1,119 @@
+#include "simulated_device_file.h"
+
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+namespace tarnwick::console {
+namespace {
+
+using nlohmann::json;
+
+std::string Hex(const std::vector<uint8_t> &bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (uint8_t b : bytes) {
+    text += kDigits[b >> 4];
+    text += kDigits[b & 0xF];
+  }
+  return text;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::vector<uint8_t> Bytes(const std::string &hex) {
+  if (hex.size() % 2 != 0) throw std::runtime_error("row data of odd length");
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    const int high = HexDigit(hex[i]);
+    const int low = HexDigit(hex[i + 1]);
+    if (high < 0 || low < 0) throw std::runtime_error("row data that is not hexadecimal");
+    bytes.push_back(static_cast<uint8_t>(high << 4 | low));
+  }
+  return bytes;
+}
+
+DeviceSnapshot FromJson(const json &doc) {
+  DeviceSnapshot snapshot;
+  const std::string mode = doc.at("mode").get<std::string>();
+  if (mode != "application" && mode != "bootloader") {
+    throw std::runtime_error("mode must be \"application\" or \"bootloader\"");
+  }
+  snapshot.inBootloader = mode == "bootloader";
+  snapshot.version = doc.at("version").get<uint16_t>();
+  for (const json &row : doc.value("flash", json::array())) {
+    snapshot.flash.push_back({row.at("array").get<uint8_t>(), row.at("row").get<uint16_t>(),
+                              Bytes(row.at("data").get<std::string>())});
+  }
+  return snapshot;
+}
+
+}  // namespace
+
+DeviceSnapshot ReadDeviceFile(const std::string &path) {
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("Could not open the simulated device file " + path);
+  try {
+    return FromJson(json::parse(in));
+  } catch (const std::exception &error) {
+    throw std::runtime_error("The simulated device file " + path + " is not valid: " +
+                             error.what());
+  }
+}
+
+void WriteDeviceFile(const std::string &path, const DeviceSnapshot &snapshot) {
+  json flash = json::array();
+  for (const FlashRow &row : snapshot.flash) {
+    flash.push_back({{"array", row.array}, {"row", row.row}, {"data", Hex(row.data)}});
+  }
+  const json doc = {{"mode", snapshot.inBootloader ? "bootloader" : "application"},
+                    {"version", snapshot.version},
+                    {"flash", flash}};
+  // A whole file or the old one: an interrupted save must not lose the device.
+  const std::string temporary = path + ".new";
+  {
+    std::ofstream out(temporary, std::ios::trunc);
+    out << doc.dump(1) << '\n';
+    if (!out.flush()) throw std::runtime_error("Could not write " + temporary);
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    throw std::runtime_error("Could not replace " + path);
+  }
+}
+
+DeviceSnapshot TakeSnapshot(const sim::SimulatedDevice &device,
+                            const std::vector<sim::FlashArray> &arrays) {
+  DeviceSnapshot snapshot;
+  // A device that cannot run its application starts in its bootloader anyway.
+  snapshot.inBootloader =
+      device.CurrentMode() == sim::Mode::Bootloader || !device.ApplicationValid();
+  snapshot.version = device.ApplicationVersion().value_or(0);
+  for (const sim::FlashArray &array : arrays) {
+    for (uint32_t row = array.firstRow; row <= array.lastRow; ++row) {
+      snapshot.flash.push_back(
+          {array.id, static_cast<uint16_t>(row), device.Row(array.id, static_cast<uint16_t>(row))});
+    }
+  }
+  return snapshot;
+}
+
+sim::SimulatedSetupOptions SetupOptionsFor(const DeviceSnapshot &snapshot) {
+  sim::SimulatedSetupOptions options;
+  options.startInBootloader = snapshot.inBootloader;
+  if (snapshot.version != 0) options.appVersion = snapshot.version;
+  return options;
+}
+
+void WriteFlash(sim::SimulatedDevice &device, const DeviceSnapshot &snapshot) {
+  for (const FlashRow &row : snapshot.flash) device.SetRow(row.array, row.row, row.data);
+}
+
+}  // namespace tarnwick::console
