@@ -1,7 +1,11 @@
 #include "main_window.h"
 
+#include <commctrl.h>
+
 #include <memory>
 #include <string>
+
+#include <tarnwick/updater/texts.h>
 
 #include "resource.h"
 #include "wide_text.h"
@@ -10,13 +14,18 @@ namespace tarnwick::windows {
 namespace {
 
 constexpr int kTextCapacity = 100;
+constexpr int kMargin = 5;
+constexpr int kProgressHeight = 16;
 
 // Owned by the window from WM_NCCREATE to WM_NCDESTROY.
 struct WindowState {
   Controller &controller;
   StatusLineTrace statusTrace;
+  ProgressTrace progressTrace;
   HWND status = nullptr;  // a static control, so screen readers read the line
+  HWND progress = nullptr;
   HFONT font = nullptr;
+  int lineHeight = 16;
 };
 
 WindowState *StateOf(HWND window) {
@@ -31,15 +40,59 @@ HFONT CreateMessageFont() {
   return CreateFontIndirectW(&metrics.lfMessageFont);
 }
 
-void CreateStatusLine(HWND window, WindowState &state) {
+int LineHeightOf(HWND control, HFONT font) {
+  HDC context = GetDC(control);
+  HGDIOBJ old = SelectObject(context, font != nullptr ? font : GetStockObject(SYSTEM_FONT));
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(context, &metrics);
+  SelectObject(context, old);
+  ReleaseDC(control, context);
+  return metrics.tmHeight + metrics.tmExternalLeading;
+}
+
+// The status line takes the client area; while the bar shows, it keeps one
+// line ("Updating device...") and the bar sits under it.
+void LayOut(HWND window, const WindowState &state) {
   RECT client;
   GetClientRect(window, &client);
+  const int width = client.right - 2 * kMargin;
+  const bool bar = state.progress != nullptr && IsWindowVisible(state.progress);
+  const int statusHeight = bar ? state.lineHeight : client.bottom - 2 * kMargin;
+  if (state.status != nullptr) {
+    MoveWindow(state.status, kMargin, kMargin, width, statusHeight, TRUE);
+  }
+  if (state.progress != nullptr) {
+    MoveWindow(state.progress, kMargin, 2 * kMargin + state.lineHeight, width, kProgressHeight,
+               TRUE);
+  }
+}
+
+void CreateControls(HWND window, WindowState &state) {
   state.status = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
-                                 5, 5, client.right - 10, client.bottom - 10, window, nullptr,
-                                 nullptr, nullptr);
+                                 0, 0, 0, 0, window, nullptr, nullptr, nullptr);
+  state.progress = CreateWindowExW(0, PROGRESS_CLASSW, L"Update progress", WS_CHILD, 0, 0, 0, 0,
+                                   window, nullptr, nullptr, nullptr);
   state.font = CreateMessageFont();
   if (state.status != nullptr && state.font != nullptr) {
     SendMessageW(state.status, WM_SETFONT, reinterpret_cast<WPARAM>(state.font), FALSE);
+  }
+  if (state.status != nullptr) state.lineHeight = LineHeightOf(state.status, state.font);
+  LayOut(window, state);
+}
+
+// Shown only while the flash runs; the trace follows what the bar shows.
+void ShowProgress(HWND window, WindowState &state, bool updating) {
+  if (state.progress == nullptr) return;
+  const ProgressView progress = state.controller.progress();
+  const bool show = updating && progress.rowsTotal > 0;
+  if (show) {
+    SendMessageW(state.progress, PBM_SETRANGE32, 0, progress.rowsTotal);
+    SendMessageW(state.progress, PBM_SETPOS, static_cast<WPARAM>(progress.rowsDone), 0);
+    state.progressTrace.Shown(progress.rowsDone, progress.rowsTotal);
+  }
+  if (show != (IsWindowVisible(state.progress) != FALSE)) {
+    ShowWindow(state.progress, show ? SW_SHOWNA : SW_HIDE);
+    LayOut(window, state);
   }
 }
 
@@ -51,6 +104,7 @@ void PaintStatusLine(HWND window, WindowState &state) {
   wchar_t shown[512] = {};
   if (state.status != nullptr) GetWindowTextW(state.status, shown, 512);
   if (state.status != nullptr && line != shown) SetWindowTextW(state.status, line.c_str());
+  ShowProgress(window, state, text == texts::kUpdating);
   PAINTSTRUCT paint;
   BeginPaint(window, &paint);
   EndPaint(window, &paint);
@@ -76,9 +130,12 @@ HWND CreateMainWindow(HINSTANCE instance, Controller &controller, Trace trace) {
   windowClass.lpszClassName = className;
   windowClass.hIconSm = LoadIconW(instance, MAKEINTRESOURCEW(IDI_SMALL));
   RegisterClassExW(&windowClass);
+  const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
+  InitCommonControlsEx(&controls);
 
   // WM_NCCREATE takes the state; if creation fails before that, it is freed here.
-  auto state = std::make_unique<WindowState>(controller, StatusLineTrace(std::move(trace)));
+  auto state = std::make_unique<WindowState>(controller, StatusLineTrace(trace),
+                                             ProgressTrace(trace));
   return CreateWindowExW(0, className, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, 520, 100,
                          nullptr, nullptr, instance, &state);
 }
@@ -96,12 +153,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
   Controller *controller = &state->controller;
   switch (message) {
     case WM_CREATE:
-      CreateStatusLine(window, *state);
+      CreateControls(window, *state);
       break;
     case WM_SIZE:
-      if (state->status != nullptr) {
-        MoveWindow(state->status, 5, 5, LOWORD(lParam) - 10, HIWORD(lParam) - 10, TRUE);
-      }
+      LayOut(window, *state);
       break;
     case WM_CTLCOLORSTATIC:
       // The line sits on the window's own background, as the drawn text did.

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: class "TARNWICK", one status line (a static control in the
-// message font), a File menu with Exit.
+// message font), under it a progress bar while the flash runs, a File menu
+// with Exit.
 
 #include <windows.h>
 
@@ -10,8 +11,8 @@
 namespace tarnwick::windows {
 
 // Registers the window class and creates the main window (520 by 100 pixels),
-// which writes its status line to the trace; null when the window cannot be
-// created. The controller must outlive it.
+// which writes its status line and its progress steps to the trace; null when
+// the window cannot be created. The controller must outlive it.
 HWND CreateMainWindow(HINSTANCE instance, Controller &controller, Trace trace = {});
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
