@@ -97,7 +97,10 @@ void ShowProgress(HWND window, WindowState &state, bool updating) {
 }
 
 void PaintStatusLine(HWND window, WindowState &state) {
-  // Before BeginPaint: the first paint starts the poll thread.
+  // BeginPaint first: it validates the window, so a worker's Invalidate that
+  // comes while the controller is read brings another WM_PAINT, not nothing.
+  PAINTSTRUCT paint;
+  BeginPaint(window, &paint);
   const std::string text = state.controller.Paint();
   state.statusTrace.Painted(text);
   const std::wstring line = Widen(text);
@@ -105,8 +108,6 @@ void PaintStatusLine(HWND window, WindowState &state) {
   if (state.status != nullptr) GetWindowTextW(state.status, shown, 512);
   if (state.status != nullptr && line != shown) SetWindowTextW(state.status, line.c_str());
   ShowProgress(window, state, text == texts::kUpdating);
-  PAINTSTRUCT paint;
-  BeginPaint(window, &paint);
   EndPaint(window, &paint);
 }
 
