@@ -24,6 +24,7 @@
 
 #include "temp_file.h"
 #include "test_doubles.h"
+#include "dpi.h"
 #include "wide_text.h"
 #include "win32_user_interface.h"
 #include "window_shot.h"
@@ -111,7 +112,8 @@ class MainWindowTest : public ::testing::Test {
 
   // A Lorvo already in its bootloader, so the update runs without a question,
   // and the firmware file beside the program; silicon ID: that of the file.
-  void OpenInBootloader(uint16_t fileVersion, uint32_t siliconId = tools::CyacdOptions{}.siliconId) {
+  void OpenInBootloader(uint16_t fileVersion,
+                        uint32_t siliconId = tools::CyacdOptions{}.siliconId) {
     tools::CyacdOptions image;
     image.arrays = {tools::FlashArray{0, 0, kRows}};
     image.appVersion = fileVersion;
@@ -232,6 +234,34 @@ TEST_F(MainWindowTest, OutdatedDeviceGetsTheQuestionWithCancelAsDefaultAndExitAn
   EXPECT_FALSE(IsWindow(box));
   EXPECT_TRUE(Traced("answer: dismissed"));
   EXPECT_EQ(appDevice_.restartRequestsSent(), 0u);  // Cancel: no restart request
+}
+
+// The status line's font height, as its LOGFONT holds it.
+int FontHeightOf(HWND control) {
+  LOGFONTW font{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof(font), &font);
+  return font.lfHeight < 0 ? -font.lfHeight : font.lfHeight;
+}
+
+TEST_F(MainWindowTest, DpiChangeTakesTheSuggestedRectAndScalesTheFontAndMargins) {
+  Open(std::nullopt);
+  HWND status = FindWindowExW(window_, nullptr, L"Static", nullptr);
+  ASSERT_NE(status, nullptr);
+  const int designHeight = FontHeightOf(status);
+  ASSERT_GT(designHeight, 0);
+
+  RECT suggested{20, 30, 20 + ScaleForDpi(520, 144), 30 + ScaleForDpi(100, 144)};
+  SendMessageW(window_, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+  RECT outer;
+  GetWindowRect(window_, &outer);
+  EXPECT_EQ(outer.right - outer.left, 780);
+  EXPECT_EQ(outer.bottom - outer.top, 150);
+  EXPECT_NEAR(FontHeightOf(status), ScaleForDpi(designHeight, 144), 1);
+  RECT line;
+  GetWindowRect(status, &line);
+  MapWindowPoints(nullptr, window_, reinterpret_cast<POINT *>(&line), 2);
+  EXPECT_EQ(line.left, ScaleForDpi(5, 144));
+  EXPECT_EQ(line.top, ScaleForDpi(5, 144));
 }
 
 TEST_F(MainWindowTest, ProgressBarRisesToTheRowCountWhileTheDeviceIsUpdated) {

@@ -7,6 +7,7 @@
 
 #include <tarnwick/updater/texts.h>
 
+#include "dpi.h"
 #include "resource.h"
 #include "wide_text.h"
 
@@ -14,6 +15,9 @@ namespace tarnwick::windows {
 namespace {
 
 constexpr int kTextCapacity = 100;
+// At 96 DPI; the window scales them for its own.
+constexpr int kOuterWidth = 520;
+constexpr int kOuterHeight = 100;
 constexpr int kMargin = 5;
 constexpr int kProgressHeight = 16;
 
@@ -26,18 +30,11 @@ struct WindowState {
   HWND progress = nullptr;
   HFONT font = nullptr;
   int lineHeight = 16;
+  unsigned dpi = kDesignDpi;
 };
 
 WindowState *StateOf(HWND window) {
   return reinterpret_cast<WindowState *>(GetWindowLongPtrW(window, GWLP_USERDATA));
-}
-
-// The system's message font, as dialogs use it; null keeps the control's default.
-HFONT CreateMessageFont() {
-  NONCLIENTMETRICSW metrics{};
-  metrics.cbSize = sizeof(metrics);
-  if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) return nullptr;
-  return CreateFontIndirectW(&metrics.lfMessageFont);
 }
 
 int LineHeightOf(HWND control, HFONT font) {
@@ -55,16 +52,30 @@ int LineHeightOf(HWND control, HFONT font) {
 void LayOut(HWND window, const WindowState &state) {
   RECT client;
   GetClientRect(window, &client);
-  const int width = client.right - 2 * kMargin;
+  const int margin = ScaleForDpi(kMargin, state.dpi);
+  const int width = client.right - 2 * margin;
   const bool bar = state.progress != nullptr && IsWindowVisible(state.progress);
-  const int statusHeight = bar ? state.lineHeight : client.bottom - 2 * kMargin;
+  const int statusHeight = bar ? state.lineHeight : client.bottom - 2 * margin;
   if (state.status != nullptr) {
-    MoveWindow(state.status, kMargin, kMargin, width, statusHeight, TRUE);
+    MoveWindow(state.status, margin, margin, width, statusHeight, TRUE);
   }
   if (state.progress != nullptr) {
-    MoveWindow(state.progress, kMargin, 2 * kMargin + state.lineHeight, width, kProgressHeight,
-               TRUE);
+    MoveWindow(state.progress, margin, 2 * margin + state.lineHeight, width,
+               ScaleForDpi(kProgressHeight, state.dpi), TRUE);
   }
+}
+
+// The message font at the window's DPI; null keeps the control's default.
+void UseFontFor(HWND window, WindowState &state, unsigned dpi) {
+  state.dpi = dpi;
+  HFONT old = state.font;
+  state.font = CreateMessageFont(dpi);
+  if (state.status != nullptr && state.font != nullptr) {
+    SendMessageW(state.status, WM_SETFONT, reinterpret_cast<WPARAM>(state.font), TRUE);
+  }
+  if (old != nullptr) DeleteObject(old);
+  if (state.status != nullptr) state.lineHeight = LineHeightOf(state.status, state.font);
+  LayOut(window, state);
 }
 
 void CreateControls(HWND window, WindowState &state) {
@@ -72,12 +83,19 @@ void CreateControls(HWND window, WindowState &state) {
                                  0, 0, 0, 0, window, nullptr, nullptr, nullptr);
   state.progress = CreateWindowExW(0, PROGRESS_CLASSW, L"Update progress", WS_CHILD, 0, 0, 0, 0,
                                    window, nullptr, nullptr, nullptr);
-  state.font = CreateMessageFont();
-  if (state.status != nullptr && state.font != nullptr) {
-    SendMessageW(state.status, WM_SETFONT, reinterpret_cast<WPARAM>(state.font), FALSE);
+  const unsigned dpi = WindowDpi(window);
+  if (dpi != kDesignDpi) {
+    SetWindowPos(window, nullptr, 0, 0, ScaleForDpi(kOuterWidth, dpi),
+                 ScaleForDpi(kOuterHeight, dpi), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  if (state.status != nullptr) state.lineHeight = LineHeightOf(state.status, state.font);
-  LayOut(window, state);
+  UseFontFor(window, state, dpi);
+}
+
+// Another monitor's DPI: Windows suggests the rectangle that keeps the size.
+void ChangeDpi(HWND window, WindowState &state, unsigned dpi, const RECT &suggested) {
+  SetWindowPos(window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  UseFontFor(window, state, dpi);
 }
 
 // Shown only while the flash runs; the trace follows what the bar shows.
@@ -137,8 +155,8 @@ HWND CreateMainWindow(HINSTANCE instance, Controller &controller, Trace trace) {
   // WM_NCCREATE takes the state; if creation fails before that, it is freed here.
   auto state = std::make_unique<WindowState>(controller, StatusLineTrace(trace),
                                              ProgressTrace(trace));
-  return CreateWindowExW(0, className, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, 520, 100,
-                         nullptr, nullptr, instance, &state);
+  return CreateWindowExW(0, className, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, kOuterWidth,
+                         kOuterHeight, nullptr, nullptr, instance, &state);
 }
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -159,6 +177,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_SIZE:
       LayOut(window, *state);
       break;
+    case WM_DPICHANGED:
+      ChangeDpi(window, *state, HIWORD(wParam), *reinterpret_cast<const RECT *>(lParam));
+      return 0;
     case WM_CTLCOLORSTATIC:
       // The line sits on the window's own background, as the drawn text did.
       SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));

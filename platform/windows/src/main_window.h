@@ -10,9 +10,10 @@
 
 namespace tarnwick::windows {
 
-// Registers the window class and creates the main window (520 by 100 pixels),
-// which writes its status line and its progress steps to the trace; null when
-// the window cannot be created. The controller must outlive it.
+// Registers the window class and creates the main window (520 by 100 pixels
+// at 96 DPI, scaled with its controls and font for the window's DPI), which
+// writes its status line and its progress steps to the trace; null when the
+// window cannot be created. The controller must outlive it.
 HWND CreateMainWindow(HINSTANCE instance, Controller &controller, Trace trace = {});
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
