@@ -236,6 +236,18 @@ TEST_F(MainWindowTest, OutdatedDeviceGetsTheQuestionWithCancelAsDefaultAndExitAn
   EXPECT_EQ(appDevice_.restartRequestsSent(), 0u);  // Cancel: no restart request
 }
 
+TEST_F(MainWindowTest, FollowsTheDeviceAndAsksItsQuestionWithoutEverBeingPainted) {
+  // Never shown, as a window that starts minimized: it gets no WM_PAINT.
+  bus_.Add(sim::DemoDeviceConfig({.startInBootloader = false, .appVersion = 0x0302}));
+  window_ = CreateMainWindow(GetModuleHandleW(nullptr), controller_, trace_.trace());
+  ASSERT_NE(window_, nullptr);
+  ui_.SetWindow(window_);
+  controller_.Start();
+  EXPECT_TRUE(Traced("question: Update Available"));
+  EXPECT_EQ(trace_.LastStatus(), "status: ");  // the line is empty while the question is open
+  EXPECT_FALSE(IsWindowVisible(window_));
+}
+
 // The status line's font height, as its LOGFONT holds it.
 int FontHeightOf(HWND control) {
   LOGFONTW font{};

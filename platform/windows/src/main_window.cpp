@@ -15,6 +15,7 @@ namespace tarnwick::windows {
 namespace {
 
 constexpr int kTextCapacity = 100;
+constexpr UINT kRefreshMessage = WM_APP + 1;
 // At 96 DPI; the window scales them for its own.
 constexpr int kOuterWidth = 520;
 constexpr int kOuterHeight = 100;
@@ -114,11 +115,8 @@ void ShowProgress(HWND window, WindowState &state, bool updating) {
   }
 }
 
-void PaintStatusLine(HWND window, WindowState &state) {
-  // BeginPaint first: it validates the window, so a worker's Invalidate that
-  // comes while the controller is read brings another WM_PAINT, not nothing.
-  PAINTSTRUCT paint;
-  BeginPaint(window, &paint);
+// The controller's paint rules and the controls that show their result.
+void Refresh(HWND window, WindowState &state) {
   const std::string text = state.controller.Paint();
   state.statusTrace.Painted(text);
   const std::wstring line = Widen(text);
@@ -126,6 +124,23 @@ void PaintStatusLine(HWND window, WindowState &state) {
   if (state.status != nullptr) GetWindowTextW(state.status, shown, 512);
   if (state.status != nullptr && line != shown) SetWindowTextW(state.status, line.c_str());
   ShowProgress(window, state, text == texts::kUpdating);
+}
+
+void RefreshRequested(HWND window, WindowState &state) {
+  // Requests already queued are met by this one; one posted while the
+  // controller is read brings another.
+  MSG queued;
+  while (PeekMessageW(&queued, window, kRefreshMessage, kRefreshMessage, PM_REMOVE)) {
+  }
+  Refresh(window, state);
+}
+
+void Paint(HWND window, WindowState &state) {
+  // BeginPaint first: it validates the window, so an invalidation that comes
+  // while the controller is read brings another WM_PAINT, not nothing.
+  PAINTSTRUCT paint;
+  BeginPaint(window, &paint);
+  Refresh(window, state);
   EndPaint(window, &paint);
 }
 
@@ -173,6 +188,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
   switch (message) {
     case WM_CREATE:
       CreateControls(window, *state);
+      // The first refresh (it starts the poll thread) comes from the message
+      // loop, whether or not the window is ever painted (it may start minimized).
+      RequestRefresh(window);
       break;
     case WM_SIZE:
       LayOut(window, *state);
@@ -185,7 +203,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));
       return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
     case WM_PAINT:
-      PaintStatusLine(window, *state);
+      Paint(window, *state);
+      return 0;
+    case kRefreshMessage:
+      RefreshRequested(window, *state);
       return 0;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDM_EXIT) {
@@ -208,6 +229,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }
+
+void RequestRefresh(HWND window) { PostMessageW(window, kRefreshMessage, 0, 0); }
 
 int RunMessageLoop(HINSTANCE instance) {
   // The table has no entry; Windows may then hand back no table at all, which

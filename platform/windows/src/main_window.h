@@ -16,6 +16,11 @@ namespace tarnwick::windows {
 // window cannot be created. The controller must outlive it.
 HWND CreateMainWindow(HINSTANCE instance, Controller &controller, Trace trace = {});
 
+// Has the window read the controller again and update its controls, from its
+// own thread; safe from any thread, and it works while the window is minimized
+// (which gets no WM_PAINT).
+void RequestRefresh(HWND window);
+
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The message loop with the accelerators of the resources; the quit code.
