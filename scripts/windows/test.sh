@@ -36,6 +36,12 @@ for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 [ -s "$tmp/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=:$(cat "$tmp/display")
 
+shots=$root/build/windows/screenshots
+mkdir -p "$shots"
+# The window tests leave screenshots here (as BMP, which needs no library).
+export TARNWICK_SCREENSHOTS="Z:$shots"
+rm -f "$shots"/*.bmp
+
 echo "== test programs under Wine"
 shopt -s nullglob
 for test in "$bin"/*_test.exe "$bin"/*_tests.exe; do
@@ -46,6 +52,9 @@ for test in "$bin"/*_test.exe "$bin"/*_tests.exe; do
     tail -n 40 "$tmp/$name.log"
     fail "$name"
   fi
+done
+for shot in "$shots"/*.bmp; do
+  convert "$shot" "${shot%.bmp}.png" && rm -f "$shot"
 done
 
 echo "== the updater in Xvfb"
@@ -58,8 +67,6 @@ else
   fail "window \"$title\" appears"
 fi
 
-shots=$root/build/windows/screenshots
-mkdir -p "$shots"
 shoot() {  # name: the window as the user sees it
   eval "$(xdotool getwindowgeometry --shell "$window")"
   import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$shots/$1.png" 2>/dev/null

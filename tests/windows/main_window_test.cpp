@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,12 +17,17 @@
 #include <vector>
 
 #include <tarnwick/sim/simulated_setup.h>
+#include <tarnwick/tools/cyacd_writer.h>
 #include <tarnwick/updater/status_line.h>
+#include <tarnwick/updater/texts.h>
 #include <tarnwick/updater/trace.h>
 
+#include "temp_file.h"
 #include "test_doubles.h"
+#include "dpi.h"
 #include "wide_text.h"
 #include "win32_user_interface.h"
+#include "window_shot.h"
 
 namespace tarnwick::windows {
 namespace {
@@ -59,6 +65,18 @@ class RecordedTrace {
     std::lock_guard lock(mutex_);
     return std::find(records_.begin(), records_.end(), record) != records_.end();
   }
+  // The done parts of the "progress: done/total" records, in their order.
+  std::vector<int> ProgressSteps(int total) const {
+    std::lock_guard lock(mutex_);
+    std::vector<int> steps;
+    const std::string suffix = "/" + std::to_string(total);
+    for (const auto &record : records_) {
+      if (record.starts_with("progress: ") && record.ends_with(suffix)) {
+        steps.push_back(std::stoi(record.substr(10)));
+      }
+    }
+    return steps;
+  }
   std::string LastStatus() const {
     std::lock_guard lock(mutex_);
     const auto last = std::find_if(records_.rbegin(), records_.rend(),
@@ -79,7 +97,7 @@ std::wstring TextOf(HWND window) {
 
 // The window over a simulated bus holding one device in application mode
 // with the given version, or none.
-class MainWindowTest : public testing::Test {
+class MainWindowTest : public ::testing::Test {
  protected:
   void Open(std::optional<uint16_t> version) {
     if (version) {
@@ -91,6 +109,21 @@ class MainWindowTest : public testing::Test {
     ShowWindow(window_, SW_SHOWNOACTIVATE);
     UpdateWindow(window_);
   }
+
+  // A Lorvo already in its bootloader, so the update runs without a question,
+  // and the firmware file beside the program; silicon ID: that of the file.
+  void OpenInBootloader(uint16_t fileVersion,
+                        uint32_t siliconId = tools::CyacdOptions{}.siliconId) {
+    tools::CyacdOptions image;
+    image.arrays = {tools::FlashArray{0, 0, kRows}};
+    image.appVersion = fileVersion;
+    image.siliconId = siliconId;
+    tools::WriteCyacd(image, folder_.path() / "Lorvo.cyacd");
+    bus_.Add(sim::DemoDeviceConfig({.startInBootloader = true}));
+    Open(std::nullopt);
+  }
+
+  HWND ProgressBar() const { return FindWindowExW(window_, nullptr, PROGRESS_CLASSW, nullptr); }
 
   void TearDown() override {
     if (window_ != nullptr && IsWindow(window_)) {
@@ -106,13 +139,15 @@ class MainWindowTest : public testing::Test {
     return PumpUntil([&] { return trace_.Has(record); });
   }
 
+  static constexpr int kRows = 16;
+  testing::TempFolder folder_{"tarnwick-window"};
   RecordedTrace trace_;
   sim::SimulatedBus bus_;
   sim::SimulatedAppModeDevice appDevice_{bus_};
   sim::SimulatedHidApi hid_{bus_};
   testing_support::YieldingSleeper sleeper_;
   Win32UserInterface ui_{trace_.trace()};
-  Controller controller_{{appDevice_, hid_, sleeper_, ""}, ui_};
+  Controller controller_{{appDevice_, hid_, sleeper_, folder_.withSeparator()}, ui_};
   HWND window_ = nullptr;
 };
 
@@ -199,6 +234,89 @@ TEST_F(MainWindowTest, OutdatedDeviceGetsTheQuestionWithCancelAsDefaultAndExitAn
   EXPECT_FALSE(IsWindow(box));
   EXPECT_TRUE(Traced("answer: dismissed"));
   EXPECT_EQ(appDevice_.restartRequestsSent(), 0u);  // Cancel: no restart request
+}
+
+TEST_F(MainWindowTest, FollowsTheDeviceAndAsksItsQuestionWithoutEverBeingPainted) {
+  // Never shown, as a window that starts minimized: it gets no WM_PAINT.
+  bus_.Add(sim::DemoDeviceConfig({.startInBootloader = false, .appVersion = 0x0302}));
+  window_ = CreateMainWindow(GetModuleHandleW(nullptr), controller_, trace_.trace());
+  ASSERT_NE(window_, nullptr);
+  ui_.SetWindow(window_);
+  controller_.Start();
+  EXPECT_TRUE(Traced("question: Update Available"));
+  EXPECT_EQ(trace_.LastStatus(), "status: ");  // the line is empty while the question is open
+  EXPECT_FALSE(IsWindowVisible(window_));
+}
+
+// The status line's font height, as its LOGFONT holds it.
+int FontHeightOf(HWND control) {
+  LOGFONTW font{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof(font), &font);
+  return font.lfHeight < 0 ? -font.lfHeight : font.lfHeight;
+}
+
+TEST_F(MainWindowTest, DpiChangeTakesTheSuggestedRectAndScalesTheFontAndMargins) {
+  Open(std::nullopt);
+  HWND status = FindWindowExW(window_, nullptr, L"Static", nullptr);
+  ASSERT_NE(status, nullptr);
+  const int designHeight = FontHeightOf(status);
+  ASSERT_GT(designHeight, 0);
+
+  RECT suggested{20, 30, 20 + ScaleForDpi(520, 144), 30 + ScaleForDpi(100, 144)};
+  SendMessageW(window_, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+  RECT outer;
+  GetWindowRect(window_, &outer);
+  EXPECT_EQ(outer.right - outer.left, 780);
+  EXPECT_EQ(outer.bottom - outer.top, 150);
+  EXPECT_NEAR(FontHeightOf(status), ScaleForDpi(designHeight, 144), 1);
+  RECT line;
+  GetWindowRect(status, &line);
+  MapWindowPoints(nullptr, window_, reinterpret_cast<POINT *>(&line), 2);
+  EXPECT_EQ(line.left, ScaleForDpi(5, 144));
+  EXPECT_EQ(line.top, ScaleForDpi(5, 144));
+}
+
+TEST_F(MainWindowTest, ProgressBarRisesToTheRowCountWhileTheDeviceIsUpdated) {
+  // A file version outside the current set: after the flash the line stays
+  // "Updating device...", so the bar stays shown at its end.
+  OpenInBootloader(0x0304);
+  HWND bar = ProgressBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_FALSE(IsWindowVisible(bar));  // nothing to show before the flash
+  controller_.Start();
+  ASSERT_TRUE(Traced("progress: 16/16")) << trace_.LastStatus();
+  ASSERT_TRUE(PumpUntil([&] { return controller_.outcome() == Outcome::StillOutdated; }));
+  InvalidateRect(window_, nullptr, TRUE);
+  UpdateWindow(window_);
+  EXPECT_EQ(trace_.LastStatus(), std::string("status: ") + texts::kUpdating);
+  const std::vector<int> steps = trace_.ProgressSteps(kRows);
+  EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
+  EXPECT_TRUE(IsWindowVisible(bar));
+  EXPECT_EQ(SendMessageW(bar, PBM_GETRANGE, FALSE, 0), kRows);
+  EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), kRows);
+  // The bar lies under the status line, inside the client area.
+  RECT status, shown, client;
+  GetWindowRect(FindWindowExW(window_, nullptr, L"Static", nullptr), &status);
+  GetWindowRect(bar, &shown);
+  GetClientRect(window_, &client);
+  MapWindowPoints(window_, nullptr, reinterpret_cast<POINT *>(&client), 2);
+  EXPECT_GE(shown.top, status.bottom);
+  EXPECT_LE(shown.bottom, client.bottom);
+  EXPECT_TRUE(SaveWindowShot(window_, "window-updating"));
+}
+
+TEST_F(MainWindowTest, FailedUpdateShowsItsReasonAndHidesTheBar) {
+  OpenInBootloader(0x0303, 0x12345678);
+  controller_.Start();
+  ASSERT_TRUE(PumpUntil([&] { return controller_.outcome() == Outcome::Failed; }));
+  InvalidateRect(window_, nullptr, TRUE);
+  UpdateWindow(window_);
+  const std::string line = Narrow(TextOf(FindWindowExW(window_, nullptr, L"Static", nullptr)));
+  EXPECT_EQ(line.rfind("Firmware update failed: ", 0), 0u) << line;
+  EXPECT_NE(line.find("the firmware file is not for this device"), std::string::npos) << line;
+  EXPECT_EQ(trace_.LastStatus(), "status: " + line);
+  EXPECT_FALSE(IsWindowVisible(ProgressBar()));
+  EXPECT_TRUE(SaveWindowShot(window_, "window-failed"));
 }
 
 }  // namespace

@@ -57,18 +57,37 @@ TEST(Resources, IconGroups107And108LoadAtTheirSizes) {
   }
 }
 
-TEST(Resources, ManifestRunsWithTheUsersOwnRightsAndThemedControls) {
+// The manifest as the program carries it; empty when there is none.
+std::string Manifest() {
   HRSRC found = FindResourceW(Self(), MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
-  ASSERT_NE(found, nullptr);
+  if (found == nullptr) return {};
   const auto *bytes = static_cast<const char *>(LockResource(LoadResource(Self(), found)));
-  ASSERT_NE(bytes, nullptr);
-  const std::string manifest(bytes, SizeofResource(Self(), found));
+  return bytes == nullptr ? std::string() : std::string(bytes, SizeofResource(Self(), found));
+}
+
+TEST(Resources, ManifestRunsWithTheUsersOwnRightsAndThemedControls) {
+  const std::string manifest = Manifest();
+  ASSERT_FALSE(manifest.empty());
   EXPECT_NE(manifest.find(R"(level="asInvoker")"), std::string::npos);
   EXPECT_NE(manifest.find(R"(uiAccess="false")"), std::string::npos);
   // Themed buttons in the question, and the Windows versions the program was made for.
   EXPECT_NE(manifest.find(R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")"),
             std::string::npos);
   EXPECT_NE(manifest.find("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"), std::string::npos);
+}
+
+TEST(Resources, ManifestDeclaresPerMonitorDpiAwarenessWithItsFallback) {
+  const std::string manifest = Manifest();
+  ASSERT_FALSE(manifest.empty());
+  const char *declared[] = {
+      R"(<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">)"
+      "PerMonitorV2</dpiAwareness>",
+      R"(<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">)"
+      "true/pm</dpiAware>",
+  };
+  for (const char *setting : declared) {
+    EXPECT_NE(manifest.find(setting), std::string::npos) << setting;
+  }
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 #include "main_window.h"
 
+#include <commctrl.h>
+
 #include <memory>
 #include <string>
 
+#include <tarnwick/updater/texts.h>
+
+#include "dpi.h"
 #include "resource.h"
 #include "wide_text.h"
 
@@ -10,49 +15,132 @@ namespace tarnwick::windows {
 namespace {
 
 constexpr int kTextCapacity = 100;
+constexpr UINT kRefreshMessage = WM_APP + 1;
+// At 96 DPI; the window scales them for its own.
+constexpr int kOuterWidth = 520;
+constexpr int kOuterHeight = 100;
+constexpr int kMargin = 5;
+constexpr int kProgressHeight = 16;
 
 // Owned by the window from WM_NCCREATE to WM_NCDESTROY.
 struct WindowState {
   Controller &controller;
   StatusLineTrace statusTrace;
+  ProgressTrace progressTrace;
   HWND status = nullptr;  // a static control, so screen readers read the line
+  HWND progress = nullptr;
   HFONT font = nullptr;
+  int lineHeight = 16;
+  unsigned dpi = kDesignDpi;
 };
 
 WindowState *StateOf(HWND window) {
   return reinterpret_cast<WindowState *>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
-// The system's message font, as dialogs use it; null keeps the control's default.
-HFONT CreateMessageFont() {
-  NONCLIENTMETRICSW metrics{};
-  metrics.cbSize = sizeof(metrics);
-  if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) return nullptr;
-  return CreateFontIndirectW(&metrics.lfMessageFont);
+int LineHeightOf(HWND control, HFONT font) {
+  HDC context = GetDC(control);
+  HGDIOBJ old = SelectObject(context, font != nullptr ? font : GetStockObject(SYSTEM_FONT));
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(context, &metrics);
+  SelectObject(context, old);
+  ReleaseDC(control, context);
+  return metrics.tmHeight + metrics.tmExternalLeading;
 }
 
-void CreateStatusLine(HWND window, WindowState &state) {
+// The status line takes the client area; while the bar shows, it keeps one
+// line ("Updating device...") and the bar sits under it.
+void LayOut(HWND window, const WindowState &state) {
   RECT client;
   GetClientRect(window, &client);
-  state.status = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
-                                 5, 5, client.right - 10, client.bottom - 10, window, nullptr,
-                                 nullptr, nullptr);
-  state.font = CreateMessageFont();
-  if (state.status != nullptr && state.font != nullptr) {
-    SendMessageW(state.status, WM_SETFONT, reinterpret_cast<WPARAM>(state.font), FALSE);
+  const int margin = ScaleForDpi(kMargin, state.dpi);
+  const int width = client.right - 2 * margin;
+  const bool bar = state.progress != nullptr && IsWindowVisible(state.progress);
+  const int statusHeight = bar ? state.lineHeight : client.bottom - 2 * margin;
+  if (state.status != nullptr) {
+    MoveWindow(state.status, margin, margin, width, statusHeight, TRUE);
+  }
+  if (state.progress != nullptr) {
+    MoveWindow(state.progress, margin, 2 * margin + state.lineHeight, width,
+               ScaleForDpi(kProgressHeight, state.dpi), TRUE);
   }
 }
 
-void PaintStatusLine(HWND window, WindowState &state) {
-  // Before BeginPaint: the first paint starts the poll thread.
+// The message font at the window's DPI; null keeps the control's default.
+void UseFontFor(HWND window, WindowState &state, unsigned dpi) {
+  state.dpi = dpi;
+  HFONT old = state.font;
+  state.font = CreateMessageFont(dpi);
+  if (state.status != nullptr && state.font != nullptr) {
+    SendMessageW(state.status, WM_SETFONT, reinterpret_cast<WPARAM>(state.font), TRUE);
+  }
+  if (old != nullptr) DeleteObject(old);
+  if (state.status != nullptr) state.lineHeight = LineHeightOf(state.status, state.font);
+  LayOut(window, state);
+}
+
+void CreateControls(HWND window, WindowState &state) {
+  state.status = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
+                                 0, 0, 0, 0, window, nullptr, nullptr, nullptr);
+  state.progress = CreateWindowExW(0, PROGRESS_CLASSW, L"Update progress", WS_CHILD, 0, 0, 0, 0,
+                                   window, nullptr, nullptr, nullptr);
+  const unsigned dpi = WindowDpi(window);
+  if (dpi != kDesignDpi) {
+    SetWindowPos(window, nullptr, 0, 0, ScaleForDpi(kOuterWidth, dpi),
+                 ScaleForDpi(kOuterHeight, dpi), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  UseFontFor(window, state, dpi);
+}
+
+// Another monitor's DPI: Windows suggests the rectangle that keeps the size.
+void ChangeDpi(HWND window, WindowState &state, unsigned dpi, const RECT &suggested) {
+  SetWindowPos(window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  UseFontFor(window, state, dpi);
+}
+
+// Shown only while the flash runs; the trace follows what the bar shows.
+void ShowProgress(HWND window, WindowState &state, bool updating) {
+  if (state.progress == nullptr) return;
+  const ProgressView progress = state.controller.progress();
+  const bool show = updating && progress.rowsTotal > 0;
+  if (show) {
+    SendMessageW(state.progress, PBM_SETRANGE32, 0, progress.rowsTotal);
+    SendMessageW(state.progress, PBM_SETPOS, static_cast<WPARAM>(progress.rowsDone), 0);
+    state.progressTrace.Shown(progress.rowsDone, progress.rowsTotal);
+  }
+  if (show != (IsWindowVisible(state.progress) != FALSE)) {
+    ShowWindow(state.progress, show ? SW_SHOWNA : SW_HIDE);
+    LayOut(window, state);
+  }
+}
+
+// The controller's paint rules and the controls that show their result.
+void Refresh(HWND window, WindowState &state) {
   const std::string text = state.controller.Paint();
   state.statusTrace.Painted(text);
   const std::wstring line = Widen(text);
   wchar_t shown[512] = {};
   if (state.status != nullptr) GetWindowTextW(state.status, shown, 512);
   if (state.status != nullptr && line != shown) SetWindowTextW(state.status, line.c_str());
+  ShowProgress(window, state, text == texts::kUpdating);
+}
+
+void RefreshRequested(HWND window, WindowState &state) {
+  // Requests already queued are met by this one; one posted while the
+  // controller is read brings another.
+  MSG queued;
+  while (PeekMessageW(&queued, window, kRefreshMessage, kRefreshMessage, PM_REMOVE)) {
+  }
+  Refresh(window, state);
+}
+
+void Paint(HWND window, WindowState &state) {
+  // BeginPaint first: it validates the window, so an invalidation that comes
+  // while the controller is read brings another WM_PAINT, not nothing.
   PAINTSTRUCT paint;
   BeginPaint(window, &paint);
+  Refresh(window, state);
   EndPaint(window, &paint);
 }
 
@@ -76,11 +164,14 @@ HWND CreateMainWindow(HINSTANCE instance, Controller &controller, Trace trace) {
   windowClass.lpszClassName = className;
   windowClass.hIconSm = LoadIconW(instance, MAKEINTRESOURCEW(IDI_SMALL));
   RegisterClassExW(&windowClass);
+  const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
+  InitCommonControlsEx(&controls);
 
   // WM_NCCREATE takes the state; if creation fails before that, it is freed here.
-  auto state = std::make_unique<WindowState>(controller, StatusLineTrace(std::move(trace)));
-  return CreateWindowExW(0, className, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, 520, 100,
-                         nullptr, nullptr, instance, &state);
+  auto state = std::make_unique<WindowState>(controller, StatusLineTrace(trace),
+                                             ProgressTrace(trace));
+  return CreateWindowExW(0, className, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, kOuterWidth,
+                         kOuterHeight, nullptr, nullptr, instance, &state);
 }
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -96,19 +187,26 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
   Controller *controller = &state->controller;
   switch (message) {
     case WM_CREATE:
-      CreateStatusLine(window, *state);
+      CreateControls(window, *state);
+      // The first refresh (it starts the poll thread) comes from the message
+      // loop, whether or not the window is ever painted (it may start minimized).
+      RequestRefresh(window);
       break;
     case WM_SIZE:
-      if (state->status != nullptr) {
-        MoveWindow(state->status, 5, 5, LOWORD(lParam) - 10, HIWORD(lParam) - 10, TRUE);
-      }
+      LayOut(window, *state);
       break;
+    case WM_DPICHANGED:
+      ChangeDpi(window, *state, HIWORD(wParam), *reinterpret_cast<const RECT *>(lParam));
+      return 0;
     case WM_CTLCOLORSTATIC:
       // The line sits on the window's own background, as the drawn text did.
       SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));
       return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
     case WM_PAINT:
-      PaintStatusLine(window, *state);
+      Paint(window, *state);
+      return 0;
+    case kRefreshMessage:
+      RefreshRequested(window, *state);
       return 0;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDM_EXIT) {
@@ -131,6 +229,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }
+
+void RequestRefresh(HWND window) { PostMessageW(window, kRefreshMessage, 0, 0); }
 
 int RunMessageLoop(HINSTANCE instance) {
   // The table has no entry; Windows may then hand back no table at all, which

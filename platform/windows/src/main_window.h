@@ -1,6 +1,7 @@
 #pragma once
 // The main window: class "TARNWICK", one status line (a static control in the
-// message font), a File menu with Exit.
+// message font), under it a progress bar while the flash runs, a File menu
+// with Exit.
 
 #include <windows.h>
 
@@ -9,10 +10,16 @@
 
 namespace tarnwick::windows {
 
-// Registers the window class and creates the main window (520 by 100 pixels),
-// which writes its status line to the trace; null when the window cannot be
-// created. The controller must outlive it.
+// Registers the window class and creates the main window (520 by 100 pixels
+// at 96 DPI, scaled with its controls and font for the window's DPI), which
+// writes its status line and its progress steps to the trace; null when the
+// window cannot be created. The controller must outlive it.
 HWND CreateMainWindow(HINSTANCE instance, Controller &controller, Trace trace = {});
+
+// Has the window read the controller again and update its controls, from its
+// own thread; safe from any thread, and it works while the window is minimized
+// (which gets no WM_PAINT).
+void RequestRefresh(HWND window);
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "main_window.h"
 #include "tarnwick/updater/texts.h"
 #include "wide_text.h"
 
@@ -65,7 +66,7 @@ const char *AnswerName(int answer, bool dismissed) {
 
 void Win32UserInterface::Invalidate() {
   if (HWND window = window_.load(); window != nullptr) {
-    InvalidateRect(window, nullptr, TRUE);
+    RequestRefresh(window);
   }
 }
 

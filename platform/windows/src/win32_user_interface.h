@@ -19,7 +19,7 @@ class Win32UserInterface final : public UserInterface {
   // The main window; set once, before any worker starts.
   void SetWindow(HWND window) { window_ = window; }
 
-  // InvalidateRect on the main window, whole client area, erased; safe from any thread.
+  // Asks the main window to refresh (RequestRefresh); safe from any thread.
   void Invalidate() override;
 
   // A message box without owner on the calling (prompt) thread, so the main
