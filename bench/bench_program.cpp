@@ -132,15 +132,14 @@ int main(int argc, char **argv) {
   }
   const double host = std::max(0.0, bestRun - bestDevice);
   const double rows = static_cast<double>(scan.rows);
-  const double ratio =
-      (static_cast<double>(recorded.writes) * kSecondsPerExchange + host) /
-      (static_cast<double>(scan.minimumExchanges) * kSecondsPerExchange);
+  const double ratio = (static_cast<double>(recorded.writes) * kSecondsPerExchange + host) /
+                       (static_cast<double>(scan.minimumExchanges) * kSecondsPerExchange);
   const double hostTarget = checksum == sim::ChecksumType::Crc16 ? kHostTargetCrc : kHostTargetSum;
   const bool met = recorded.writes == scan.minimumExchanges && ratio <= kRatioTarget &&
                    host / rows <= hostTarget;
-  std::printf("%-7s %7.2f %-6s %7llu %9llu %9llu %8.3fus %8.3fus %8.3fus %9.6f %s\n",
-              label.c_str(), static_cast<double>(std::filesystem::file_size(image)) / 1e6,
-              checksumName.c_str(), static_cast<unsigned long long>(scan.rows),
+  std::printf("%-7s %7.2f %-6s %7llu %9llu %9llu %8.3fus %8.3fus %8.3fus %9.6f %s\n", label.c_str(),
+              static_cast<double>(std::filesystem::file_size(image)) / 1e6, checksumName.c_str(),
+              static_cast<unsigned long long>(scan.rows),
               static_cast<unsigned long long>(recorded.writes),
               static_cast<unsigned long long>(scan.minimumExchanges), bestRun / rows * 1e6,
               bestDevice / rows * 1e6, host / rows * 1e6, ratio, met ? "met" : "MISSED");

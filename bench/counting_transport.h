@@ -21,7 +21,8 @@ struct RecordedExchange {
 class CountingTransport final : public PacketTransport {
  public:
   // record may be null; it is appended to during the run.
-  explicit CountingTransport(PacketTransport &inner, std::vector<RecordedExchange> *record = nullptr)
+  explicit CountingTransport(PacketTransport &inner,
+                             std::vector<RecordedExchange> *record = nullptr)
       : inner_(inner), record_(record) {}
 
   int32_t Open() override { return inner_.Open(); }

@@ -21,7 +21,7 @@ class IntelHexWriter {
   void FlushData();
 
   std::FILE *out_;
-  uint32_t address_ = 0;       // address of pending_[0]
+  uint32_t address_ = 0;         // address of pending_[0]
   uint32_t upper_ = 0xFFFFFFFF;  // upper 16 bits last announced
   uint8_t pending_[32] = {};
   uint32_t pendingSize_ = 0;

@@ -6,9 +6,9 @@ namespace tarnwick::bootloader {
 
 namespace {
 
-BootloadResult Build(Command command, std::span<const uint8_t> fields, std::span<const uint8_t> data,
-                     uint32_t responseSize, int32_t checksumType, uint8_t *cmdBuf,
-                     uint32_t *cmdSize, uint32_t *resSize) {
+BootloadResult Build(Command command, std::span<const uint8_t> fields,
+                     std::span<const uint8_t> data, uint32_t responseSize, int32_t checksumType,
+                     uint8_t *cmdBuf, uint32_t *cmdSize, uint32_t *resSize) {
   *resSize = responseSize;
   *cmdSize = WritePacket(command, fields, data, checksumType, cmdBuf);
   return Success;

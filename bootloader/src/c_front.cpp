@@ -124,8 +124,8 @@ CYBTLDR_API BootloadResult CyBtldr_SetApplicationStatus(uint8_t appId) {
   return Session().SetApplicationStatus(appId);
 }
 
-CYBTLDR_API BootloadResult CyBtldr_ProgramRow(uint8_t arrayId, uint16_t rowNum,
-                                              const uint8_t *buf, uint16_t size) {
+CYBTLDR_API BootloadResult CyBtldr_ProgramRow(uint8_t arrayId, uint16_t rowNum, const uint8_t *buf,
+                                              uint16_t size) {
   return Session().ProgramRow(arrayId, rowNum, buf, size);
 }
 

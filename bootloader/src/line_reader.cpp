@@ -20,92 +20,92 @@ constexpr size_t kMaxLineChars = LineReader::kLineBufferSize - 1;
 }  // namespace
 
 LineReader::~LineReader() {
-    if (file_ != nullptr) std::fclose(file_);
+  if (file_ != nullptr) std::fclose(file_);
 }
 
 void LineReader::Reset(FILE *file) {
-    file_ = file;
-    ranIntoEnd_ = false;
-    readFailed_ = false;
-    pos_ = 0;
-    len_ = 0;
+  file_ = file;
+  ranIntoEnd_ = false;
+  readFailed_ = false;
+  pos_ = 0;
+  len_ = 0;
 }
 
 // Makes unread bytes available; false at the end of the file or on an error.
 bool LineReader::Fill() {
-    if (pos_ < len_) return true;
-    pos_ = 0;
-    len_ = std::fread(chunk_, 1, kChunkSize, file_);
-    if (len_ == 0 && std::ferror(file_)) readFailed_ = true;
-    return len_ != 0;
+  if (pos_ < len_) return true;
+  pos_ = 0;
+  len_ = std::fread(chunk_, 1, kChunkSize, file_);
+  if (len_ == 0 && std::ferror(file_)) readFailed_ = true;
+  return len_ != 0;
 }
 
 // A CR stored as the last character that fits is still one half of a CR LF
 // pair when an LF follows: the pair counts as a single LF.
 void LineReader::JoinSplitCrLf(char *buffer, size_t stored) {
-    if (stored == 0 || buffer[stored - 1] != '\r') return;
-    if (Fill() && chunk_[pos_] == '\n') {
-        buffer[stored - 1] = '\n';
-        ++pos_;
-    }
-    // The line itself is complete; a read error here shows on the next call.
-    readFailed_ = false;
+  if (stored == 0 || buffer[stored - 1] != '\r') return;
+  if (Fill() && chunk_[pos_] == '\n') {
+    buffer[stored - 1] = '\n';
+    ++pos_;
+  }
+  // The line itself is complete; a read error here shows on the next call.
+  readFailed_ = false;
 }
 
 // Copies the next line (CR LF as LF) into buffer and returns its character
 // count; stops after an LF, at kMaxLineChars or at the end of the file.
 size_t LineReader::CopyLine(char *buffer) {
-    size_t stored = 0;
-    while (stored < kMaxLineChars) {
-        if (!Fill()) {
-            if (!readFailed_) ranIntoEnd_ = true;
-            return stored;
-        }
-        const char *from = chunk_ + pos_;
-        const size_t avail = std::min(len_ - pos_, kMaxLineChars - stored);
-        const void *lf = std::memchr(from, '\n', avail);
-        const size_t n = lf ? static_cast<size_t>(static_cast<const char *>(lf) - from) + 1 : avail;
-        std::memcpy(buffer + stored, from, n);
-        stored += n;
-        pos_ += n;
-        if (lf) {
-            if (stored >= 2 && buffer[stored - 2] == '\r') buffer[--stored - 1] = '\n';
-            return stored;
-        }
+  size_t stored = 0;
+  while (stored < kMaxLineChars) {
+    if (!Fill()) {
+      if (!readFailed_) ranIntoEnd_ = true;
+      return stored;
     }
-    JoinSplitCrLf(buffer, stored);
-    return stored;
+    const char *from = chunk_ + pos_;
+    const size_t avail = std::min(len_ - pos_, kMaxLineChars - stored);
+    const void *lf = std::memchr(from, '\n', avail);
+    const size_t n = lf ? static_cast<size_t>(static_cast<const char *>(lf) - from) + 1 : avail;
+    std::memcpy(buffer + stored, from, n);
+    stored += n;
+    pos_ += n;
+    if (lf) {
+      if (stored >= 2 && buffer[stored - 2] == '\r') buffer[--stored - 1] = '\n';
+      return stored;
+    }
+  }
+  JoinSplitCrLf(buffer, stored);
+  return stored;
 }
 
 BootloadResult LineReader::Open(const char *path) {
-    // Nobody could reach a still-open earlier file again: close it, not leak it.
-    if (file_ != nullptr) std::fclose(file_);
-    FILE *opened = path != nullptr ? std::fopen(path, "rb") : nullptr;
-    Reset(opened);
-    return opened != nullptr ? Success : FileError;
+  // Nobody could reach a still-open earlier file again: close it, not leak it.
+  if (file_ != nullptr) std::fclose(file_);
+  FILE *opened = path != nullptr ? std::fopen(path, "rb") : nullptr;
+  Reset(opened);
+  return opened != nullptr ? Success : FileError;
 }
 
 BootloadResult LineReader::ReadLine(uint32_t *size, char *buffer) {
-    if (size != nullptr) *size = 0;
-    if (file_ == nullptr || ranIntoEnd_ || size == nullptr || buffer == nullptr) {
-        return FileError;
-    }
-    readFailed_ = false;
-    const size_t stored = CopyLine(buffer);
-    buffer[stored] = '\0';
-    // A failed read delivers nothing, whatever it had gathered.
-    if (stored == 0 || readFailed_) return EndOfFile;
-    size_t n = std::strlen(buffer);
-    while (n > 0 && (buffer[n - 1] == '\r' || buffer[n - 1] == '\n')) --n;
-    *size = static_cast<uint32_t>(n);
-    return Success;
+  if (size != nullptr) *size = 0;
+  if (file_ == nullptr || ranIntoEnd_ || size == nullptr || buffer == nullptr) {
+    return FileError;
+  }
+  readFailed_ = false;
+  const size_t stored = CopyLine(buffer);
+  buffer[stored] = '\0';
+  // A failed read delivers nothing, whatever it had gathered.
+  if (stored == 0 || readFailed_) return EndOfFile;
+  size_t n = std::strlen(buffer);
+  while (n > 0 && (buffer[n - 1] == '\r' || buffer[n - 1] == '\n')) --n;
+  *size = static_cast<uint32_t>(n);
+  return Success;
 }
 
 BootloadResult LineReader::Close() {
-    if (file_ == nullptr) return Success;
-    const int closed = std::fclose(file_);
-    Reset(nullptr);
-    return closed == 0 ? Success : FileError;
+  if (file_ == nullptr) return Success;
+  const int closed = std::fclose(file_);
+  Reset(nullptr);
+  return closed == 0 ? Success : FileError;
 }
 
 }  // namespace tarnwick::bootloader

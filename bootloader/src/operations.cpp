@@ -19,10 +19,9 @@ BootloadResult EnterBootloader(const Link &link, uint32_t expSiId, uint8_t expSi
   uint32_t siliconId = 0;
   uint8_t siliconRev = 0;
   uint32_t version = 0;
-  if (BootloadResult result =
-          ExchangeChecked(link.transport, BuildCommand(CreateEnterBootLoaderCmd, link.checksumType),
-                          CyBtldr_ParseEnterBootLoaderCmdResult, &siliconId, &siliconRev,
-                          &version)) {
+  if (BootloadResult result = ExchangeChecked(
+          link.transport, BuildCommand(CreateEnterBootLoaderCmd, link.checksumType),
+          CyBtldr_ParseEnterBootLoaderCmdResult, &siliconId, &siliconRev, &version)) {
     return result;
   }
   if (blVersion != nullptr) *blVersion = version;
@@ -66,10 +65,9 @@ BootloadResult BootloadSession::GetApplicationStatus(uint8_t appId, uint8_t *isV
   if (BootloadResult result = UsableLink(&link)) return result;
   uint8_t valid = 0;
   uint8_t active = 0;
-  if (BootloadResult result =
-          ExchangeChecked(link.transport,
-                          BuildCommand(CreateGetAppStatusCmd, link.checksumType, appId),
-                          CyBtldr_ParseGetAppStatusCmdResult, &valid, &active)) {
+  if (BootloadResult result = ExchangeChecked(
+          link.transport, BuildCommand(CreateGetAppStatusCmd, link.checksumType, appId),
+          CyBtldr_ParseGetAppStatusCmdResult, &valid, &active)) {
     return result;
   }
   if (isValid != nullptr) *isValid = valid;
@@ -118,10 +116,9 @@ BootloadResult BootloadSession::VerifyRow(uint8_t arrayId, uint16_t rowNum, uint
   if (BootloadResult result = UsableLink(&link)) return result;
   if (BootloadResult result = CheckRowRange(rowRanges_, link, arrayId, rowNum)) return result;
   uint8_t deviceChecksum = 0;
-  if (BootloadResult result =
-          ExchangeChecked(link.transport,
-                          BuildCommand(CreateVerifyRowCmd, link.checksumType, arrayId, rowNum),
-                          CyBtldr_ParseVerifyRowCmdResult, &deviceChecksum)) {
+  if (BootloadResult result = ExchangeChecked(
+          link.transport, BuildCommand(CreateVerifyRowCmd, link.checksumType, arrayId, rowNum),
+          CyBtldr_ParseVerifyRowCmdResult, &deviceChecksum)) {
     return result;
   }
   return deviceChecksum == checksum ? Success : ChecksumMismatch;
@@ -148,7 +145,8 @@ BootloadResult BootloadSession::End() {
   const CommandPacket command =
       BuildCommand(CreateExitBootLoaderCmd, link.checksumType, uint8_t{0});
   const BootloaderTransport *transport = link.transport;
-  if (int32_t written = transport->write(command.bytes.data(), static_cast<int32_t>(command.size))) {
+  if (int32_t written =
+          transport->write(command.bytes.data(), static_cast<int32_t>(command.size))) {
     return CommunicationError(written);
   }
   if (int32_t closed = transport->close()) return CommunicationError(closed);

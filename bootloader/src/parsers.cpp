@@ -7,9 +7,7 @@ namespace {
 
 namespace bl = tarnwick::bootloader;
 
-uint16_t ReadU16(const uint8_t *bytes) {
-  return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-}
+uint16_t ReadU16(const uint8_t *bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
 
 uint32_t ReadU24(const uint8_t *bytes) {
   return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
@@ -32,12 +30,9 @@ BootloadResult ParseOneByte(const uint8_t *cmdBuf, uint32_t cmdSize, uint8_t *va
 
 extern "C" {
 
-CYBTLDR_API BootloadResult CyBtldr_ParseEnterBootLoaderCmdResult(const uint8_t *cmdBuf,
-                                                                 uint32_t cmdSize,
-                                                                 uint32_t *siliconId,
-                                                                 uint8_t *siliconRev,
-                                                                 uint32_t *blVersion,
-                                                                 uint8_t *status) {
+CYBTLDR_API BootloadResult
+CyBtldr_ParseEnterBootLoaderCmdResult(const uint8_t *cmdBuf, uint32_t cmdSize, uint32_t *siliconId,
+                                      uint8_t *siliconRev, uint32_t *blVersion, uint8_t *status) {
   const BootloadResult result =
       bl::CheckResponse(cmdBuf, cmdSize, bl::kEnterBootLoaderResponseSize, status);
   if (result != Success) return result;
@@ -52,8 +47,8 @@ CYBTLDR_API BootloadResult CyBtldr_ParseEraseRowCmdResult(const uint8_t *cmdBuf,
   return ParseEmpty(cmdBuf, cmdSize, status);
 }
 
-CYBTLDR_API BootloadResult CyBtldr_ParseProgramRowCmdResult(const uint8_t *cmdBuf,
-                                                            uint32_t cmdSize, uint8_t *status) {
+CYBTLDR_API BootloadResult CyBtldr_ParseProgramRowCmdResult(const uint8_t *cmdBuf, uint32_t cmdSize,
+                                                            uint8_t *status) {
   return ParseEmpty(cmdBuf, cmdSize, status);
 }
 

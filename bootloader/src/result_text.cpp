@@ -6,22 +6,38 @@ namespace {
 
 const char *PlainText(BootloadResult result) {
   switch (result) {
-    case Success: return "success";
-    case FileError: return "file error";
-    case EndOfFile: return "end of file";
-    case LengthError: return "length error";
-    case DataError: return "data error";
-    case MissingRowMarker: return "missing row marker";
-    case DeviceMismatch: return "device mismatch";
-    case VersionMismatch: return "bootloader version mismatch";
-    case ChecksumMismatch: return "checksum mismatch";
-    case ArrayOutOfRange: return "array out of range";
-    case RowOutOfRange: return "row out of range";
-    case ApplicationActive: return "application active";
-    case Aborted: return "aborted";
-    case NoTransport: return "no usable transport";
-    case PacketLengthOutOfRange: return "transport packet length outside 12..512";
-    default: return nullptr;
+    case Success:
+      return "success";
+    case FileError:
+      return "file error";
+    case EndOfFile:
+      return "end of file";
+    case LengthError:
+      return "length error";
+    case DataError:
+      return "data error";
+    case MissingRowMarker:
+      return "missing row marker";
+    case DeviceMismatch:
+      return "device mismatch";
+    case VersionMismatch:
+      return "bootloader version mismatch";
+    case ChecksumMismatch:
+      return "checksum mismatch";
+    case ArrayOutOfRange:
+      return "array out of range";
+    case RowOutOfRange:
+      return "row out of range";
+    case ApplicationActive:
+      return "application active";
+    case Aborted:
+      return "aborted";
+    case NoTransport:
+      return "no usable transport";
+    case PacketLengthOutOfRange:
+      return "transport packet length outside 12..512";
+    default:
+      return nullptr;
   }
 }
 
@@ -33,9 +49,11 @@ extern "C" CYBTLDR_API const char *CyBtldr_ResultText(BootloadResult result) {
   // keeps the returned pointer valid until that thread's next call.
   thread_local char composite[48];
   if (result & CommunicationErrorFlag) {
-    std::snprintf(composite, sizeof composite, "communication error (%d)", static_cast<int>(result));
+    std::snprintf(composite, sizeof composite, "communication error (%d)",
+                  static_cast<int>(result));
   } else if (result & DeviceStatusFlag) {
-    std::snprintf(composite, sizeof composite, "device status 0x%02X", static_cast<unsigned>(result & 0xFF));
+    std::snprintf(composite, sizeof composite, "device status 0x%02X",
+                  static_cast<unsigned>(result & 0xFF));
   } else {
     std::snprintf(composite, sizeof composite, "unknown result %d", static_cast<int>(result));
   }

@@ -51,8 +51,8 @@ BootloadResult CheckApplicationNotActive(BootloadSession &session, BootloadActio
 // The device reports the two's complement of the data sum; the file's row
 // checksum also covers the address and length bytes, so add them back.
 uint8_t ExpectedRowChecksum(const Row &row) {
-  return static_cast<uint8_t>(row.checksum + row.arrayId + (row.rowNum & 0xFF) +
-                              (row.rowNum >> 8) + (row.size & 0xFF) + (row.size >> 8));
+  return static_cast<uint8_t>(row.checksum + row.arrayId + (row.rowNum & 0xFF) + (row.rowNum >> 8) +
+                              (row.size & 0xFF) + (row.size >> 8));
 }
 
 BootloadResult ApplyToRow(BootloadSession &session, BootloadAction action, const Row &row) {

@@ -31,9 +31,8 @@ void ConsoleInterface::DismissQuestion() {
 
 Event ConsoleInterface::WaitForEvent() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] {
-    return interrupted_ || repaintDue_ || question_ == Question::Pending;
-  });
+  changed_.wait(lock,
+                [this] { return interrupted_ || repaintDue_ || question_ == Question::Pending; });
   if (interrupted_) return Event::Interrupt;
   if (question_ == Question::Pending) return Event::Question;
   repaintDue_ = false;

@@ -14,7 +14,8 @@ inline constexpr int kExitUpToDate = 0;      // already up to date, or updated t
 inline constexpr int kExitStartupError = 1;  // the program could not start its run
 inline constexpr int kExitDeclined = 2;      // the update was offered and declined
 inline constexpr int kExitFailed = 3;        // the update failed (the file, or while flashing)
-inline constexpr int kExitStillOutdated = 4; // updated, but the device reports a version that is not current
+inline constexpr int kExitStillOutdated =
+    4;  // updated, but the device reports a version that is not current
 
 inline constexpr const char *kInterruptedDuringUpdate =
     "The update was interrupted; the next run finishes it.";

@@ -45,8 +45,9 @@ int main(int argc, char **argv) {
   bool simulate = false;
   tarnwick::console::SimulatedRun simulated;
   tarnwick::console::RunOptions options;
-  CLI::Option *simulateFlag = app.add_flag(
-      "--simulate", simulate, "Run against the built-in simulated device (a Lorvo with an old version)");
+  CLI::Option *simulateFlag =
+      app.add_flag("--simulate", simulate,
+                   "Run against the built-in simulated device (a Lorvo with an old version)");
   app.add_flag("--simulate-slow", simulated.slow,
                "With --simulate, flash slowly enough to watch (or interrupt) the progress")
       ->needs(simulateFlag);
@@ -55,12 +56,14 @@ int main(int argc, char **argv) {
                  "save it back at the end, so the next run finds it as this one left it. JSON: "
                  "{\"mode\": \"application\"|\"bootloader\", \"version\": N, "
                  "\"flash\": [{\"array\": A, \"row\": R, \"data\": \"<hex>\"}, ...]}")
-      ->type_name("FILE")->needs(simulateFlag);
+      ->type_name("FILE")
+      ->needs(simulateFlag);
   app.add_option("--simulate-fault", simulated.faults,
                  "With --simulate, fail the Nth bootloader packet of the run (1 = Enter "
                  "Bootloader): read@N, write@N, garble@N, status=0xSS@N, silent@N (no answer "
                  "from then on); exit loses the Exit Bootloader packet. Repeatable")
-      ->type_name("KIND@N")->needs(simulateFlag);
+      ->type_name("KIND@N")
+      ->needs(simulateFlag);
   app.add_flag("-y,--yes", options.assumeYes, "Answer the update question with OK without asking");
   app.set_version_flag("--version", std::string("tarnwick-console ") + TARNWICK_VERSION);
   app.footer(kExitCodes);
@@ -79,8 +82,8 @@ int main(int argc, char **argv) {
     }
     tarnwick::LibusbAppModeDevice device;
     const tarnwick::SystemHidApi hid;
-    return tarnwick::console::RunConsole({device, hid, sleeper, folder},
-                                         options, std::cin, std::cout);
+    return tarnwick::console::RunConsole({device, hid, sleeper, folder}, options, std::cin,
+                                         std::cout);
   } catch (const std::exception &error) {
     std::cerr << error.what() << '\n';
     return tarnwick::console::kExitStartupError;

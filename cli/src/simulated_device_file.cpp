@@ -64,8 +64,8 @@ DeviceSnapshot ReadDeviceFile(const std::string &path) {
   try {
     return FromJson(json::parse(in));
   } catch (const std::exception &error) {
-    throw std::runtime_error("The simulated device file " + path + " is not valid: " +
-                             error.what());
+    throw std::runtime_error("The simulated device file " + path +
+                             " is not valid: " + error.what());
   }
 }
 

@@ -30,8 +30,7 @@ int RunSimulated(const SimulatedRun &run, Sleeper &sleeper, const std::string &p
   const HidApi &hid = run.slow ? static_cast<const HidApi &>(slowHid) : setup.hid;
   const int code = RunConsole({setup.appDevice, hid, sleeper, programFolder}, options, in, out);
   if (keep) {
-    WriteDeviceFile(run.deviceFile,
-                    TakeSnapshot(setup.device, sim::DemoDeviceConfig().arrays));
+    WriteDeviceFile(run.deviceFile, TakeSnapshot(setup.device, sim::DemoDeviceConfig().arrays));
   }
   return code;
 }

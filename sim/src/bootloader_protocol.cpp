@@ -108,9 +108,15 @@ void Session::Respond(uint8_t status, std::span<const uint8_t> data) {
   s_.responseLength = n + kFrameOverhead;
   if (Tick(s_.faults.garbleResponse)) {
     switch (s_.faults.garble) {
-      case Garble::StartByte: r[0] = 0x02; break;
-      case Garble::EndByte: r[n + 6] = 0x16; break;
-      case Garble::LengthField: r[2] = static_cast<uint8_t>(r[2] + 1); break;
+      case Garble::StartByte:
+        r[0] = 0x02;
+        break;
+      case Garble::EndByte:
+        r[n + 6] = 0x16;
+        break;
+      case Garble::LengthField:
+        r[2] = static_cast<uint8_t>(r[2] + 1);
+        break;
     }
   }
   s_.responsePending = true;
@@ -155,7 +161,8 @@ void Session::SendData(std::span<const uint8_t> data) {
     s_.rowBufferLength = 0;
     return Respond(kStatusRowTooLong);
   }
-  std::copy(data.begin(), data.end(), s_.rowBuffer.begin() + static_cast<std::ptrdiff_t>(s_.rowBufferLength));
+  std::copy(data.begin(), data.end(),
+            s_.rowBuffer.begin() + static_cast<std::ptrdiff_t>(s_.rowBufferLength));
   s_.rowBufferLength += data.size();
   Respond(0);
 }
@@ -224,22 +231,30 @@ void Session::Execute(uint8_t command, std::span<const uint8_t> data) {
       const uint8_t out[1] = {static_cast<uint8_t>(s_.ApplicationValid() ? 1 : 0)};
       return Respond(0, out);
     }
-    case kGetFlashSize: return GetFlashSize(data);
+    case kGetFlashSize:
+      return GetFlashSize(data);
     case kGetAppStatus:
-    case kSetActiveApp: return AppStatus(command, data[0]);
-    case kEraseRow: return EraseRow(data);
+    case kSetActiveApp:
+      return AppStatus(command, data[0]);
+    case kEraseRow:
+      return EraseRow(data);
     case kSync:
       s_.rowBufferLength = 0;
       return Respond(0);
-    case kSendData: return SendData(data);
-    case kEnter: return Enter();
-    case kProgramRow: return ProgramRow(data);
-    case kVerifyRow: return VerifyRow(data);
+    case kSendData:
+      return SendData(data);
+    case kEnter:
+      return Enter();
+    case kProgramRow:
+      return ProgramRow(data);
+    case kVerifyRow:
+      return VerifyRow(data);
     case kExit:
       // The data byte means nothing to this bootloader; the application
       // checksum alone decides what starts.
       return s_.Restart(s_.ApplicationValid() ? Mode::Application : Mode::Bootloader);
-    default: return Respond(kStatusUnknownCommand);
+    default:
+      return Respond(kStatusUnknownCommand);
   }
 }
 
@@ -257,8 +272,8 @@ void detail::DeviceState::HandlePacket(std::span<const uint8_t> report) {
 
   Session session(*this);
   uint8_t command = frameStatus == 0 ? report[1] : 0;
-  uint8_t status = injected ? faults.statusPacketValue
-                   : frameStatus != 0 ? frameStatus
+  uint8_t status = injected                          ? faults.statusPacketValue
+                   : frameStatus != 0                ? frameStatus
                    : faults.statusCommand == command ? faults.statusCommandValue
                                                      : 0;
   if (status != 0) {

@@ -17,8 +17,6 @@ int32_t SimTransport::Write(std::span<const uint8_t> packet) {
 }
 
 // A device with nothing to say fails the read, as a timed-out one would.
-int32_t SimTransport::Read(std::span<uint8_t> buffer) {
-  return device_.Read(buffer) > 0 ? 0 : -1;
-}
+int32_t SimTransport::Read(std::span<uint8_t> buffer) { return device_.Read(buffer) > 0 ? 0 : -1; }
 
 }  // namespace tarnwick::sim

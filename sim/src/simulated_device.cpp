@@ -102,7 +102,7 @@ void detail::DeviceState::Restart(Mode next) {
 }
 
 void detail::DeviceState::Record(TrafficEntry::Direction direction,
-                                    std::span<const uint8_t> bytes) {
+                                 std::span<const uint8_t> bytes) {
   if (recording) traffic.push_back({direction, std::vector<uint8_t>(bytes.begin(), bytes.end())});
 }
 

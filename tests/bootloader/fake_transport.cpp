@@ -80,7 +80,9 @@ int32_t FakeTransport::Read(std::span<uint8_t> buffer) {
 Bytes FakeDevice::Answer(const Bytes &command) {
   const uint8_t code = command[1];
   const uint8_t status = code == config_.failingCommand ? config_.failingStatus : 0;
-  const auto u16 = [](uint16_t v) { return Bytes{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}; };
+  const auto u16 = [](uint16_t v) {
+    return Bytes{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+  };
   const auto rowKey = [&] {
     return std::make_pair(command[4], static_cast<uint16_t>(command[5] | (command[6] << 8)));
   };

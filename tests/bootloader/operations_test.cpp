@@ -278,16 +278,17 @@ TEST_P(ProgramRowSplitTest, ProgramRow_SplitsRowsLongerThanOnePacket) {
             (Bytes{0x01, 0x03, 0x02}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lengths, ProgramRowSplitTest,
-    ::testing::Values(SplitCase{64, 0, {10}}, SplitCase{64, 53, {63}},
-                      SplitCase{64, 54, {60, 11}}, SplitCase{64, 128, {60, 60, 32}},
-                      SplitCase{64, 256, {60, 60, 60, 60, 54}}, SplitCase{12, 2, {8, 11}},
-                      SplitCase{512, 501, {511}}, SplitCase{512, 502, {508, 11}}),
-    [](const ::testing::TestParamInfo<SplitCase> &param) {
-      return "max" + std::to_string(param.param.maxPacketLength) + "_row" +
-             std::to_string(param.param.rowLength);
-    });
+INSTANTIATE_TEST_SUITE_P(Lengths, ProgramRowSplitTest,
+                         ::testing::Values(SplitCase{64, 0, {10}}, SplitCase{64, 53, {63}},
+                                           SplitCase{64, 54, {60, 11}},
+                                           SplitCase{64, 128, {60, 60, 32}},
+                                           SplitCase{64, 256, {60, 60, 60, 60, 54}},
+                                           SplitCase{12, 2, {8, 11}}, SplitCase{512, 501, {511}},
+                                           SplitCase{512, 502, {508, 11}}),
+                         [](const ::testing::TestParamInfo<SplitCase> &param) {
+                           return "max" + std::to_string(param.param.maxPacketLength) + "_row" +
+                                  std::to_string(param.param.rowLength);
+                         });
 
 TEST_F(OperationsTest, ProgramRow_StopsAtTheFirstFailingSendData) {
   UseDevice({.failingCommand = kSendData, .failingStatus = 0x03});
@@ -339,7 +340,10 @@ const std::vector<std::pair<std::string, Operation>> &LaterOperations() {
   static const uint8_t data[] = {1, 2, 3};
   static const std::vector<std::pair<std::string, Operation>> ops = {
       {"GetApplicationStatus",
-       [](BootloadSession &s) { uint8_t v = 0, a = 0; return s.GetApplicationStatus(0, &v, &a); }},
+       [](BootloadSession &s) {
+         uint8_t v = 0, a = 0;
+         return s.GetApplicationStatus(0, &v, &a);
+       }},
       {"SetApplicationStatus", [](BootloadSession &s) { return s.SetApplicationStatus(0); }},
       {"ProgramRow", [](BootloadSession &s) { return s.ProgramRow(0, 0, data, 3); }},
       {"EraseRow", [](BootloadSession &s) { return s.EraseRow(0, 0); }},

@@ -62,7 +62,8 @@ const std::vector<ParserCase> &Cases() {
          auto id = Unset<uint32_t>();
          auto rev = Unset<uint8_t>();
          auto version = Unset<uint32_t>();
-         const BootloadResult r = CyBtldr_ParseEnterBootLoaderCmdResult(b, n, &id, &rev, &version, s);
+         const BootloadResult r =
+             CyBtldr_ParseEnterBootLoaderCmdResult(b, n, &id, &rev, &version, s);
          *written = Changed(id) || Changed(rev) || Changed(version);
          return r;
        }},
@@ -183,8 +184,9 @@ TEST(ParsersTest, EnterBootLoader_DecodesLittleEndianFields) {
   uint8_t rev = 0;
   uint32_t version = 0;
   uint8_t status = 0xFF;
-  ASSERT_EQ(CyBtldr_ParseEnterBootLoaderCmdResult(response.data(), 15, &id, &rev, &version, &status),
-            Success);
+  ASSERT_EQ(
+      CyBtldr_ParseEnterBootLoaderCmdResult(response.data(), 15, &id, &rev, &version, &status),
+      Success);
   EXPECT_EQ(id, 0x11223344u);
   EXPECT_EQ(rev, 5);
   EXPECT_EQ(version, 0x010221u);
@@ -196,7 +198,8 @@ TEST(ParsersTest, GetFlashSize_DecodesFirstAndLastRow) {
   uint16_t first = 0;
   uint16_t last = 0;
   uint8_t status = 0xFF;
-  ASSERT_EQ(CyBtldr_ParseGetFlashSizeCmdResult(response.data(), 11, &first, &last, &status), Success);
+  ASSERT_EQ(CyBtldr_ParseGetFlashSizeCmdResult(response.data(), 11, &first, &last, &status),
+            Success);
   EXPECT_EQ(first, 16);
   EXPECT_EQ(last, 511);
 }
@@ -206,7 +209,8 @@ TEST(ParsersTest, GetAppStatus_GivesValidityThenActiveByte) {
   uint8_t valid = 0xFF;
   uint8_t active = 0xFF;
   uint8_t status = 0xFF;
-  ASSERT_EQ(CyBtldr_ParseGetAppStatusCmdResult(response.data(), 9, &valid, &active, &status), Success);
+  ASSERT_EQ(CyBtldr_ParseGetAppStatusCmdResult(response.data(), 9, &valid, &active, &status),
+            Success);
   EXPECT_EQ(valid, 0);
   EXPECT_EQ(active, 1);
 }

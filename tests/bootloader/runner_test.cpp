@@ -52,9 +52,7 @@ class RunnerTest : public ::testing::Test {
     progress.clear();
     ProcessSession().Reset();
   }
-  void TearDown() override {
-    ProcessSession().Reset();
-  }
+  void TearDown() override { ProcessSession().Reset(); }
 
   std::string WriteFile(const std::string &name, const std::string &content) {
     const auto path = dir_ / name;
@@ -98,69 +96,135 @@ struct OutcomeCase {
 
 const std::vector<OutcomeCase> &OutcomeTable() {
   static const std::vector<OutcomeCase> cases = {
-      {.name = "file cannot be opened", .content = std::nullopt, .expected = FileError,
+      {.name = "file cannot be opened",
+       .content = std::nullopt,
+       .expected = FileError,
        .endSent = false},
       {.name = "empty file", .content = "", .expected = EndOfFile, .endSent = false},
-      {.name = "header cannot be parsed", .content = "0A1B2C3D\n" + kRow16,
-       .expected = LengthError, .endSent = false},
+      {.name = "header cannot be parsed",
+       .content = "0A1B2C3D\n" + kRow16,
+       .expected = LengthError,
+       .endSent = false},
       {.name = "open fails", .openResult = -1, .expected = -1, .endSent = false},
-      {.name = "Enter Bootloader read fails", .failReadOf = kEnter, .callbackFailure = 4,
-       .expected = CommunicationErrorFlag | 4, .endSent = false},
-      {.name = "other silicon ID", .device = {.siliconId = 0x0A1B2C3E},
-       .expected = DeviceMismatch, .notSent = {kProgramRow}},
-      {.name = "device status on Enter Bootloader", .device = {.failingCommand = kEnter, .failingStatus = 0x0B},
-       .expected = DeviceStatusFlag + 0x0B},
-      {.name = "unsupported bootloader version", .device = {.blVersion = 0x020214},
-       .expected = VersionMismatch, .notSent = {kGetAppStatus}},
-      {.name = "no application status at start or end", .fileName = "fw_1.cyacd",
-       .device = {.firstAppStatus = 5, .laterAppStatus = 5}, .expected = Success,
-       .sent = {kProgramRow, kVerifyRow}, .notSent = {kSetActiveApp, kVerifyChecksum}},
-      {.name = "application status at start: communication failure", .fileName = "fw_1.cyacd",
-       .failWriteOf = kGetAppStatus, .callbackFailure = -1, .expected = -1, .endSent = false},
-      {.name = "application status at start: device status", .fileName = "fw_1.cyacd",
-       .device = {.firstAppStatus = 0x0B}, .expected = DeviceStatusFlag + 0x0B,
+      {.name = "Enter Bootloader read fails",
+       .failReadOf = kEnter,
+       .callbackFailure = 4,
+       .expected = CommunicationErrorFlag | 4,
+       .endSent = false},
+      {.name = "other silicon ID",
+       .device = {.siliconId = 0x0A1B2C3E},
+       .expected = DeviceMismatch,
        .notSent = {kProgramRow}},
-      {.name = "program the active application", .fileName = "fw_1.cyacd",
-       .device = {.appActive = 1}, .expected = ApplicationActive, .notSent = {kProgramRow}},
-      {.name = "erase the active application", .run = CyBtldr_Erase, .fileName = "fw_1.cyacd",
-       .device = {.appActive = 1}, .expected = ApplicationActive, .notSent = {kEraseRow}},
-      {.name = "verify the active application", .run = CyBtldr_Verify, .fileName = "fw_1.cyacd",
-       .content = kHeader + kEmptyRow17, .device = {.appActive = 1}, .expected = Success,
+      {.name = "device status on Enter Bootloader",
+       .device = {.failingCommand = kEnter, .failingStatus = 0x0B},
+       .expected = DeviceStatusFlag + 0x0B},
+      {.name = "unsupported bootloader version",
+       .device = {.blVersion = 0x020214},
+       .expected = VersionMismatch,
+       .notSent = {kGetAppStatus}},
+      {.name = "no application status at start or end",
+       .fileName = "fw_1.cyacd",
+       .device = {.firstAppStatus = 5, .laterAppStatus = 5},
+       .expected = Success,
+       .sent = {kProgramRow, kVerifyRow},
+       .notSent = {kSetActiveApp, kVerifyChecksum}},
+      {.name = "application status at start: communication failure",
+       .fileName = "fw_1.cyacd",
+       .failWriteOf = kGetAppStatus,
+       .callbackFailure = -1,
+       .expected = -1,
+       .endSent = false},
+      {.name = "application status at start: device status",
+       .fileName = "fw_1.cyacd",
+       .device = {.firstAppStatus = 0x0B},
+       .expected = DeviceStatusFlag + 0x0B,
+       .notSent = {kProgramRow}},
+      {.name = "program the active application",
+       .fileName = "fw_1.cyacd",
+       .device = {.appActive = 1},
+       .expected = ApplicationActive,
+       .notSent = {kProgramRow}},
+      {.name = "erase the active application",
+       .run = CyBtldr_Erase,
+       .fileName = "fw_1.cyacd",
+       .device = {.appActive = 1},
+       .expected = ApplicationActive,
+       .notSent = {kEraseRow}},
+      {.name = "verify the active application",
+       .run = CyBtldr_Verify,
+       .fileName = "fw_1.cyacd",
+       .content = kHeader + kEmptyRow17,
+       .device = {.appActive = 1},
+       .expected = Success,
        .sent = {kVerifyRow, kVerifyChecksum}},
-      {.name = "last row without line break", .content = kHeader + ":000010000401020304E2",
-       .expected = FileError, .sent = {kProgramRow}, .notSent = {kVerifyChecksum}},
-      {.name = "empty line among the rows", .content = kHeader + "\n" + kRow16,
-       .expected = LengthError, .notSent = {kProgramRow}},
-      {.name = "empty line at the end", .content = kTwoRows + "\n", .expected = LengthError,
-       .sent = {kProgramRow}, .notSent = {kVerifyChecksum}},
+      {.name = "last row without line break",
+       .content = kHeader + ":000010000401020304E2",
+       .expected = FileError,
+       .sent = {kProgramRow},
+       .notSent = {kVerifyChecksum}},
+      {.name = "empty line among the rows",
+       .content = kHeader + "\n" + kRow16,
+       .expected = LengthError,
+       .notSent = {kProgramRow}},
+      {.name = "empty line at the end",
+       .content = kTwoRows + "\n",
+       .expected = LengthError,
+       .sent = {kProgramRow},
+       .notSent = {kVerifyChecksum}},
       {.name = "row length disagrees with its bytes",
-       .content = kHeader + ":000010000501020304E2\n", .expected = DataError},
-      {.name = "row outside the array", .content = kHeader + ":0000400000C0\n",
-       .expected = RowOutOfRange, .notSent = {kProgramRow}},
+       .content = kHeader + ":000010000501020304E2\n",
+       .expected = DataError},
+      {.name = "row outside the array",
+       .content = kHeader + ":0000400000C0\n",
+       .expected = RowOutOfRange,
+       .notSent = {kProgramRow}},
       {.name = "communication failure while programming",
-       .failWriteOf = kProgramRow, .callbackFailure = -1, .expected = -1, .notSent = {kVerifyRow}},
+       .failWriteOf = kProgramRow,
+       .callbackFailure = -1,
+       .expected = -1,
+       .notSent = {kVerifyRow}},
       {.name = "row verify finds other data", .run = CyBtldr_Verify, .expected = ChecksumMismatch},
-      {.name = "erase all rows", .run = CyBtldr_Erase, .expected = Success,
-       .sent = {kEraseRow}, .notSent = {kProgramRow, kVerifyRow, kVerifyChecksum}},
-      {.name = "program, application checksum valid", .expected = Success,
+      {.name = "erase all rows",
+       .run = CyBtldr_Erase,
+       .expected = Success,
+       .sent = {kEraseRow},
+       .notSent = {kProgramRow, kVerifyRow, kVerifyChecksum}},
+      {.name = "program, application checksum valid",
+       .expected = Success,
        .sent = {kVerifyChecksum}},
       {.name = "program, application checksum not valid",
-       .device = {.applicationChecksumValid = 0}, .expected = ChecksumMismatch},
-      {.name = "verify, bootloader too old for the application check", .run = CyBtldr_Verify,
+       .device = {.applicationChecksumValid = 0},
+       .expected = ChecksumMismatch},
+      {.name = "verify, bootloader too old for the application check",
+       .run = CyBtldr_Verify,
        .content = kHeader + kEmptyRow17,
-       .device = {.blVersion = 0x010213, .applicationChecksumValid = 0}, .expected = Success,
+       .device = {.blVersion = 0x010213, .applicationChecksumValid = 0},
+       .expected = Success,
        .notSent = {kVerifyChecksum}},
-      {.name = "program with application, status fails at the end", .fileName = "fw_1.cyacd",
-       .device = {.laterAppStatus = 0x0B}, .expected = DeviceStatusFlag + 0x0B,
+      {.name = "program with application, status fails at the end",
+       .fileName = "fw_1.cyacd",
+       .device = {.laterAppStatus = 0x0B},
+       .expected = DeviceStatusFlag + 0x0B,
        .notSent = {kSetActiveApp}},
-      {.name = "program with application, not valid afterwards", .fileName = "fw_1.cyacd",
-       .device = {.appValid = 1}, .expected = ChecksumMismatch, .notSent = {kSetActiveApp}},
-      {.name = "program with application, made active", .fileName = "fw_1.cyacd",
-       .expected = Success, .sent = {kSetActiveApp}, .notSent = {kVerifyChecksum}},
-      {.name = "program with application, activation refused", .fileName = "fw_1.cyacd",
-       .device = {.failingCommand = kSetActiveApp, .failingStatus = 3}, .expected = DeviceStatusFlag + 3},
-      {.name = "header only", .content = kHeader, .expected = Success,
-       .sent = {kEnter, kVerifyChecksum}, .notSent = {kProgramRow}},
+      {.name = "program with application, not valid afterwards",
+       .fileName = "fw_1.cyacd",
+       .device = {.appValid = 1},
+       .expected = ChecksumMismatch,
+       .notSent = {kSetActiveApp}},
+      {.name = "program with application, made active",
+       .fileName = "fw_1.cyacd",
+       .expected = Success,
+       .sent = {kSetActiveApp},
+       .notSent = {kVerifyChecksum}},
+      {.name = "program with application, activation refused",
+       .fileName = "fw_1.cyacd",
+       .device = {.failingCommand = kSetActiveApp, .failingStatus = 3},
+       .expected = DeviceStatusFlag + 3},
+      {.name = "header only",
+       .content = kHeader,
+       .expected = Success,
+       .sent = {kEnter, kVerifyChecksum},
+       .notSent = {kProgramRow}},
   };
   return cases;
 }
@@ -175,8 +239,8 @@ TEST_F(RunnerTest, EveryOutcome_EndsTheBootloadAsNeededAndClosesTheFile) {
     fake.openResult = c.openResult;
     if (c.failWriteOf != 0) fake.writeFailureFor[c.failWriteOf] = c.callbackFailure;
     if (c.failReadOf != 0) fake.readFailureFor[c.failReadOf] = c.callbackFailure;
-    const std::string path =
-        c.content ? WriteFile(c.name + "/" + c.fileName, *c.content) : (dir_ / "absent.cyacd").string();
+    const std::string path = c.content ? WriteFile(c.name + "/" + c.fileName, *c.content)
+                                       : (dir_ / "absent.cyacd").string();
 
     EXPECT_EQ(c.run(path.c_str(), fake.record(), nullptr), c.expected);
     EXPECT_EQ(fake.Sent(kExit), c.endSent);
@@ -195,8 +259,8 @@ TEST_F(RunnerTest, EveryOutcome_EndsTheBootloadAsNeededAndClosesTheFile) {
 
 TEST_F(RunnerTest, Program_WritesThenVerifiesEachRowInFileOrderAndReportsProgress) {
   UseDevice();
-  const std::string path = WriteFile("fw.cyacd", kHeader + ":0200050001995F\n" + kRow16 +
-                                                     ":01000300010FEC\n");
+  const std::string path =
+      WriteFile("fw.cyacd", kHeader + ":0200050001995F\n" + kRow16 + ":01000300010FEC\n");
   EXPECT_EQ(CyBtldr_Program(path.c_str(), fake_.record(), RecordProgress), Success);
   std::vector<uint8_t> codes;
   for (const Bytes &p : fake_.writes) {
@@ -235,7 +299,7 @@ TEST_F(RunnerTest, Abort_BeforeARunIsClearedByTheRunsStart) {
 
 TEST_F(RunnerTest, ApplicationNumber_ComesFromTheLastUnderscoreOfThePath) {
   const std::vector<std::pair<std::string, int>> cases = {
-      {"fw_1.cyacd", 0}, {"fw_A.cyacd", 9}, {"tools_1.x/fw.cyacd", 0},
+      {"fw_1.cyacd", 0},  {"fw_A.cyacd", 9},   {"tools_1.x/fw.cyacd", 0},
       {"fw_0.cyacd", -1}, {"fw_12.cyacd", -1}, {"fw.cyacd", -1}};
   for (const auto &[name, app] : cases) {
     FakeTransport &fake = fake_;

@@ -19,7 +19,6 @@
 namespace tarnwick::console {
 namespace {
 
-
 constexpr uint8_t kExitBootloaderCommand = 0x3B;
 
 // Raises the interruption as the Nth bootloader packet goes out, mid-flash.
@@ -61,7 +60,8 @@ class ConsoleInterruptTest : public ::testing::Test {
     tools::WriteCyacd(image, temp_.path() / "Lorvo.cyacd");
   }
 
-  int Run(sim::SimulatedSetup &setup, const HidApi &hid, Interruption *interruption, std::string &output) {
+  int Run(sim::SimulatedSetup &setup, const HidApi &hid, Interruption *interruption,
+          std::string &output) {
     testing_support::YieldingSleeper sleeper;
     std::istringstream in;
     std::ostringstream out;

@@ -66,8 +66,10 @@ TEST_P(ConsoleRunTest, EndsWithTheOutcomeOfTheRun) {
   ::testing::internal::GetCapturedStderr();
   const std::string output = out.str();
   EXPECT_EQ(code, c.exitCode) << output;
-  // The monitor may find the device before the first paint, so the install line is not always shown.
-  EXPECT_NE(output.find("Device update available\nClick OK to start updating [y/N] "), std::string::npos)
+  // The monitor may find the device before the first paint, so the install line is not always
+  // shown.
+  EXPECT_NE(output.find("Device update available\nClick OK to start updating [y/N] "),
+            std::string::npos)
       << output;
   EXPECT_EQ(LastLine(output).rfind(c.lastLine, 0), 0u) << output;
 }
@@ -75,8 +77,10 @@ TEST_P(ConsoleRunTest, EndsWithTheOutcomeOfTheRun) {
 INSTANTIATE_TEST_SUITE_P(
     Runs, ConsoleRunTest,
     ::testing::Values(
-        RunCase{"YesTyped", "y\n", false, 0x0303, kExitUpToDate, "Device with version 7.7.1 is up to date!"},
-        RunCase{"AssumeYes", "", true, 0x00C9, kExitUpToDate, "Device with version 2.0.1 is up to date!"},
+        RunCase{"YesTyped", "y\n", false, 0x0303, kExitUpToDate,
+                "Device with version 7.7.1 is up to date!"},
+        RunCase{"AssumeYes", "", true, 0x00C9, kExitUpToDate,
+                "Device with version 2.0.1 is up to date!"},
         RunCase{"NoTyped", "n\n", false, 0x0303, kExitDeclined, kQuestionLine},
         RunCase{"EndOfInputIsCancel", "", false, 0x0303, kExitDeclined, kQuestionLine},
         RunCase{"AnythingElseIsCancel", "ok\n", false, 0x0303, kExitDeclined, kQuestionLine},
@@ -103,10 +107,8 @@ TEST(ProgressBar, FillsInProportionAndClampsOddCounts) {
     int width;
     const char *bar;
   } cases[] = {
-      {0, 256, 4, "[    ] 0/256 rows"},
-      {128, 256, 4, "[##  ] 128/256 rows"},
-      {256, 256, 4, "[####] 256/256 rows"},
-      {300, 256, 4, "[####] 300/256 rows"},
+      {0, 256, 4, "[    ] 0/256 rows"},     {128, 256, 4, "[##  ] 128/256 rows"},
+      {256, 256, 4, "[####] 256/256 rows"}, {300, 256, 4, "[####] 300/256 rows"},
       {5, 0, 4, "[####] 5/0 rows"},
   };
   for (const auto &c : cases) EXPECT_EQ(ProgressBar(c.done, c.total, c.width), c.bar);

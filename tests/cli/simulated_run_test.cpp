@@ -109,13 +109,15 @@ TEST_F(SimulatedRunTest, FailedRunIsNeverUpToDateAndTheNextRunRepairsIt) {
       {"VerifyChecksumRefused", {"status=0x0A@" + std::to_string(packets - 1)}, goodFile},
       {"ExitBootloaderLost", {"exit"}, goodFile, kNotStarted},
       {"FirmwareMissing", {}, [this] { fs::remove(firmware_); }},
-      {"BadRowChecksum", {},
+      {"BadRowChecksum",
+       {},
        [this] {
          tools::CyacdOptions image = Image();
          image.faults.badChecksumRow = 3;
          tools::WriteCyacd(image, firmware_);
        }},
-      {"TrailingBlankLine", {},
+      {"TrailingBlankLine",
+       {},
        [this] {
          tools::WriteCyacd(Image(), firmware_);
          std::ofstream(firmware_, std::ios::app) << "\n";

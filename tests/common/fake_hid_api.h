@@ -27,7 +27,9 @@ class FakeHidApi final : public HidApi {
   mutable int listsFreed = 0;
 
   // The handle OpenPath gives out.
-  hid_device *device() const { return reinterpret_cast<hid_device *>(const_cast<FakeHidApi *>(this)); }
+  hid_device *device() const {
+    return reinterpret_cast<hid_device *>(const_cast<FakeHidApi *>(this));
+  }
 
   hid_device_info *Enumerate(unsigned short, unsigned short) const override {
     hid_device_info *head = nullptr;

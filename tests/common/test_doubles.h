@@ -70,9 +70,8 @@ class RecordingUi final : public UserInterface {
   // came); false only when nothing happens for a very long time (a hang).
   bool WaitBeyond(int seen, int questionsSeen) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(60), [&] {
-      return invalidations_ > seen || questions_ > questionsSeen;
-    });
+    return changed_.wait_for(lock, std::chrono::seconds(60),
+                             [&] { return invalidations_ > seen || questions_ > questionsSeen; });
   }
 
   // Waits for DismissQuestion (the stop sequence calls it before joining the prompt).

@@ -39,8 +39,8 @@ class RunnerOverSimTest : public ::testing::TestWithParam<RunCase> {
     const RunCase &c = GetParam();
     image_.arrays = c.arrays;
     image_.rowSize = c.rowSize;
-    image_.checksum =
-        c.checksum == ChecksumType::Crc16 ? tools::HeaderChecksum::Crc16 : tools::HeaderChecksum::Sum;
+    image_.checksum = c.checksum == ChecksumType::Crc16 ? tools::HeaderChecksum::Crc16
+                                                        : tools::HeaderChecksum::Sum;
     image_.appVersion = 0x0303;
     image_.seed = c.rowSize;
 
@@ -117,12 +117,13 @@ TEST_P(RunnerOverSimTest, ProgramVerifyErase_LeaveTheFlashAsTheImageSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Images, RunnerOverSimTest,
-    ::testing::Values(RunCase{"OneArray64Sum", kOneArray, 64, ChecksumType::Sum, "image.cyacd"},
-                      RunCase{"OneArray128Crc", kOneArray, 128, ChecksumType::Crc16, "image.cyacd"},
-                      RunCase{"OneArray256Sum", kOneArray, 256, ChecksumType::Sum, "image.cyacd"},
-                      RunCase{"FourArrays64Crc", kFourArrays, 64, ChecksumType::Crc16, "image.cyacd"},
-                      RunCase{"FourArrays128Sum", kFourArrays, 128, ChecksumType::Sum, "image.cyacd"},
-                      RunCase{"FourArrays256Crc", kFourArrays, 256, ChecksumType::Crc16, "image.cyacd"}),
+    ::testing::Values(
+        RunCase{"OneArray64Sum", kOneArray, 64, ChecksumType::Sum, "image.cyacd"},
+        RunCase{"OneArray128Crc", kOneArray, 128, ChecksumType::Crc16, "image.cyacd"},
+        RunCase{"OneArray256Sum", kOneArray, 256, ChecksumType::Sum, "image.cyacd"},
+        RunCase{"FourArrays64Crc", kFourArrays, 64, ChecksumType::Crc16, "image.cyacd"},
+        RunCase{"FourArrays128Sum", kFourArrays, 128, ChecksumType::Sum, "image.cyacd"},
+        RunCase{"FourArrays256Crc", kFourArrays, 256, ChecksumType::Crc16, "image.cyacd"}),
     CaseName);
 
 using ApplicationNumberRunTest = RunnerOverSimTest;
@@ -142,10 +143,10 @@ TEST_P(ApplicationNumberRunTest, Program_MakesTheApplicationActiveAndEraseRefuse
   ExpectFlashHolds(true);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Images, ApplicationNumberRunTest,
-    ::testing::Values(RunCase{"Application0", kOneArray, 128, ChecksumType::Sum, "image_1.cyacd"}),
-    CaseName);
+INSTANTIATE_TEST_SUITE_P(Images, ApplicationNumberRunTest,
+                         ::testing::Values(RunCase{"Application0", kOneArray, 128,
+                                                   ChecksumType::Sum, "image_1.cyacd"}),
+                         CaseName);
 
 }  // namespace
 }  // namespace tarnwick::sim

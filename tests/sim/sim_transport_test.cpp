@@ -86,7 +86,8 @@ TEST_F(SimTransportTest, ProgramRow_SplitsRowsLongerThanOnePacket) {
       {53, {{kProgramRow, 63}}},
       {54, {{kSendData, 60}, {kProgramRow, 11}}},
       {128, {{kSendData, 60}, {kSendData, 60}, {kProgramRow, 32}}},
-      {256, {{kSendData, 60}, {kSendData, 60}, {kSendData, 60}, {kSendData, 60}, {kProgramRow, 54}}},
+      {256,
+       {{kSendData, 60}, {kSendData, 60}, {kSendData, 60}, {kSendData, 60}, {kProgramRow, 54}}},
   };
   for (const Case &c : cases) {
     Use(BootloaderDevice({FlashArray{0, 0, 3, 256}}));
@@ -135,10 +136,8 @@ TEST_F(SimTransportTest, Start_ChecksIdentityWithDeviceMismatchBeforeVersionMism
     BootloadResult expected;
   };
   const Case cases[] = {
-      {0x1E9602A9, 0x00, 0x020000, DeviceMismatch},
-      {0x1E9602A8, 0x01, 0x000000, DeviceMismatch},
-      {0x1E9602A8, 0x00, 0x020000, VersionMismatch},
-      {0x1E9602A8, 0x00, 0x00FFFF, VersionMismatch},
+      {0x1E9602A9, 0x00, 0x020000, DeviceMismatch},  {0x1E9602A8, 0x01, 0x000000, DeviceMismatch},
+      {0x1E9602A8, 0x00, 0x020000, VersionMismatch}, {0x1E9602A8, 0x00, 0x00FFFF, VersionMismatch},
       {0x1E9602A8, 0x00, 0x01FFFF, Success},
   };
   for (const Case &c : cases) {
@@ -172,8 +171,10 @@ TEST_F(SimTransportTest, DeviceFaults_BecomeTheirResults) {
   const Case cases[] = {
       {"status", [](SimulatedDevice &d) { d.AnswerStatusToCommand(0x3A, 0x0B); }, 0x400B},
       {"end byte", [](SimulatedDevice &d) { d.GarbleNthResponse(1, Garble::EndByte); }, DataError},
-      {"start byte", [](SimulatedDevice &d) { d.GarbleNthResponse(1, Garble::StartByte); }, DataError},
-      {"length", [](SimulatedDevice &d) { d.GarbleNthResponse(1, Garble::LengthField); }, DataError},
+      {"start byte", [](SimulatedDevice &d) { d.GarbleNthResponse(1, Garble::StartByte); },
+       DataError},
+      {"length", [](SimulatedDevice &d) { d.GarbleNthResponse(1, Garble::LengthField); },
+       DataError},
       {"silent", [](SimulatedDevice &d) { d.GoSilentAtNthPacket(1); }, -1},
       {"read", [](SimulatedDevice &d) { d.FailNthRead(1); }, -1},
       {"write", [](SimulatedDevice &d) { d.FailNthWrite(1); }, -1},

@@ -34,9 +34,24 @@ Bytes Ok(const Bytes &data, ChecksumType type = ChecksumType::Sum) {
 }
 
 Bytes Descriptor(uint16_t version) {
-  return {0x12, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x40, 0x2E, 0x7C, 0x19, 0x00,
-          static_cast<uint8_t>(version & 0xFF), static_cast<uint8_t>(version >> 8),
-          0x01, 0x02, 0x00, 0x01};
+  return {0x12,
+          0x01,
+          0x00,
+          0x02,
+          0x00,
+          0x00,
+          0x00,
+          0x40,
+          0x2E,
+          0x7C,
+          0x19,
+          0x00,
+          static_cast<uint8_t>(version & 0xFF),
+          static_cast<uint8_t>(version >> 8),
+          0x01,
+          0x02,
+          0x00,
+          0x01};
 }
 
 Bytes Pattern(size_t n, uint8_t seed) {
@@ -76,9 +91,11 @@ class SimulatedDeviceTest : public ::testing::Test {
   Bytes ProgramRow(uint8_t arrayId, uint16_t row, const Bytes &data) {
     size_t offset = 0;
     for (; data.size() - offset > 53; offset += 53)
-      EXPECT_EQ(Exchange(Packet(kSendData, Bytes(data.begin() + offset, data.begin() + offset + 53))),
-                Ok({}));
-    return Exchange(Packet(kProgramRow, RowArgs(arrayId, row, Bytes(data.begin() + offset, data.end()))));
+      EXPECT_EQ(
+          Exchange(Packet(kSendData, Bytes(data.begin() + offset, data.begin() + offset + 53))),
+          Ok({}));
+    return Exchange(
+        Packet(kProgramRow, RowArgs(arrayId, row, Bytes(data.begin() + offset, data.end()))));
   }
 
   void EnumerateUntilPresent() {
@@ -188,7 +205,8 @@ TEST_F(SimulatedDeviceTest, RowCommands_RefuseRowsOutsideTheFlash) {
   for (uint8_t command : {kProgramRow, kEraseRow, kVerifyRow}) {
     EXPECT_EQ(Exchange(Packet(command, RowArgs(2, 0x000F))), StatusOnly(kStatusBadRow)) << +command;
     EXPECT_EQ(Exchange(Packet(command, RowArgs(2, 0x0020))), StatusOnly(kStatusBadRow)) << +command;
-    EXPECT_EQ(Exchange(Packet(command, RowArgs(3, 0x0010))), StatusOnly(kStatusBadArray)) << +command;
+    EXPECT_EQ(Exchange(Packet(command, RowArgs(3, 0x0010))), StatusOnly(kStatusBadArray))
+        << +command;
   }
   EXPECT_EQ(ProgramRow(0, 0x000F, Pattern(64, 0)), Ok({}));  // the last row exists
 }
@@ -386,7 +404,8 @@ TEST_F(SimulatedDeviceTest, Traffic_RecordsPacketsAsFramedAndResponsesInOrder) {
 }
 
 TEST(SimulatedDeviceConfig, RejectsImpossibleFlashLayouts) {
-  for (FlashArray bad : {FlashArray{0, 0, 0, 0}, FlashArray{0, 5, 4, 64}, FlashArray{0, 0, 0, 513}}) {
+  for (FlashArray bad :
+       {FlashArray{0, 0, 0, 0}, FlashArray{0, 5, 4, 64}, FlashArray{0, 0, 0, 513}}) {
     DeviceConfig c;
     c.arrays = {bad};
     EXPECT_THROW(SimulatedDevice{c}, std::invalid_argument);

@@ -15,29 +15,29 @@ using tarnwick::testing::ReadImage;
 namespace demo = tarnwick::sim::demo;
 
 struct DemoModel {
-    const char *file;
-    uint16_t appProductId;
+  const char *file;
+  uint16_t appProductId;
 };
 
 class DemoFirmware : public ::testing::TestWithParam<DemoModel> {};
 
 TEST_P(DemoFirmware, MatchesTheSimulatedDemoDevice) {
-    const std::string path = (std::filesystem::path(DEMO_FIRMWARE_DIR) / GetParam().file).string();
-    const tarnwick::FirmwareImageSummary summary(path);
-    const auto image = ReadImage(path);
-    ASSERT_EQ(image.headerResult, Success);
-    EXPECT_EQ(image.siliconId, demo::kSiliconId);
-    EXPECT_EQ(image.siliconRev, demo::kSiliconRevision);
-    EXPECT_EQ(image.checksumType, demo::kChecksumType);
-    ASSERT_EQ(image.rows.size(), demo::kLastRow - demo::kFirstRow + 1u);
-    EXPECT_EQ(summary.rowCount(), static_cast<int32_t>(image.rows.size()));
-    for (size_t i = 0; i < image.rows.size(); ++i) {
-        ASSERT_EQ(image.rows[i].arrayId, demo::kArrayId);
-        ASSERT_EQ(image.rows[i].rowNum, demo::kFirstRow + i);
-        ASSERT_EQ(image.rows[i].data.size(), demo::kRowSize);
-    }
-    const auto descriptor = tarnwick::AppDeviceDescriptor(GetParam().appProductId, 0x0303);
-    EXPECT_TRUE(std::equal(descriptor.begin(), descriptor.end(), image.rows[0].data.begin()));
+  const std::string path = (std::filesystem::path(DEMO_FIRMWARE_DIR) / GetParam().file).string();
+  const tarnwick::FirmwareImageSummary summary(path);
+  const auto image = ReadImage(path);
+  ASSERT_EQ(image.headerResult, Success);
+  EXPECT_EQ(image.siliconId, demo::kSiliconId);
+  EXPECT_EQ(image.siliconRev, demo::kSiliconRevision);
+  EXPECT_EQ(image.checksumType, demo::kChecksumType);
+  ASSERT_EQ(image.rows.size(), demo::kLastRow - demo::kFirstRow + 1u);
+  EXPECT_EQ(summary.rowCount(), static_cast<int32_t>(image.rows.size()));
+  for (size_t i = 0; i < image.rows.size(); ++i) {
+    ASSERT_EQ(image.rows[i].arrayId, demo::kArrayId);
+    ASSERT_EQ(image.rows[i].rowNum, demo::kFirstRow + i);
+    ASSERT_EQ(image.rows[i].data.size(), demo::kRowSize);
+  }
+  const auto descriptor = tarnwick::AppDeviceDescriptor(GetParam().appProductId, 0x0303);
+  EXPECT_TRUE(std::equal(descriptor.begin(), descriptor.end(), image.rows[0].data.begin()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, DemoFirmware,
@@ -45,8 +45,8 @@ INSTANTIATE_TEST_SUITE_P(Models, DemoFirmware,
                                            DemoModel{"Tamble.cyacd", 0x001B},
                                            DemoModel{"Kestrin.cyacd", 0x0025}),
                          [](const auto &p) {
-                             std::string name = p.param.file;
-                             return name.substr(0, name.find('.'));
+                           std::string name = p.param.file;
+                           return name.substr(0, name.find('.'));
                          });
 
 }  // namespace

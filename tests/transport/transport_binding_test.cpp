@@ -34,7 +34,9 @@ class RecordingTransport final : public PacketTransport {
 
 class RecordingSink final : public RowProgressSink {
  public:
-  void RowDone(uint8_t arrayId, uint16_t rowNumber) override { rows.emplace_back(arrayId, rowNumber); }
+  void RowDone(uint8_t arrayId, uint16_t rowNumber) override {
+    rows.emplace_back(arrayId, rowNumber);
+  }
   std::vector<std::pair<uint8_t, uint16_t>> rows;
 };
 

@@ -26,10 +26,10 @@ namespace tarnwick {
 namespace {
 
 namespace fs = std::filesystem;
+using tarnwick::testing::TempFolder;
 using testing_support::Answer;
 using testing_support::RecordingUi;
 using testing_support::YieldingSleeper;
-using tarnwick::testing::TempFolder;
 
 constexpr const char *kInstall =
     "Please install the update driver, then plug in Kestrin, Lorvo or Tamble.";
@@ -44,7 +44,9 @@ tools::CyacdOptions DemoImage(uint16_t version) {
 
 class ControllerTest : public ::testing::Test {
  protected:
-  void WriteFirmware(uint16_t version) { tools::WriteCyacd(DemoImage(version), folder.path() / "Lorvo.cyacd"); }
+  void WriteFirmware(uint16_t version) {
+    tools::WriteCyacd(DemoImage(version), folder.path() / "Lorvo.cyacd");
+  }
 
   using HidOverBus = std::function<std::unique_ptr<HidApi>(sim::SimulatedBus &)>;
 
@@ -53,9 +55,10 @@ class ControllerTest : public ::testing::Test {
     setup = std::make_unique<sim::SimulatedSetup>(options);
     hid = hidOverBus ? hidOverBus(setup->bus) : nullptr;
     ui = std::make_unique<RecordingUi>(answer);
-    controller = std::make_unique<Controller>(
-        Platform{setup->appDevice, hid != nullptr ? *hid : setup->hid, sleeper, folder.withSeparator()},
-        *ui);
+    controller =
+        std::make_unique<Controller>(Platform{setup->appDevice, hid != nullptr ? *hid : setup->hid,
+                                              sleeper, folder.withSeparator()},
+                                     *ui);
     controller->Start();
   }
 
@@ -73,7 +76,8 @@ class ControllerTest : public ::testing::Test {
     }
   }
   std::string PaintUntilOutcome() {
-    return PaintUntil([this](const std::string &) { return controller->outcome() != Outcome::Running; });
+    return PaintUntil(
+        [this](const std::string &) { return controller->outcome() != Outcome::Running; });
   }
 
   TempFolder folder{"tarnwick-updater"};
@@ -214,7 +218,8 @@ class ExitLosingHidApi final : public sim::SimulatedHidApi {
 
 TEST_F(ControllerTest, ApplicationThatNeverStartsEndsTheRunWithWhatToDo) {
   WriteFirmware(0x0303);
-  Make(Answer::Ok, {}, [](sim::SimulatedBus &bus) { return std::make_unique<ExitLosingHidApi>(bus); });
+  Make(Answer::Ok, {},
+       [](sim::SimulatedBus &bus) { return std::make_unique<ExitLosingHidApi>(bus); });
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(PaintUntilOutcome(), texts::kNoApplication);
   controller->StopWorkers();
@@ -231,14 +236,14 @@ class RefusingHidApi final : public sim::SimulatedHidApi {
 
 TEST_F(ControllerTest, BootloaderThatCannotBeOpenedIsReportedWithoutEndingTheProcess) {
   WriteFirmware(0x0303);
-  Make(Answer::Ok, {.startInBootloader = true}, [](sim::SimulatedBus &bus) {
-    return std::make_unique<RefusingHidApi>(bus);
-  });
+  Make(Answer::Ok, {.startInBootloader = true},
+       [](sim::SimulatedBus &bus) { return std::make_unique<RefusingHidApi>(bus); });
   ::testing::internal::CaptureStderr();
   const std::string line = PaintUntilOutcome();
   controller->StopWorkers();
-  EXPECT_EQ(line, "Firmware update failed: Error opening HID device sim:0. Unplug the device, plug "
-                  "it in again and start the updater again.");
+  EXPECT_EQ(line,
+            "Firmware update failed: Error opening HID device sim:0. Unplug the device, plug "
+            "it in again and start the updater again.");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error opening HID device sim:0\n");
   EXPECT_EQ(controller->outcome(), Outcome::Failed);
 }
@@ -254,16 +259,16 @@ class PermissionRefusingHidApi final : public sim::SimulatedHidApi {
 
 TEST_F(ControllerTest, BootloaderThatThisUserMayNotOpenGetsTheUdevRuleFix) {
   WriteFirmware(0x0303);
-  Make(Answer::Ok, {.startInBootloader = true}, [](sim::SimulatedBus &bus) {
-    return std::make_unique<PermissionRefusingHidApi>(bus);
-  });
+  Make(Answer::Ok, {.startInBootloader = true},
+       [](sim::SimulatedBus &bus) { return std::make_unique<PermissionRefusingHidApi>(bus); });
   ::testing::internal::CaptureStderr();
   const std::string line = PaintUntilOutcome();
   controller->StopWorkers();
   ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(line, "Firmware update failed: Error opening HID device sim:0: this user may not open "
-                  "it. Install the udev rule (from the package or cmake --install), then plug the "
-                  "device in again.");
+  EXPECT_EQ(line,
+            "Firmware update failed: Error opening HID device sim:0: this user may not open "
+            "it. Install the udev rule (from the package or cmake --install), then plug the "
+            "device in again.");
   EXPECT_EQ(controller->outcome(), Outcome::Failed);
 }
 
@@ -276,7 +281,8 @@ struct FailureCase {
 
 void PrintTo(const FailureCase &c, std::ostream *out) { *out << c.name; }
 
-class FailingUpdateTest : public ControllerTest, public ::testing::WithParamInterface<FailureCase> {};
+class FailingUpdateTest : public ControllerTest,
+                          public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(FailingUpdateTest, IsShownAsFailedAndNamedOnStderr) {
   WriteFirmware(0x0303);
@@ -296,9 +302,10 @@ TEST_P(FailingUpdateTest, IsShownAsFailedAndNamedOnStderr) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, FailingUpdateTest,
     ::testing::Values(
-        FailureCase{"SilentDevice", [](sim::SimulatedDevice &d) { d.GoSilentAtNthPacket(4); },
-                    "USB HID Read Failure: timed out",
-                    "the USB link to the device failed (USB HID Read Failure: timed out after 5 s)"},
+        FailureCase{
+            "SilentDevice", [](sim::SimulatedDevice &d) { d.GoSilentAtNthPacket(4); },
+            "USB HID Read Failure: timed out",
+            "the USB link to the device failed (USB HID Read Failure: timed out after 5 s)"},
         FailureCase{"ErrorStatus",
                     [](sim::SimulatedDevice &d) { d.AnswerStatusToCommand(0x39, 0x0A); },
                     "device status 0x0A", "the device reported an error (device status 0x0A)"},
@@ -390,9 +397,8 @@ class GatedHidApi final : public sim::SimulatedHidApi {
 
 TEST_F(ControllerTest, StopDuringAnUpdateLetsTheJobFinishAndSkipsTheFinalSearch) {
   WriteFirmware(0x0303);
-  Make(Answer::Ok, {.startInBootloader = true}, [](sim::SimulatedBus &bus) {
-    return std::make_unique<GatedHidApi>(bus);
-  });
+  Make(Answer::Ok, {.startInBootloader = true},
+       [](sim::SimulatedBus &bus) { return std::make_unique<GatedHidApi>(bus); });
   gate.writes = 0;
   gate.held = false;
   gate.ui = ui.get();

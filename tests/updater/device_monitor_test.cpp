@@ -42,9 +42,24 @@ DescriptorRead GoodDescriptor(uint16_t bcdDevice) {
   DescriptorRead read;
   read.callSucceeded = true;
   read.lengthReceived = 18;
-  read.bytes = {0x12, 0x01, 0x00, 0x02, 0, 0, 0, 0x40, 0x2E, 0x7C, 0x19, 0x00,
-                static_cast<uint8_t>(bcdDevice & 0xFF), static_cast<uint8_t>(bcdDevice >> 8),
-                1, 2, 0, 1};
+  read.bytes = {0x12,
+                0x01,
+                0x00,
+                0x02,
+                0,
+                0,
+                0,
+                0x40,
+                0x2E,
+                0x7C,
+                0x19,
+                0x00,
+                static_cast<uint8_t>(bcdDevice & 0xFF),
+                static_cast<uint8_t>(bcdDevice >> 8),
+                1,
+                2,
+                0,
+                1};
   return read;
 }
 
@@ -98,7 +113,8 @@ TEST_F(DeviceMonitorTest, BadDescriptorReadPrintsTheErrorLineAndReleases) {
     testing::internal::CaptureStderr();
     RunDeviceMonitor(ctx);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(texts::kDeviceUnreachable) + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string(texts::kDeviceUnreachable) + "\n");
     EXPECT_EQ(device.releases, 1);
     // Not marked found, so no question is asked about it; the failure says what to do.
     EXPECT_EQ(fresh.deviceState, -1);

@@ -38,26 +38,32 @@ TEST_P(RunnerFailureTest, NamesTheReasonAndWhatToDo) {
 INSTANTIATE_TEST_SUITE_P(
     Results, RunnerFailureTest,
     ::testing::Values(
-        RunnerCase{"ReadTimeOut", CommunicationErrorFlag, "USB HID Read Failure: timed out after 5 s",
-                   3,
+        RunnerCase{"ReadTimeOut", CommunicationErrorFlag,
+                   "USB HID Read Failure: timed out after 5 s", 3,
                    std::string("Firmware update failed: the USB link to the device failed (USB HID "
-                               "Read Failure: timed out after 5 s). ") + kReplug},
+                               "Read Failure: timed out after 5 s). ") +
+                       kReplug},
         // Line 1 is the header, so the fourth row is line 5.
-        RunnerCase{"BadRowLine", DataError, "", 3,
-                   std::string("Firmware update failed: data error in line 5 of the firmware file. ") +
-                       kReinstall},
+        RunnerCase{
+            "BadRowLine", DataError, "", 3,
+            std::string("Firmware update failed: data error in line 5 of the firmware file. ") +
+                kReinstall},
         RunnerCase{"FirstRowLine", MissingRowMarker, "", 0,
                    std::string("Firmware update failed: missing row marker in line 2 of the "
-                               "firmware file. ") + kReinstall},
+                               "firmware file. ") +
+                       kReinstall},
         // After the last row, a checksum mismatch is the application's, not a line's.
         RunnerCase{"ChecksumAfterLastRow", ChecksumMismatch, "", 10,
                    std::string("Firmware update failed: checksum mismatch. ") + kReinstall},
         RunnerCase{"OtherChip", DeviceMismatch, "", 0,
                    std::string("Firmware update failed: the firmware file is not for this device "
-                               "(device mismatch). ") + kReinstall},
-        RunnerCase{"DeviceStatus", DeviceStatusFlag | 0x0A, "", 2,
-                   std::string("Firmware update failed: the device reported an error (device status "
-                               "0x0A). ") + kReplug},
+                               "(device mismatch). ") +
+                       kReinstall},
+        RunnerCase{
+            "DeviceStatus", DeviceStatusFlag | 0x0A, "", 2,
+            std::string("Firmware update failed: the device reported an error (device status "
+                        "0x0A). ") +
+                kReplug},
         // A communication error without the link's words falls back to the result's name.
         RunnerCase{"NoTransport", NoTransport, "", 0,
                    std::string("Firmware update failed: no usable transport. ") + kReplug}),
@@ -65,15 +71,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FailureLineFor, FileErrorNamesTheFileAndAdvisesReinstalling) {
   const std::runtime_error error("Could not open file: /opt/tarnwick/Lorvo.cyacd");
-  EXPECT_EQ(FailureLineFor(error, 0, 0),
-            std::string("Firmware update failed: Could not open file: /opt/tarnwick/Lorvo.cyacd. ") +
-                kReinstall);
+  EXPECT_EQ(
+      FailureLineFor(error, 0, 0),
+      std::string("Firmware update failed: Could not open file: /opt/tarnwick/Lorvo.cyacd. ") +
+          kReinstall);
 }
 
 TEST(FailureLineFor, DeviceOpenErrorLosesItsLineFeedAndAdvisesReplugging) {
   const std::runtime_error error("Error opening HID device /dev/hidraw3\n");
-  EXPECT_EQ(FailureLineFor(error, 0, 0),
-            std::string("Firmware update failed: Error opening HID device /dev/hidraw3. ") + kReplug);
+  EXPECT_EQ(
+      FailureLineFor(error, 0, 0),
+      std::string("Firmware update failed: Error opening HID device /dev/hidraw3. ") + kReplug);
 }
 
 TEST(FailureLineFor, RefusedBootloaderNamesTheUdevRuleFix) {

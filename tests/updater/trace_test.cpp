@@ -25,8 +25,8 @@ TEST_F(StatusLineTraceTest, WritesTheFirstPaintEvenEmptyThenOnlyChanges) {
   for (const char *line : {"", "", "Updating device...", "Updating device...", ""}) {
     status.Painted(line);
   }
-  EXPECT_EQ(records, (std::vector<std::string>{"status: \n", "status: Updating device...\n",
-                                               "status: \n"}));
+  EXPECT_EQ(records,
+            (std::vector<std::string>{"status: \n", "status: Updating device...\n", "status: \n"}));
 }
 
 TEST(ProgressTrace, WritesEachNewValueOnce) {

@@ -23,12 +23,13 @@ TEST(IsAppModeDevicePath, MatchesOnlyTheThreeIdentitiesInLowerCase) {
       {L"vid_7c2e&pid_0025", true},
       {L"VID_7C2E&PID_0019", false},  // case-sensitive, as the table is written
       {L"vid_7c2e&pid_001B", false},
-      {L"vid_7c2e&pid_001a", false},  // Lorvo's bootloader, not application mode
+      {L"vid_7c2e&pid_001a", false},  // Lorvo's bootloader
       {L"vid_1234&pid_0019", false},
       {L"vid_7c2e", false},
   };
   for (const auto &c : cases) {
-    EXPECT_EQ(IsAppModeDevicePath(UsbPath(c.identity)), c.matches) << std::string(c.identity.begin(), c.identity.end());
+    EXPECT_EQ(IsAppModeDevicePath(UsbPath(c.identity)), c.matches)
+        << std::string(c.identity.begin(), c.identity.end());
   }
 }
 

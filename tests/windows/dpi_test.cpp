@@ -12,10 +12,9 @@ TEST(ScaleForDpi, ScalesFrom96DpiAndRoundsHalfAwayFromZero) {
     unsigned dpi;
     int scaled;
   } cases[] = {
-      {520, 96, 520}, {100, 96, 100},  // nothing changes at 96 DPI
-      {520, 144, 780}, {100, 120, 125}, {100, 192, 200}, {16, 168, 28},
-      {5, 144, 8},                     // 7.5
-      {5, 120, 6},                     // 6.25
+      {520, 96, 520},  {100, 96, 100},  // nothing changes at 96 DPI
+      {520, 144, 780}, {100, 120, 125}, {100, 192, 200}, {16, 168, 28}, {5, 144, 8},  // 7.5
+      {5, 120, 6},                                                                    // 6.25
       {-11, 144, -17}, {-11, 192, -22},  // font heights are negative
       {0, 240, 0},
   };

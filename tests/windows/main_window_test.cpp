@@ -210,13 +210,17 @@ TEST_F(MainWindowTest, OutdatedDeviceGetsTheQuestionWithCancelAsDefaultAndExitAn
   Open(0x0302);
   controller_.Start();
   HWND box = nullptr;
-  ASSERT_TRUE(PumpUntil([&] { return (box = FindWindowW(L"#32770", L"Update Available")) != nullptr; }));
+  ASSERT_TRUE(
+      PumpUntil([&] { return (box = FindWindowW(L"#32770", L"Update Available")) != nullptr; }));
   EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);  // the main window keeps working
-  EXPECT_EQ(TextOf(GetDlgItem(box, 0xFFFF)), L"Device update available\nClick OK to start updating");
+  EXPECT_EQ(TextOf(GetDlgItem(box, 0xFFFF)),
+            L"Device update available\nClick OK to start updating");
   EXPECT_NE(GetDlgItem(box, IDOK), nullptr);
   EXPECT_NE(GetDlgItem(box, IDCANCEL), nullptr);
   // Cancel is the default button: it has the default style and the focus.
-  const auto buttonType = [&](int id) { return GetWindowLongW(GetDlgItem(box, id), GWL_STYLE) & BS_TYPEMASK; };
+  const auto buttonType = [&](int id) {
+    return GetWindowLongW(GetDlgItem(box, id), GWL_STYLE) & BS_TYPEMASK;
+  };
   EXPECT_EQ(buttonType(IDCANCEL), BS_DEFPUSHBUTTON);
   EXPECT_EQ(buttonType(IDOK), BS_PUSHBUTTON);
   GUITHREADINFO prompt{};

@@ -40,7 +40,8 @@ TEST(Resources, MenuIsFileWithExitAsCommand105) {
 }
 
 TEST(Resources, AcceleratorTable109HoldsNoEntry) {
-  HRSRC table = FindResourceW(Self(), MAKEINTRESOURCEW(109), MAKEINTRESOURCEW(9));  // RT_ACCELERATOR
+  HRSRC table =
+      FindResourceW(Self(), MAKEINTRESOURCEW(109), MAKEINTRESOURCEW(9));  // RT_ACCELERATOR
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(SizeofResource(Self(), table), 0u);
 }
@@ -51,7 +52,8 @@ TEST(Resources, IconGroups107And108LoadAtTheirSizes) {
     int size;
   } icons[] = {{107, 32}, {107, 48}, {108, 16}};
   for (const auto &icon : icons) {
-    HANDLE loaded = LoadImageW(Self(), MAKEINTRESOURCEW(icon.id), IMAGE_ICON, icon.size, icon.size, 0);
+    HANDLE loaded =
+        LoadImageW(Self(), MAKEINTRESOURCEW(icon.id), IMAGE_ICON, icon.size, icon.size, 0);
     EXPECT_NE(loaded, nullptr) << icon.id << " at " << icon.size;
     if (loaded != nullptr) DestroyIcon(static_cast<HICON>(loaded));
   }

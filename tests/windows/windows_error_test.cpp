@@ -14,8 +14,8 @@ TEST(HResultFromWin32, MapsPositiveCodesAndPassesTheRest) {
       {ERROR_ACCESS_DENIED, 0x80070005u},
       {ERROR_INSUFFICIENT_BUFFER, 0x8007007Au},
       {ERROR_FILE_NOT_FOUND, 0x80070002u},
-      {0x12345, 0x80072345u},          // only the low 16 bits are kept
-      {0x80070005u, 0x80070005u},      // already an HRESULT: "0 or below" as a signed value
+      {0x12345, 0x80072345u},      // only the low 16 bits are kept
+      {0x80070005u, 0x80070005u},  // already an HRESULT: "0 or below" as a signed value
       {0xFFFFFFFFu, 0xFFFFFFFFu},
   };
   for (const auto &c : cases) {

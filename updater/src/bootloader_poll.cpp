@@ -61,8 +61,8 @@ void RunBootloaderPoll(WorkerContext &context) {
   // After a flash the application must start in time; after a failure the
   // device stays in its bootloader, and the search only watches for a replug.
   const bool flashed = state.Failure().empty();
-  const bool appeared = RunDeviceMonitor(
-      context, flashed ? std::optional(kApplicationWaitLimit) : std::nullopt);
+  const bool appeared =
+      RunDeviceMonitor(context, flashed ? std::optional(kApplicationWaitLimit) : std::nullopt);
   if (!appeared && flashed && !state.stopRequested) RecordFailure(context, texts::kNoApplication);
   Finish(context);
 }

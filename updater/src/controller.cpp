@@ -22,8 +22,9 @@ void Join(std::thread &slot) {
 
 struct Controller::State {
   State(Platform platform, UserInterface &ui)
-      : context{shared, platform.appDevice, platform.hid, platform.sleeper, ui,
-                std::move(platform.programFolder)} {}
+      : context{shared,       platform.appDevice,
+                platform.hid, platform.sleeper,
+                ui,           std::move(platform.programFolder)} {}
 
   SharedState shared;
   WorkerContext context;

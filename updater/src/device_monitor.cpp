@@ -8,7 +8,8 @@
 namespace tarnwick {
 namespace {
 
-// Search every 100 ms until a device is open; false when the stop sequence or the limit ended the search.
+// Search every 100 ms until a device is open; false when the stop sequence or the limit ended the
+// search.
 bool SearchUntilOpen(WorkerContext &context, std::optional<std::chrono::milliseconds> limit) {
   SharedState &state = context.state;
   std::chrono::milliseconds waited{0};

@@ -48,9 +48,9 @@ std::string RunnerFailureLine(const UpdateFailed &failed, int32_t rowsDone, int3
   // A checksum that fails after the last row is the device's, not a line's.
   if (IsRowLineFault(result) && rowsDone < rowsTotal) {
     // Line 1 is the header; the failing row follows the rows already written.
-    return FailureLine(failed.detail() + " in line " + std::to_string(rowsDone + 2) +
-                           " of the firmware file",
-                       kReinstall);
+    return FailureLine(
+        failed.detail() + " in line " + std::to_string(rowsDone + 2) + " of the firmware file",
+        kReinstall);
   }
   if (result == DeviceMismatch) {
     return FailureLine("the firmware file is not for this device (" + failed.detail() + ")",

@@ -52,7 +52,8 @@ class FileCheck {
   bool NextLine() {
     const BootloadResult read = CyBtldr_ReadLine(&size_, line_.data());
     if (read == EndOfFile) return false;
-    // The reader refuses to read on after a last line without a line break, and so would the runner.
+    // The reader refuses to read on after a last line without a line break, and so would the
+    // runner.
     if (read != Success && lineNumber_ > 0) Fail("the last line ends without a line break");
     if (read != Success) throw FirmwareFileError("Could not read file: " + path_);
     ++lineNumber_;
@@ -75,7 +76,8 @@ class FileCheck {
     const std::string_view text = Text();
     if (text.empty()) Fail("the line is blank");
     if (text.front() != ':') Fail("a row line must start with ':'");
-    if (!AllHex(text.substr(1))) Fail("a row line holds a character that is not a hexadecimal digit");
+    if (!AllHex(text.substr(1)))
+      Fail("a row line holds a character that is not a hexadecimal digit");
     uint8_t arrayId = 0, checksum = 0;
     uint16_t rowNum = 0, size = 0;
     std::array<uint8_t, kLineBufferSize> data{};

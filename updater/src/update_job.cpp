@@ -35,7 +35,9 @@ class ProgressSink final : public RowProgressSink {
 }  // namespace
 
 UpdateFailed::UpdateFailed(int32_t result, std::string linkFailure)
-    : std::runtime_error(texts::kUpdateFailed), result_(result), linkFailure_(std::move(linkFailure)) {}
+    : std::runtime_error(texts::kUpdateFailed),
+      result_(result),
+      linkFailure_(std::move(linkFailure)) {}
 
 std::string UpdateFailed::detail() const { return CyBtldr_ResultText(result_); }
 

@@ -31,8 +31,8 @@ void RunUpdatePrompt(WorkerContext &context) {
   if (state.stopRequested) return;
   // The device is restarted only for a file known to be good.
   try {
-    CheckFirmwareFile(BuildFirmwarePath(context.programFolder,
-                                        BootloaderProductIdOf(state.deviceProductId)));
+    CheckFirmwareFile(
+        BuildFirmwarePath(context.programFolder, BootloaderProductIdOf(state.deviceProductId)));
   } catch (const std::exception &error) {
     return RecordFailure(context, error);
   }

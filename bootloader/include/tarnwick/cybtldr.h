@@ -42,16 +42,16 @@ typedef int32_t BootloadResult;
  * value; include this header before it. */
 enum BootloadResultCode {
     Success = 0,
-    FileError = 1,         /* file cannot be opened/closed, or no line can be read */
-    EndOfFile = 2,         /* reading a line returned nothing */
-    LengthError = 3,       /* wrong response size, odd hex digit count, short line */
-    DataError = 4,         /* bad start byte, length field or end byte; row length mismatch */
-    MissingRowMarker = 5,  /* a row line does not begin with ':' */
-    DeviceMismatch = 6,    /* silicon ID or revision differ from the firmware's */
-    VersionMismatch = 7,   /* bootloader version bits 16..23 are not 1 */
-    ChecksumMismatch = 8,  /* row or application checksum wrong */
-    ArrayOutOfRange = 9,   /* array ID 4 or more */
-    RowOutOfRange = 10,    /* row outside the array's first..last row */
+    FileError = 1,        /* file cannot be opened/closed, or no line can be read */
+    EndOfFile = 2,        /* reading a line returned nothing */
+    LengthError = 3,      /* wrong response size, odd hex digit count, short line */
+    DataError = 4,        /* bad start byte, length field or end byte; row length mismatch */
+    MissingRowMarker = 5, /* a row line does not begin with ':' */
+    DeviceMismatch = 6,   /* silicon ID or revision differ from the firmware's */
+    VersionMismatch = 7,  /* bootloader version bits 16..23 are not 1 */
+    ChecksumMismatch = 8, /* row or application checksum wrong */
+    ArrayOutOfRange = 9,  /* array ID 4 or more */
+    RowOutOfRange = 10,   /* row outside the array's first..last row */
     /* 11 is not assigned */
     ApplicationActive = 12, /* the application to program or erase is the active one */
     Aborted = 255,          /* CyBtldr_Abort was called during a run */
@@ -131,16 +131,13 @@ CYBTLDR_API BootloadResult CyBtldr_CreateSetActiveAppCmd(uint8_t appId, uint8_t 
  * *status = s), framing (DataError). Value outputs are written on Success
  * only; *status is written on Success (0) and on a device status result. */
 
-CYBTLDR_API BootloadResult CyBtldr_ParseEnterBootLoaderCmdResult(const uint8_t *cmdBuf,
-                                                                 uint32_t cmdSize,
-                                                                 uint32_t *siliconId,
-                                                                 uint8_t *siliconRev,
-                                                                 uint32_t *blVersion,
-                                                                 uint8_t *status);
+CYBTLDR_API BootloadResult
+CyBtldr_ParseEnterBootLoaderCmdResult(const uint8_t *cmdBuf, uint32_t cmdSize, uint32_t *siliconId,
+                                      uint8_t *siliconRev, uint32_t *blVersion, uint8_t *status);
 CYBTLDR_API BootloadResult CyBtldr_ParseEraseRowCmdResult(const uint8_t *cmdBuf, uint32_t cmdSize,
                                                           uint8_t *status);
-CYBTLDR_API BootloadResult CyBtldr_ParseProgramRowCmdResult(const uint8_t *cmdBuf,
-                                                            uint32_t cmdSize, uint8_t *status);
+CYBTLDR_API BootloadResult CyBtldr_ParseProgramRowCmdResult(const uint8_t *cmdBuf, uint32_t cmdSize,
+                                                            uint8_t *status);
 CYBTLDR_API BootloadResult CyBtldr_ParseSendDataCmdResult(const uint8_t *cmdBuf, uint32_t cmdSize,
                                                           uint8_t *status);
 CYBTLDR_API BootloadResult CyBtldr_ParseSetActiveAppCmdResult(const uint8_t *cmdBuf,
@@ -177,8 +174,8 @@ CYBTLDR_API BootloadResult CyBtldr_GetApplicationStatus(uint8_t appId, uint8_t *
 CYBTLDR_API BootloadResult CyBtldr_SetApplicationStatus(uint8_t appId);
 /* Rows longer than one transfer go as Send Data packets, then Program Row.
  * A null buf with a nonzero size gives DataError before anything is sent. */
-CYBTLDR_API BootloadResult CyBtldr_ProgramRow(uint8_t arrayId, uint16_t rowNum,
-                                              const uint8_t *buf, uint16_t size);
+CYBTLDR_API BootloadResult CyBtldr_ProgramRow(uint8_t arrayId, uint16_t rowNum, const uint8_t *buf,
+                                              uint16_t size);
 CYBTLDR_API BootloadResult CyBtldr_EraseRow(uint8_t arrayId, uint16_t rowNum);
 CYBTLDR_API BootloadResult CyBtldr_VerifyRow(uint8_t arrayId, uint16_t rowNum, uint8_t checksum);
 CYBTLDR_API BootloadResult CyBtldr_VerifyApplication(void);

@@ -65,9 +65,8 @@ DescriptorRead LibusbAppModeDevice::ReadDeviceDescriptor() {
     return read;
   }
   const int received = libusb_control_transfer(
-      handle_, kStandardDeviceIn,
-      LIBUSB_REQUEST_GET_DESCRIPTOR, LIBUSB_DT_DEVICE << 8, 0, read.bytes.data(),
-      static_cast<uint16_t>(read.bytes.size()), kControlTimeoutMs);
+      handle_, kStandardDeviceIn, LIBUSB_REQUEST_GET_DESCRIPTOR, LIBUSB_DT_DEVICE << 8, 0,
+      read.bytes.data(), static_cast<uint16_t>(read.bytes.size()), kControlTimeoutMs);
   if (received < 0) {
     read.lastError = received;
   } else {

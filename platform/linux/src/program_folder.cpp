@@ -13,7 +13,8 @@ std::string ProgramFolder() {
   // read_symlink sizes its buffer itself, so a long path is neither cut nor overrun.
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) {
-    throw std::runtime_error("Cannot find the program's folder: /proc/self/exe: " + error.message());
+    throw std::runtime_error("Cannot find the program's folder: /proc/self/exe: " +
+                             error.message());
   }
   return FolderOf(program.string());
 }

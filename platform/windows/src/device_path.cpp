@@ -39,7 +39,8 @@ std::wstring InterfacePath(HDEVINFO set, SP_DEVICE_INTERFACE_DATA &interfaceData
   std::wstring path;
   if (SetupDiGetDeviceInterfaceDetailW(set, &interfaceData, detail, size, nullptr, &deviceInfo)) {
     // The path runs to the end of the buffer at most, even if unterminated.
-    const size_t room = (size - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath)) / sizeof(wchar_t);
+    const size_t room =
+        (size - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath)) / sizeof(wchar_t);
     path.assign(detail->DevicePath, wcsnlen(detail->DevicePath, room));
   }
   HeapFree(heap, 0, detail);
@@ -76,8 +77,8 @@ int32_t FindAppModeDevicePath(DevicePath &out) {
   int32_t status = kNoDeviceFound;
   SP_DEVICE_INTERFACE_DATA interfaceData{};
   interfaceData.cbSize = sizeof(interfaceData);
-  for (DWORD index = 0;
-       SetupDiEnumDeviceInterfaces(set, nullptr, &GUID_DEVINTERFACE_USB_DEVICE, index, &interfaceData);
+  for (DWORD index = 0; SetupDiEnumDeviceInterfaces(set, nullptr, &GUID_DEVINTERFACE_USB_DEVICE,
+                                                    index, &interfaceData);
        ++index) {
     const std::wstring path = InterfacePath(set, interfaceData);
     if (!path.empty() && IsAppModeDevicePath(path)) {

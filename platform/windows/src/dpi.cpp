@@ -41,16 +41,15 @@ HFONT CreateMessageFont(unsigned dpi) {
   static const auto forDpi = User32Function<ForDpiFunction>("SystemParametersInfoForDpi");
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof(metrics);
-  if (forDpi != nullptr &&
-      forDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0, dpi)) {
+  if (forDpi != nullptr && forDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0, dpi)) {
     return CreateFontIndirectW(&metrics.lfMessageFont);
   }
   if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) return nullptr;
   // The metrics are for the screen's DPI; the window may be on another monitor.
   const unsigned screen = ScreenDpi();
   if (dpi != screen) {
-    metrics.lfMessageFont.lfHeight = MulDiv(metrics.lfMessageFont.lfHeight, static_cast<int>(dpi),
-                                            static_cast<int>(screen));
+    metrics.lfMessageFont.lfHeight =
+        MulDiv(metrics.lfMessageFont.lfHeight, static_cast<int>(dpi), static_cast<int>(screen));
   }
   return CreateFontIndirectW(&metrics.lfMessageFont);
 }

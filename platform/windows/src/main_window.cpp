@@ -168,8 +168,8 @@ HWND CreateMainWindow(HINSTANCE instance, Controller &controller, Trace trace) {
   InitCommonControlsEx(&controls);
 
   // WM_NCCREATE takes the state; if creation fails before that, it is freed here.
-  auto state = std::make_unique<WindowState>(controller, StatusLineTrace(trace),
-                                             ProgressTrace(trace));
+  auto state =
+      std::make_unique<WindowState>(controller, StatusLineTrace(trace), ProgressTrace(trace));
   return CreateWindowExW(0, className, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, kOuterWidth,
                          kOuterHeight, nullptr, nullptr, instance, &state);
 }

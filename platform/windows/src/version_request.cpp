@@ -17,8 +17,8 @@ bool HasVersionArgument() {
   if (arguments == nullptr) return false;
   bool found = false;
   for (int i = 1; i < count && !found; ++i) {
-    found = std::wcscmp(arguments[i], L"--version") == 0 ||
-            std::wcscmp(arguments[i], L"/version") == 0;
+    found =
+        std::wcscmp(arguments[i], L"--version") == 0 || std::wcscmp(arguments[i], L"/version") == 0;
   }
   LocalFree(arguments);
   return found;

@@ -47,8 +47,9 @@ DescriptorRead WinUsbAppModeDevice::ReadDeviceDescriptor() {
     return read;
   }
   ULONG received = 0;
-  read.callSucceeded = WinUsb_GetDescriptor(usbInterface_, kDeviceDescriptorType, 0, 0,
-                                            read.bytes.data(), kDeviceDescriptorLength, &received) != FALSE;
+  read.callSucceeded =
+      WinUsb_GetDescriptor(usbInterface_, kDeviceDescriptorType, 0, 0, read.bytes.data(),
+                           kDeviceDescriptorLength, &received) != FALSE;
   if (!read.callSucceeded) {
     read.lastError = static_cast<int32_t>(GetLastError());
   }

@@ -68,8 +68,7 @@ void SimulatedHidApi::FreeEnumeration(hid_device_info *devices) const {
 hid_device *SimulatedHidApi::OpenPath(const char *path) const {
   size_t index = 0;
   int consumed = 0;
-  if (!path || std::sscanf(path, "sim:%zu%n", &index, &consumed) != 1 ||
-      path[consumed] != '\0')
+  if (!path || std::sscanf(path, "sim:%zu%n", &index, &consumed) != 1 || path[consumed] != '\0')
     return nullptr;
   SimulatedDevice *device = bus_.Device(index);
   if (!device || device->CurrentMode() != Mode::Bootloader) return nullptr;
@@ -117,6 +116,5 @@ const wchar_t *SimulatedHidApi::Error(hid_device *device) const {
 }
 
 void SimulatedHidApi::Close(hid_device *device) const { delete AsHandle(device); }
-
 
 }  // namespace tarnwick::sim

@@ -71,8 +71,8 @@ sim::DeviceConfig DeviceConfigFor(const FirmwareImage &image) {
   std::map<uint8_t, sim::FlashArray> arrays;
   for (const ImageRow &row : image.rows) {
     const auto rowSize = static_cast<uint16_t>(row.data.size());
-    auto [it, fresh] = arrays.try_emplace(row.arrayId,
-                                          sim::FlashArray{row.arrayId, row.rowNum, row.rowNum, rowSize});
+    auto [it, fresh] = arrays.try_emplace(
+        row.arrayId, sim::FlashArray{row.arrayId, row.rowNum, row.rowNum, rowSize});
     sim::FlashArray &a = it->second;
     if (fresh) continue;
     a.firstRow = std::min(a.firstRow, row.rowNum);

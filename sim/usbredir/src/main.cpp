@@ -27,7 +27,7 @@ struct Options {
   std::string trafficPath;
   std::string model = "lorvo";
   uint32_t initialVersion = 0x0302;
-  uint32_t failPacket = 0;  // 0: no fault
+  uint32_t failPacket = 0;     // 0: no fault
   uint32_t failStatus = 0x0A;  // any nonzero status: the host gives none a meaning
   uint32_t replugMs = 300;
   uint32_t timeoutS = 240;
@@ -88,9 +88,12 @@ void Serve(int fd, usbredir::UsbFront &front, const Options &options) {
 
 std::string ModeName(sim::Mode mode) {
   switch (mode) {
-    case sim::Mode::Application: return "application";
-    case sim::Mode::Bootloader: return "bootloader";
-    default: return "absent";
+    case sim::Mode::Application:
+      return "application";
+    case sim::Mode::Bootloader:
+      return "bootloader";
+    default:
+      return "absent";
   }
 }
 
@@ -114,9 +117,9 @@ void ReportOutcome(const sim::SimulatedDevice &device, const usbredir::FirmwareI
   const auto version = device.ApplicationVersion();
   char versionText[8] = "none";
   if (version) std::snprintf(versionText, sizeof versionText, "%04x", *version);
-  const std::string outcome = "mode=" + ModeName(device.CurrentMode()) + "\nversion=" +
-                              versionText + "\nflash=" +
-                              (difference ? "differs at " + *difference : "matches-image") + "\n";
+  const std::string outcome =
+      "mode=" + ModeName(device.CurrentMode()) + "\nversion=" + versionText +
+      "\nflash=" + (difference ? "differs at " + *difference : "matches-image") + "\n";
   std::cout << outcome << (difference ? "FLASH-DIFFERS-FROM-IMAGE" : "FLASH-MATCHES-IMAGE")
             << std::endl;
   if (!options.outcomePath.empty()) std::ofstream(options.outcomePath) << outcome;
@@ -125,17 +128,22 @@ void ReportOutcome(const sim::SimulatedDevice &device, const usbredir::FirmwareI
 }  // namespace
 
 int main(int argc, char **argv) {
-  CLI::App app{"Presents the simulated Ostrel device as a USB device on a usbredir socket. "
-               "Numbers are decimal or 0x-hexadecimal."};
+  CLI::App app{
+      "Presents the simulated Ostrel device as a USB device on a usbredir socket. "
+      "Numbers are decimal or 0x-hexadecimal."};
   Options options;
   app.add_option("--socket", options.socketPath, "Unix socket to listen on")->required();
   app.add_option("--image", options.imagePath,
                  "Firmware image (.cyacd) the device is made for and compared with at the end")
-      ->required()->check(CLI::ExistingFile);
-  app.add_option("--outcome", options.outcomePath, "File to write the final mode, version and flash check to");
-  app.add_option("--traffic", options.trafficPath, "File to write every bootloader packet to, in hex");
+      ->required()
+      ->check(CLI::ExistingFile);
+  app.add_option("--outcome", options.outcomePath,
+                 "File to write the final mode, version and flash check to");
+  app.add_option("--traffic", options.trafficPath,
+                 "File to write every bootloader packet to, in hex");
   app.add_option("--model", options.model, "lorvo, tamble or kestrin")
-      ->check(CLI::IsMember({"lorvo", "tamble", "kestrin"}))->capture_default_str();
+      ->check(CLI::IsMember({"lorvo", "tamble", "kestrin"}))
+      ->capture_default_str();
   app.add_option("--initial-version", options.initialVersion, "bcdDevice before the update")
       ->check(CLI::Range(0, 0xFFFF));
   app.add_option("--fail-packet", options.failPacket,
@@ -166,7 +174,8 @@ int main(int argc, char **argv) {
     const usbredir::Fd listener = usbredir::ListenUnix(options.socketPath);
     const usbredir::SocketFile socketFile(options.socketPath);
     Log("listening on " + options.socketPath);
-    const usbredir::Fd connection = usbredir::AcceptOne(listener, std::chrono::seconds(options.timeoutS));
+    const usbredir::Fd connection =
+        usbredir::AcceptOne(listener, std::chrono::seconds(options.timeoutS));
     if (!connection.valid()) {
       Log(gStopSignal != 0 ? "stopped by signal" : "nobody connected");
       return gStopSignal != 0 ? 128 + gStopSignal : 1;

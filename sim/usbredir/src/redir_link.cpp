@@ -203,8 +203,7 @@ void RedirLink::FollowRestart() {
 void RedirLink::LogReportCounts() const {
   if (front_.AttachedMode() != sim::Mode::Bootloader) return;
   char line[128];
-  std::snprintf(line, sizeof line,
-                "reports: %u out on ep 01, %u by SET_REPORT, %u in on ep 81",
+  std::snprintf(line, sizeof line, "reports: %u out on ep 01, %u by SET_REPORT, %u in on ep 81",
                 reports_.interruptOut, reports_.setReport, reports_.interruptIn);
   log_(line);
 }
@@ -266,8 +265,8 @@ void RedirLink::FreePacketData(uint8_t *data) {
 void RedirLink::OnControl(uint64_t id, const SetupPacket &setup, std::span<const uint8_t> data) {
   const bool deviceToHost = (setup.requestType & 0x80) != 0;
   const std::span<const uint8_t> dataOut = deviceToHost ? std::span<const uint8_t>{} : data;
-  ControlReply reply = state_ == State::Connected ? front_.Control(setup, dataOut)
-                                                  : ControlReply{true, {}};
+  ControlReply reply =
+      state_ == State::Connected ? front_.Control(setup, dataOut) : ControlReply{true, {}};
   if (setup.requestType == 0x21 && setup.request == 0x09 && !reply.stall) ++reports_.setReport;
   usb_redir_control_packet_header header{};
   header.endpoint = deviceToHost ? 0x80 : 0x00;
@@ -284,8 +283,8 @@ void RedirLink::OnControl(uint64_t id, const SetupPacket &setup, std::span<const
 }
 
 void RedirLink::OnInterruptOut(uint64_t id, uint8_t endpoint, std::span<const uint8_t> report) {
-  const bool accepted = state_ == State::Connected && endpoint == kInterruptOut &&
-                        front_.OutputReport(report);
+  const bool accepted =
+      state_ == State::Connected && endpoint == kInterruptOut && front_.OutputReport(report);
   usb_redir_interrupt_packet_header header{};
   header.endpoint = endpoint;
   header.status = accepted ? usb_redir_success : usb_redir_ioerror;

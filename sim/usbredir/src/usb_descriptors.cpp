@@ -63,18 +63,21 @@ DescriptorSet ApplicationDescriptors(std::span<const uint8_t, 18> deviceDescript
 
 DescriptorSet BootloaderDescriptors(uint16_t vendorId, uint16_t productId) {
   DescriptorSet set;
-  set.device = {18, kDescDevice, 0x00, 0x02, 0, 0, 0, 64, Lo(vendorId), Hi(vendorId),
-                Lo(productId), Hi(productId), 0x00, 0x01, 1, 2, 0, 1};
+  set.device = {18,           kDescDevice,   0x00,          0x02, 0,    0, 0, 64, Lo(vendorId),
+                Hi(vendorId), Lo(productId), Hi(productId), 0x00, 0x01, 1, 2, 0,  1};
   set.hidReport = kHidReportDescriptor;
   const auto reportLength = static_cast<uint16_t>(set.hidReport.size());
-  set.hidClass = {9, kDescHid, 0x11, 0x01, 0, 1, kDescHidReport, Lo(reportLength), Hi(reportLength)};
+  set.hidClass = {
+      9, kDescHid, 0x11, 0x01, 0, 1, kDescHidReport, Lo(reportLength), Hi(reportLength)};
   const Bytes hidInterface{9, kDescInterface, 0, 0, 2, 0x03, 0, 0, 0};
   const Bytes endpointIn{7, kDescEndpoint, kInterruptIn, 0x03, Lo(kReportSize), Hi(kReportSize), 1};
-  const Bytes endpointOut{7, kDescEndpoint, kInterruptOut, 0x03, Lo(kReportSize), Hi(kReportSize), 1};
+  const Bytes endpointOut{7, kDescEndpoint, kInterruptOut, 0x03, Lo(kReportSize), Hi(kReportSize),
+                          1};
   const auto total = static_cast<uint16_t>(9 + hidInterface.size() + set.hidClass.size() +
                                            endpointIn.size() + endpointOut.size());
   set.configuration = ConfigurationHeader(total);
-  for (const Bytes *part : std::initializer_list<const Bytes *>{&hidInterface, &set.hidClass, &endpointIn, &endpointOut}) {
+  for (const Bytes *part : std::initializer_list<const Bytes *>{&hidInterface, &set.hidClass,
+                                                                &endpointIn, &endpointOut}) {
     set.configuration.insert(set.configuration.end(), part->begin(), part->end());
   }
   set.strings = Strings("Ostrel bootloader");

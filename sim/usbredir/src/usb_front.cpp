@@ -8,7 +8,8 @@ namespace {
 
 constexpr uint8_t kDirIn = 0x80;
 constexpr uint8_t kTypeMask = 0x60, kTypeStandard = 0x00, kTypeClass = 0x20;
-constexpr uint8_t kGetStatus = 0x00, kClearFeature = 0x01, kSetFeature = 0x03, kGetDescriptor = 0x06;
+constexpr uint8_t kGetStatus = 0x00, kClearFeature = 0x01, kSetFeature = 0x03,
+                  kGetDescriptor = 0x06;
 constexpr uint8_t kHidSetReport = 0x09, kHidSetIdle = 0x0A, kHidSetProtocol = 0x0B;
 constexpr uint8_t kHidReportTypeOutput = 0x02;
 
@@ -66,7 +67,8 @@ ControlReply UsbFront::Control(const SetupPacket &setup, std::span<const uint8_t
 ControlReply UsbFront::StandardRequest(const SetupPacket &setup) const {
   // Features (remote wakeup, endpoint halt) have nothing to change here.
   if ((setup.requestType & kDirIn) == 0) {
-    return setup.request == kClearFeature || setup.request == kSetFeature ? ControlReply{} : Stall();
+    return setup.request == kClearFeature || setup.request == kSetFeature ? ControlReply{}
+                                                                          : Stall();
   }
   if (setup.request == kGetStatus) return Data({0, 0}, setup.length);
   if (setup.request != kGetDescriptor) return Stall();

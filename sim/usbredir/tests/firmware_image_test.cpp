@@ -63,7 +63,8 @@ TEST_P(FirmwareImageTest, DeviceMadeForImage_IsProgrammedByRunnerAndMatches) {
 INSTANTIATE_TEST_SUITE_P(
     Layouts, FirmwareImageTest,
     ::testing::Values(ImageCase{"OneArraySum", {{0, 0, 64}}, tools::HeaderChecksum::Sum},
-                      ImageCase{"TwoArraysCrc", {{0, 0, 4}, {1, 0x20, 3}}, tools::HeaderChecksum::Crc16}),
+                      ImageCase{
+                          "TwoArraysCrc", {{0, 0, 4}, {1, 0x20, 3}}, tools::HeaderChecksum::Crc16}),
     [](const ::testing::TestParamInfo<ImageCase> &param) { return std::string(param.param.name); });
 
 TEST(FirmwareImageTest, FirstDifference_NamesTheFirstRowThatDiffers) {

@@ -47,7 +47,8 @@ class RedirLinkTest : public ::testing::Test {
     EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
     hostFd_ = fds[0];
     view_.fd = fds[1];
-    link_.emplace(hostFd_, front_, [](const std::string &) {}, std::chrono::milliseconds(0));
+    link_.emplace(
+        hostFd_, front_, [](const std::string &) {}, std::chrono::milliseconds(0));
     guest_ = MakeGuest();
     Pump();
   }

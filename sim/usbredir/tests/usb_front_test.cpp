@@ -89,9 +89,9 @@ TEST_F(UsbFrontTest, RestartRequest_ComesBackAsHidBootloader) {
   }
   const Bytes report = front_.Control(GetDescriptor(0x22, 0, 255, 0x81), {}).data;
   EXPECT_EQ(report.size(), front_.Descriptors().hidReport.size());
-  EXPECT_EQ(report.at(0), 0x06);  // vendor usage page
+  EXPECT_EQ(report.at(0), 0x06);                                  // vendor usage page
   EXPECT_FALSE(front_.Control({0x21, 0x0A, 0, 0, 0}, {}).stall);  // SET_IDLE
-  EXPECT_TRUE(front_.Control(kRestart, {}).stall);   // no application to restart
+  EXPECT_TRUE(front_.Control(kRestart, {}).stall);                // no application to restart
 }
 
 TEST_F(UsbFrontTest, OutputReport_ShortPacketIsAnsweredWithOneFullInputReport) {
@@ -108,7 +108,8 @@ TEST_F(UsbFrontTest, SetReport_CarriesAnOutputReportLikeTheInterruptEndpoint) {
   uint8_t packet[16];
   uint32_t size = 0, responseSize = 0;
   CyBtldr_CreateEnterBootLoaderCmd(packet, &size, &responseSize);
-  EXPECT_FALSE(front_.Control({0x21, 0x09, 0x0200, 0, static_cast<uint16_t>(size)}, {packet, size}).stall);
+  EXPECT_FALSE(
+      front_.Control({0x21, 0x09, 0x0200, 0, static_cast<uint16_t>(size)}, {packet, size}).stall);
   EXPECT_TRUE(front_.TakeInputReport().has_value());
   EXPECT_TRUE(front_.Control({0x21, 0x09, 0x0300, 0, 1}, {packet, 1}).stall);  // feature report
 }

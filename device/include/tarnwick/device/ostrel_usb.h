@@ -33,7 +33,7 @@ struct UsbSetupPacket {
 
   // The 8 bytes on the wire, 16-bit fields little-endian.
   constexpr std::array<uint8_t, 8> Bytes() const {
-    return {requestType, request, Low(value), High(value),
+    return {requestType, request,     Low(value),  High(value),
             Low(index),  High(index), Low(length), High(length)};
   }
 
@@ -53,9 +53,24 @@ inline constexpr std::array<uint8_t, 8> kRestartRequestBytes = kRestartRequest.B
 constexpr std::array<uint8_t, 18> AppDeviceDescriptor(uint16_t productId, uint16_t version) {
   auto lo = [](uint16_t v) { return static_cast<uint8_t>(v & 0xFF); };
   auto hi = [](uint16_t v) { return static_cast<uint8_t>(v >> 8); };
-  return {0x12, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x40,
-          lo(kOstrelVendorId), hi(kOstrelVendorId), lo(productId), hi(productId),
-          lo(version), hi(version), 0x01, 0x02, 0x00, 0x01};
+  return {0x12,
+          0x01,
+          0x00,
+          0x02,
+          0x00,
+          0x00,
+          0x00,
+          0x40,
+          lo(kOstrelVendorId),
+          hi(kOstrelVendorId),
+          lo(productId),
+          hi(productId),
+          lo(version),
+          hi(version),
+          0x01,
+          0x02,
+          0x00,
+          0x01};
 }
 
 }  // namespace tarnwick

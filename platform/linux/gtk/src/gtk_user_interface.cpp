@@ -73,7 +73,8 @@ void GtkUserInterface::ShowQuestion() {
   dialog_ = dialog;
   gtk_widget_show(dialog);
   // Cancel is the default: Enter and Space answer it, as on the other platforms.
-  gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL));
+  gtk_widget_grab_focus(
+      gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL));
   TraceQuestion(trace_, GTK_MESSAGE_DIALOG(dialog));
 }
 

@@ -23,9 +23,9 @@
 
 namespace {
 
+using tarnwick::Trace;
 using tarnwick::gtk::DemoPlatform;
 using tarnwick::gtk::GtkUserInterface;
-using tarnwick::Trace;
 
 struct Options {
   gboolean simulate = FALSE;

@@ -33,7 +33,8 @@ MainWindow::MainWindow(Controller &controller, GtkUserInterface &ui, const Trace
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(&MainWindow::OnDelete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(&MainWindow::OnDestroy), this);
-  g_signal_connect(window_, "configure-event", G_CALLBACK(&MainWindow::OnFrameMayHaveChanged), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(&MainWindow::OnFrameMayHaveChanged),
+                   this);
   g_signal_connect(window_, "map-event", G_CALLBACK(&MainWindow::OnFrameMayHaveChanged), this);
   ui_.Attach(GTK_WINDOW(window_), [this] { Repaint(); });
 }

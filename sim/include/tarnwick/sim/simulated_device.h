@@ -26,14 +26,14 @@ namespace tarnwick::sim {
 // Status bytes of this bootloader's error responses (0 is success). A response
 // with a nonzero status carries no data.
 inline constexpr uint8_t kStatusAppStatusUnsupported = 0x05;  // only ever injected
-inline constexpr uint8_t kStatusBadFrame = 0x10;       // start byte, length field or end byte
-inline constexpr uint8_t kStatusBadChecksum = 0x11;    // packet checksum under the device's type
-inline constexpr uint8_t kStatusUnknownCommand = 0x12; // command code outside 0x31..0x3B
-inline constexpr uint8_t kStatusBadLength = 0x13;      // data length wrong for the command
-inline constexpr uint8_t kStatusBadArray = 0x14;       // no flash array with that ID
-inline constexpr uint8_t kStatusBadRow = 0x15;         // row outside the array
-inline constexpr uint8_t kStatusRowTooLong = 0x16;     // row data longer than the array's rows
-inline constexpr uint8_t kStatusBadApplication = 0x18; // application number not present
+inline constexpr uint8_t kStatusBadFrame = 0x10;        // start byte, length field or end byte
+inline constexpr uint8_t kStatusBadChecksum = 0x11;     // packet checksum under the device's type
+inline constexpr uint8_t kStatusUnknownCommand = 0x12;  // command code outside 0x31..0x3B
+inline constexpr uint8_t kStatusBadLength = 0x13;       // data length wrong for the command
+inline constexpr uint8_t kStatusBadArray = 0x14;        // no flash array with that ID
+inline constexpr uint8_t kStatusBadRow = 0x15;          // row outside the array
+inline constexpr uint8_t kStatusRowTooLong = 0x16;      // row data longer than the array's rows
+inline constexpr uint8_t kStatusBadApplication = 0x18;  // application number not present
 
 inline constexpr uint8_t kErasedByte = 0x00;  // what an erased (or never written) flash byte reads
 inline constexpr size_t kReportSize = 64;     // HID report payload, both directions

@@ -40,44 +40,44 @@ enum class LineEnding { Lf, CrLf };
 enum class DataPattern { Random, Counting, Fill };
 
 struct FlashArray {
-    uint8_t id = 0;
-    uint16_t firstRow = 0;
-    uint32_t rowCount = 256;  // rows firstRow .. firstRow + rowCount - 1, in that order
+  uint8_t id = 0;
+  uint16_t firstRow = 0;
+  uint32_t rowCount = 256;  // rows firstRow .. firstRow + rowCount - 1, in that order
 };
 
 // Ways to break the file. A row index counts row lines in file order from 0
 // (all arrays together); an index past the last row is ignored.
 struct CyacdFaults {
-    std::optional<uint32_t> badChecksumRow;     // checksum byte off by one: still parses
-    std::optional<uint32_t> oddDigitRow;        // last digit dropped: LengthError
-    std::optional<uint32_t> missingColonRow;    // no ':' in front: MissingRowMarker
-    std::optional<uint32_t> shortLineRow;       // cut to 6 characters: LengthError
-    std::optional<uint32_t> lengthMismatchRow;  // last data byte dropped: DataError
-    bool noFinalLineBreak = false;              // the last line ends without LF / CR LF
+  std::optional<uint32_t> badChecksumRow;     // checksum byte off by one: still parses
+  std::optional<uint32_t> oddDigitRow;        // last digit dropped: LengthError
+  std::optional<uint32_t> missingColonRow;    // no ':' in front: MissingRowMarker
+  std::optional<uint32_t> shortLineRow;       // cut to 6 characters: LengthError
+  std::optional<uint32_t> lengthMismatchRow;  // last data byte dropped: DataError
+  bool noFinalLineBreak = false;              // the last line ends without LF / CR LF
 };
 
 struct CyacdOptions {
-    uint32_t siliconId = 0x1E9602A8;
-    uint8_t siliconRev = 0x00;
-    HeaderChecksum checksum = HeaderChecksum::Sum;
-    std::vector<FlashArray> arrays{FlashArray{}};
-    uint16_t rowSize = 128;  // data bytes per row; above 377 the reader splits the line
-    DataPattern pattern = DataPattern::Random;
-    uint64_t seed = 1;
-    uint8_t fillByte = 0xFF;
-    LineEnding lineEnding = LineEnding::Lf;
-    std::optional<uint16_t> appVersion;  // bcdDevice of the embedded descriptor; none: no descriptor
-    uint16_t appProductId = kDefaultAppProductId;
-    CyacdFaults faults;
+  uint32_t siliconId = 0x1E9602A8;
+  uint8_t siliconRev = 0x00;
+  HeaderChecksum checksum = HeaderChecksum::Sum;
+  std::vector<FlashArray> arrays{FlashArray{}};
+  uint16_t rowSize = 128;  // data bytes per row; above 377 the reader splits the line
+  DataPattern pattern = DataPattern::Random;
+  uint64_t seed = 1;
+  uint8_t fillByte = 0xFF;
+  LineEnding lineEnding = LineEnding::Lf;
+  std::optional<uint16_t> appVersion;  // bcdDevice of the embedded descriptor; none: no descriptor
+  uint16_t appProductId = kDefaultAppProductId;
+  CyacdFaults faults;
 };
 
 // One flash row as the image means it: faults change the text, never this.
 struct ImageRow {
-    uint8_t arrayId = 0;
-    uint16_t rowNum = 0;
-    std::vector<uint8_t> data;
+  uint8_t arrayId = 0;
+  uint16_t rowNum = 0;
+  std::vector<uint8_t> data;
 
-    bool operator==(const ImageRow &) const = default;
+  bool operator==(const ImageRow &) const = default;
 };
 
 // The row checksum the file carries: two's complement of the 8-bit sum of

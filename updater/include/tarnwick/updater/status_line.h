@@ -10,7 +10,7 @@ struct StatusView {
   int32_t deviceState = -1;
   uint16_t deviceVersion = 0;
   bool updateStarted = false;
-  std::string failure;  // empty while nothing failed
+  std::string failure;         // empty while nothing failed
   bool deviceRefused = false;  // present, but this user may not open it
 };
 

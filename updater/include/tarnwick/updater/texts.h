@@ -21,7 +21,8 @@ inline constexpr const char *kNoBootloader =
 inline constexpr const char *kNoApplication =
     "The device did not start its new firmware. Unplug it, plug it in again and start the "
     "updater again: it will finish the update.";
-inline constexpr const char *kUpdateQuestion = "Device update available\nClick OK to start updating";
+inline constexpr const char *kUpdateQuestion =
+    "Device update available\nClick OK to start updating";
 inline constexpr const char *kUpdateCaption = "Update Available";
 inline constexpr const char *kWindowTitle = "Ostrel Kestrin, Lorvo, Tamble Updater";
 
