@@ -18,14 +18,14 @@ TEST(IsAppModeDevicePath, MatchesOnlyTheThreeIdentitiesInLowerCase) {
     std::wstring identity;
     bool matches;
   } cases[] = {
-      {L"vid_7c2e&pid_0019", true},
-      {L"vid_7c2e&pid_001b", true},
-      {L"vid_7c2e&pid_0025", true},
+      {L"vid_7c2e&pid_0019", true},   // Lorvo
+      {L"vid_7c2e&pid_001b", true},   // Tamble
+      {L"vid_7c2e&pid_0025", true},   // Kestrin
       {L"VID_7C2E&PID_0019", false},  // case-sensitive, as the table is written
-      {L"vid_7c2e&pid_001B", false},
+      {L"vid_7c2e&pid_001B", false},  // one digit in upper case
       {L"vid_7c2e&pid_001a", false},  // Lorvo's bootloader
-      {L"vid_1234&pid_0019", false},
-      {L"vid_7c2e", false},
+      {L"vid_1234&pid_0019", false},  // another vendor
+      {L"vid_7c2e", false},           // no product ID
   };
   for (const auto &c : cases) {
     EXPECT_EQ(IsAppModeDevicePath(UsbPath(c.identity)), c.matches)
