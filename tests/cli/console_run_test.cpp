@@ -7,7 +7,9 @@
 #include <sstream>
 #include <string>
 
+#include <tarnwick/sim/simulated_hid_api.h>
 #include <tarnwick/sim/simulated_setup.h>
+#include <tarnwick/updater/texts.h>
 #include <tarnwick/tools/cyacd_writer.h>
 
 #include <gtest/gtest.h>
@@ -112,6 +114,44 @@ TEST(ProgressBar, FillsInProportionAndClampsOddCounts) {
       {5, 0, 4, "[####] 5/0 rows"},
   };
   for (const auto &c : cases) EXPECT_EQ(ProgressBar(c.done, c.total, c.width), c.bar);
+}
+
+}  // namespace
+}  // namespace tarnwick::console
+
+namespace tarnwick::console {
+namespace {
+
+// Present but refused, as libusb reports a device this user may not open; the
+// fifth search interrupts the run so that it ends.
+class RefusedAppDevice final : public AppModeDevice {
+ public:
+  explicit RefusedAppDevice(Interruption &interruption) : interruption_(interruption) {}
+  int32_t SearchAndOpen() override {
+    if (++searches_ == 5) interruption_.Raise(2);
+    return -3;
+  }
+  bool LastSearchWasRefused() const override { return true; }
+  DescriptorRead ReadDeviceDescriptor() override { return {}; }
+  void SendRestartRequest() override {}
+  void Release() override {}
+
+ private:
+  Interruption &interruption_;
+  int searches_ = 0;
+};
+
+TEST(ConsoleRun, DeviceThisUserMayNotOpenGetsTheUdevRuleLine) {
+  Interruption interruption;
+  RefusedAppDevice device(interruption);
+  sim::SimulatedBus bus;
+  const sim::SimulatedHidApi hid(bus);
+  testing_support::YieldingSleeper sleeper;
+  std::istringstream in;
+  std::ostringstream out;
+  const int code = RunConsole({device, hid, sleeper, ""}, {.interruption = &interruption}, in, out);
+  EXPECT_NE(out.str().find(texts::kNoPermission), std::string::npos) << out.str();
+  EXPECT_EQ(code, 130);
 }
 
 }  // namespace
