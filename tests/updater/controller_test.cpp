@@ -76,8 +76,9 @@ class ControllerTest : public ::testing::Test {
     }
   }
   std::string PaintUntilOutcome() {
-    return PaintUntil(
-        [this](const std::string &) { return controller->outcome() != Outcome::Running; });
+    PaintUntil([this](const std::string &) { return controller->outcome() != Outcome::Running; });
+    // The outcome may have been decided after that paint: paint once more to show it.
+    return controller->Paint();
   }
 
   TempFolder folder{"tarnwick-updater"};
