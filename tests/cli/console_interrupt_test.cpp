@@ -8,6 +8,7 @@
 
 #include <tarnwick/sim/simulated_setup.h>
 #include <tarnwick/tools/cyacd_writer.h>
+#include <tarnwick/transport/forwarding_hid_api.h>
 
 #include <gtest/gtest.h>
 
@@ -22,29 +23,20 @@ namespace {
 constexpr uint8_t kExitBootloaderCommand = 0x3B;
 
 // Raises the interruption as the Nth bootloader packet goes out, mid-flash.
-class InterruptingHidApi final : public HidApi {
+class InterruptingHidApi final : public ForwardingHidApi {
  public:
   InterruptingHidApi(const HidApi &inner, Interruption &interruption, int signalNumber, int atWrite)
-      : inner_(inner), interruption_(interruption), signal_(signalNumber), atWrite_(atWrite) {}
+      : ForwardingHidApi(inner),
+        interruption_(interruption),
+        signal_(signalNumber),
+        atWrite_(atWrite) {}
 
-  hid_device_info *Enumerate(unsigned short vendorId, unsigned short productId) const override {
-    return inner_.Enumerate(vendorId, productId);
-  }
-  void FreeEnumeration(hid_device_info *devices) const override { inner_.FreeEnumeration(devices); }
-  hid_device *OpenPath(const char *path) const override { return inner_.OpenPath(path); }
-  int ReadTimeout(hid_device *device, unsigned char *data, size_t length,
-                  int milliseconds) const override {
-    return inner_.ReadTimeout(device, data, length, milliseconds);
-  }
   int Write(hid_device *device, const unsigned char *data, size_t length) const override {
     if (++writes_ == atWrite_) interruption_.Raise(signal_);
-    return inner_.Write(device, data, length);
+    return ForwardingHidApi::Write(device, data, length);
   }
-  const wchar_t *Error(hid_device *device) const override { return inner_.Error(device); }
-  void Close(hid_device *device) const override { inner_.Close(device); }
 
  private:
-  const HidApi &inner_;
   Interruption &interruption_;
   int signal_;
   int atWrite_;

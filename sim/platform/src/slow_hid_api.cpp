@@ -7,7 +7,7 @@ namespace tarnwick::sim {
 int SlowHidApi::Write(hid_device *device, const unsigned char *data, size_t length) const {
   // Runs on the update's worker thread; the window or console stays responsive.
   std::this_thread::sleep_for(pause_);
-  return inner_.Write(device, data, length);
+  return ForwardingHidApi::Write(device, data, length);
 }
 
 }  // namespace tarnwick::sim
