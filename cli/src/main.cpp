@@ -45,29 +45,28 @@ int main(int argc, char **argv) {
   bool simulate = false;
   tarnwick::console::SimulatedRun simulated;
   tarnwick::console::RunOptions options;
-  CLI::Option *simulateFlag =
-      app.add_flag("--simulate", simulate,
-                   "Run against the built-in simulated device (a Lorvo with an old version)");
+  app.add_flag("--simulate", simulate,
+               "Run against the built-in simulated device (a Lorvo with an old version)");
   app.add_flag("--simulate-slow", simulated.slow,
-               "With --simulate, flash slowly enough to watch (or interrupt) the progress")
-      ->needs(simulateFlag);
+               "Implies --simulate; flash slowly enough to watch (or interrupt) the progress");
   app.add_option("--simulate-device", simulated.deviceFile,
-                 "With --simulate, load the simulated device from FILE (made when missing) and "
+                 "Implies --simulate; load the simulated device from FILE (made when missing) and "
                  "save it back at the end, so the next run finds it as this one left it. JSON: "
                  "{\"mode\": \"application\"|\"bootloader\", \"version\": N, "
                  "\"flash\": [{\"array\": A, \"row\": R, \"data\": \"<hex>\"}, ...]}")
-      ->type_name("FILE")
-      ->needs(simulateFlag);
+      ->type_name("FILE");
   app.add_option("--simulate-fault", simulated.faults,
-                 "With --simulate, fail the Nth bootloader packet of the run (1 = Enter "
+                 "Implies --simulate; fail the Nth bootloader packet of the run (1 = Enter "
                  "Bootloader): read@N, write@N, garble@N, status=0xSS@N, silent@N (no answer "
                  "from then on); exit loses the Exit Bootloader packet. Repeatable")
-      ->type_name("KIND@N")
-      ->needs(simulateFlag);
+      ->type_name("KIND@N");
   app.add_flag("-y,--yes", options.assumeYes, "Answer the update question with OK without asking");
   app.set_version_flag("--version", std::string("tarnwick-console ") + TARNWICK_VERSION);
   app.footer(kExitCodes);
   CLI11_PARSE(app, argc, argv);
+  // Any option of the simulated device asks for it.
+  simulate =
+      simulate || simulated.slow || !simulated.deviceFile.empty() || !simulated.faults.empty();
 
   tarnwick::console::Interruption interruption;
   options.interruption = &interruption;
