@@ -116,8 +116,8 @@ echo "== exports and imports"
 # Export names exactly as declared: C linkage, nothing mangled, nothing else.
 exports=$("$objdump" -p "$bin/libcybtldr.dll" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' |
           sed -n 's/^\s*\[ *[0-9]*\] //p' | sort -u)
-declared=$(grep -o 'CYBTLDR_API[^(]*CyBtldr_[A-Za-z]*' bootloader/include/tarnwick/cybtldr.h |
-           grep -o 'CyBtldr_[A-Za-z]*' | sort -u)
+# A function's name is followed by its parameter list, on whatever line it starts.
+declared=$(grep -o 'CyBtldr_[A-Za-z]*(' bootloader/include/tarnwick/cybtldr.h | tr -d '(' | sort -u)
 missing=$(comm -23 <(echo "$declared") <(echo "$exports") | tr '\n' ' ')
 extra=$(comm -13 <(echo "$declared") <(echo "$exports") | tr '\n' ' ')
 if [ -n "$declared" ] && [ -z "$missing$extra" ]; then
