@@ -1,7 +1,9 @@
 #!/bin/busybox sh
 # /init of the test guest: brings up the USB and HID stack from the kernel's
 # own modules, runs the console updater as often as the kernel command line
-# asks (tarnwick_runs=N), and powers off. The host reads the serial console.
+# asks (tarnwick_runs=N), or the guest script it names (tarnwick_guest=NAME
+# runs /opt/tarnwick/guest/NAME.sh), and powers off. The host reads the serial
+# console.
 /bin/busybox --install -s /bin
 mkdir -p /proc /sys /dev /tmp /run
 mount -t proc proc /proc
@@ -19,11 +21,20 @@ now() { cut -d' ' -f1 /proc/uptime; }
 echo "TARNWICK-GUEST modules loaded at $(now) s"
 
 runs=1
+guest=
 for word in $(cat /proc/cmdline); do
-  case "$word" in tarnwick_runs=*) runs=${word#tarnwick_runs=} ;; esac
+  case "$word" in
+    tarnwick_runs=*) runs=${word#tarnwick_runs=} ;;
+    tarnwick_guest=*) guest=${word#tarnwick_guest=} ;;
+  esac
 done
 
 export LD_LIBRARY_PATH=/opt/tarnwick/lib
+if [ -n "$guest" ]; then
+  . "/opt/tarnwick/guest/$guest.sh"
+  echo "TARNWICK-GUEST DONE"
+  poweroff -f
+fi
 i=1
 while [ "$i" -le "$runs" ]; do
   echo "TARNWICK-RUN $i BEGIN at $(now) s"

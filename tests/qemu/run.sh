@@ -39,6 +39,8 @@ build_programs() {
 
 # Boots the guest once against a fresh simulated device.
 # run_guest NAME RUNS [device option...]: leaves $work/NAME/{serial,device,outcome}.log
+# With guest_script=SCRIPT set, the guest runs guest/SCRIPT.sh in place of RUNS
+# runs of the updater.
 run_guest() {
   local name=$1 runs=$2
   shift 2
@@ -58,7 +60,7 @@ run_guest() {
   timeout 180 qemu-system-x86_64 -accel "$accel" -m 256 -nodefaults -display none -no-reboot \
     -serial "file:$dir/serial.log" -monitor none \
     -kernel "$kernel/vmlinuz" -initrd "$work/initramfs.cpio.gz" \
-    -append "console=ttyS0 quiet panic=-1 tarnwick_runs=$runs" \
+    -append "console=ttyS0 quiet panic=-1 tarnwick_runs=$runs${guest_script:+ tarnwick_guest=$guest_script}" \
     -device qemu-xhci,id=xhci -chardev "socket,id=ur,path=$socket" \
     -device usb-redir,chardev=ur,bus=xhci.0 </dev/null || rc=$?
   [ "$rc" -eq 0 ] || echo "qemu ended with status $rc"
@@ -99,20 +101,6 @@ expect_flashed() {
   expect "$1" "$o" '^flash=matches-image$'
 }
 
-for scenario in "$@"; do
-  case "$scenario" in update | fail-then-retry) ;; *) echo "unknown scenario: $scenario" >&2; exit 2 ;; esac
-done
-
-say "preparing"
-install_packages
-build_programs
-kernel=$("$here/fetch-kernel.sh" "$work/kernel")
-echo "kernel: $(basename "$kernel")"
-# 64 rows of 128 bytes; the first row carries the new version, 0x0303 (current).
-"$build/tools/cyacd-gen" -o "$work/Lorvo.cyacd" --array 0:0:64 --row-size 128 --app-version 0x0303 --seed 7
-"$here/make-initramfs.sh" "$work/initramfs.cpio.gz" "$kernel" "$build/cli/tarnwick-console" \
-  "$work/Lorvo.cyacd"
-
 scenario_update() {
   say "update: old device found, restarted, flashed, back with the new version"
   run_guest update 1
@@ -145,6 +133,20 @@ scenario_fail_then_retry() {
   expect fail-then-retry "$log" '^\[stdout\] .*is up to date!'
   expect_flashed fail-then-retry
 }
+
+for scenario in "$@"; do
+  declare -F "scenario_${scenario//-/_}" >/dev/null || { echo "unknown scenario: $scenario" >&2; exit 2; }
+done
+
+say "preparing"
+install_packages
+build_programs
+kernel=$("$here/fetch-kernel.sh" "$work/kernel")
+echo "kernel: $(basename "$kernel")"
+# 64 rows of 128 bytes; the first row carries the new version, 0x0303 (current).
+"$build/tools/cyacd-gen" -o "$work/Lorvo.cyacd" --array 0:0:64 --row-size 128 --app-version 0x0303 --seed 7
+"$here/make-initramfs.sh" "$work/initramfs.cpio.gz" "$kernel" "$build/cli/tarnwick-console" \
+  "$work/Lorvo.cyacd"
 
 scenarios=("$@")
 [ ${#scenarios[@]} -gt 0 ] || scenarios=(update fail-then-retry)
