@@ -49,6 +49,9 @@ int main(int argc, char **argv) {
                "Run against the built-in simulated device (a Lorvo with an old version)");
   app.add_flag("--simulate-slow", simulated.slow,
                "Implies --simulate; flash slowly enough to watch (or interrupt) the progress");
+  app.add_flag("--simulate-refused", simulated.refused,
+               "Implies --simulate; the device is present, but this user may not open it (as "
+               "without the udev rule)");
   app.add_option("--simulate-device", simulated.deviceFile,
                  "Implies --simulate; load the simulated device from FILE (made when missing) and "
                  "save it back at the end, so the next run finds it as this one left it. JSON: "
@@ -65,8 +68,8 @@ int main(int argc, char **argv) {
   app.footer(kExitCodes);
   CLI11_PARSE(app, argc, argv);
   // Any option of the simulated device asks for it.
-  simulate =
-      simulate || simulated.slow || !simulated.deviceFile.empty() || !simulated.faults.empty();
+  simulate = simulate || simulated.slow || simulated.refused || !simulated.deviceFile.empty() ||
+             !simulated.faults.empty();
 
   tarnwick::console::Interruption interruption;
   options.interruption = &interruption;
