@@ -1,5 +1,7 @@
 #include "device_path.h"
 
+#include "system_windows_usb_api.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -55,7 +57,8 @@ TEST(FindAppModeDevicePath, ReportsNoDeviceOrCopiesAMatchingPath) {
   // Under Wine no USB device is present; on a machine with a supported
   // device attached the path found must be one of ours.
   DevicePath out{};
-  const int32_t status = FindAppModeDevicePath(out);
+  const SystemWindowsUsbApi api;
+  const int32_t status = FindAppModeDevicePath(api, out);
   if (status == 0) {
     EXPECT_TRUE(IsAppModeDevicePath(out.data()));
   } else {

@@ -16,14 +16,16 @@
 // clang-format on
 
 #include "tarnwick/updater/identities.h"
+#include "windows_usb_api.h"
 
 namespace tarnwick::windows {
 namespace {
 
 // The path of one interface of the set, or an empty string.
-std::wstring InterfacePath(HDEVINFO set, SP_DEVICE_INTERFACE_DATA &interfaceData) {
+std::wstring InterfacePath(const WindowsUsbApi &api, HDEVINFO set,
+                           SP_DEVICE_INTERFACE_DATA &interfaceData) {
   DWORD size = 0;
-  SetupDiGetDeviceInterfaceDetailW(set, &interfaceData, nullptr, 0, &size, nullptr);
+  api.GetDeviceInterfaceDetail(set, &interfaceData, nullptr, 0, &size, nullptr);
   if (size < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)) {
     return {};
   }
@@ -37,7 +39,7 @@ std::wstring InterfacePath(HDEVINFO set, SP_DEVICE_INTERFACE_DATA &interfaceData
   SP_DEVINFO_DATA deviceInfo{};
   deviceInfo.cbSize = sizeof(deviceInfo);
   std::wstring path;
-  if (SetupDiGetDeviceInterfaceDetailW(set, &interfaceData, detail, size, nullptr, &deviceInfo)) {
+  if (api.GetDeviceInterfaceDetail(set, &interfaceData, detail, size, nullptr, &deviceInfo)) {
     // The path runs to the end of the buffer at most, even if unterminated.
     const size_t room =
         (size - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath)) / sizeof(wchar_t);
@@ -68,25 +70,25 @@ int32_t CopyDevicePath(std::wstring_view path, DevicePath &out) {
   return result == STRSAFE_E_INSUFFICIENT_BUFFER ? kDevicePathTooLong : 0;
 }
 
-int32_t FindAppModeDevicePath(DevicePath &out) {
-  HDEVINFO set = SetupDiGetClassDevsW(&GUID_DEVINTERFACE_USB_DEVICE, nullptr, nullptr,
-                                      DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+int32_t FindAppModeDevicePath(const WindowsUsbApi &api, DevicePath &out) {
+  HDEVINFO set = api.GetClassDevs(&GUID_DEVINTERFACE_USB_DEVICE, nullptr, nullptr,
+                                  DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
   if (set == INVALID_HANDLE_VALUE) {
     return kNoDeviceFound;
   }
   int32_t status = kNoDeviceFound;
   SP_DEVICE_INTERFACE_DATA interfaceData{};
   interfaceData.cbSize = sizeof(interfaceData);
-  for (DWORD index = 0; SetupDiEnumDeviceInterfaces(set, nullptr, &GUID_DEVINTERFACE_USB_DEVICE,
-                                                    index, &interfaceData);
+  for (DWORD index = 0;
+       api.EnumDeviceInterfaces(set, nullptr, &GUID_DEVINTERFACE_USB_DEVICE, index, &interfaceData);
        ++index) {
-    const std::wstring path = InterfacePath(set, interfaceData);
+    const std::wstring path = InterfacePath(api, set, interfaceData);
     if (!path.empty() && IsAppModeDevicePath(path)) {
       status = CopyDevicePath(path, out);
       break;
     }
   }
-  SetupDiDestroyDeviceInfoList(set);
+  api.DestroyDeviceInfoList(set);
   return status;
 }
 

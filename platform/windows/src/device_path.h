@@ -9,6 +9,8 @@
 
 namespace tarnwick::windows {
 
+class WindowsUsbApi;
+
 inline constexpr size_t kDevicePathCapacity = 260;
 using DevicePath = std::array<wchar_t, kDevicePathCapacity>;
 
@@ -30,6 +32,6 @@ int32_t CopyDevicePath(std::wstring_view path, DevicePath &out);
 
 // The first present USB device interface whose path matches, copied into out:
 // 0, kDevicePathTooLong, or kNoDeviceFound (also when SetupAPI has no list).
-int32_t FindAppModeDevicePath(DevicePath &out);
+int32_t FindAppModeDevicePath(const WindowsUsbApi &api, DevicePath &out);
 
 }  // namespace tarnwick::windows

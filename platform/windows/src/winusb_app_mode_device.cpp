@@ -2,6 +2,7 @@
 
 #include <tarnwick/device/ostrel_usb.h>
 
+#include "system_windows_usb_api.h"
 #include "windows_error.h"
 
 namespace tarnwick::windows {
@@ -12,24 +13,29 @@ constexpr ULONG kDeviceDescriptorLength = 18;
 
 }  // namespace
 
+WinUsbAppModeDevice::WinUsbAppModeDevice()
+    : ownApi_(std::make_unique<SystemWindowsUsbApi>()), api_(*ownApi_) {}
+
+WinUsbAppModeDevice::WinUsbAppModeDevice(const WindowsUsbApi &api) : api_(api) {}
+
 WinUsbAppModeDevice::~WinUsbAppModeDevice() { Release(); }
 
 int32_t WinUsbAppModeDevice::SearchAndOpen() {
   Release();  // a device still open from before would otherwise leak its handles
-  int32_t status = FindAppModeDevicePath(devicePath_);
+  int32_t status = FindAppModeDevicePath(api_, devicePath_);
   if (status < 0) {
     return status;
   }
-  HANDLE file = CreateFileW(devicePath_.data(), GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+  HANDLE file = api_.CreateDeviceFile(devicePath_.data(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    return HResultFromWin32(GetLastError());
+    return HResultFromWin32(api_.LastError());
   }
   WINUSB_INTERFACE_HANDLE usbInterface = nullptr;
-  if (!WinUsb_Initialize(file, &usbInterface)) {
-    status = HResultFromWin32(GetLastError());
-    CloseHandle(file);
+  if (!api_.WinUsbInitialize(file, &usbInterface)) {
+    status = HResultFromWin32(api_.LastError());
+    api_.CloseDeviceFile(file);
     return status;
   }
   deviceFile_ = file;
@@ -48,10 +54,10 @@ DescriptorRead WinUsbAppModeDevice::ReadDeviceDescriptor() {
   }
   ULONG received = 0;
   read.callSucceeded =
-      WinUsb_GetDescriptor(usbInterface_, kDeviceDescriptorType, 0, 0, read.bytes.data(),
-                           kDeviceDescriptorLength, &received) != FALSE;
+      api_.WinUsbGetDescriptor(usbInterface_, kDeviceDescriptorType, 0, 0, read.bytes.data(),
+                               kDeviceDescriptorLength, &received) != FALSE;
   if (!read.callSucceeded) {
-    read.lastError = static_cast<int32_t>(GetLastError());
+    read.lastError = static_cast<int32_t>(api_.LastError());
   }
   read.lengthReceived = received;
   return read;
@@ -68,15 +74,15 @@ void WinUsbAppModeDevice::SendRestartRequest() {
   setup.Index = kRestartRequest.index;
   setup.Length = kRestartRequest.length;
   ULONG transferred = 0;
-  WinUsb_ControlTransfer(usbInterface_, setup, nullptr, 0, &transferred, nullptr);
+  api_.WinUsbControlTransfer(usbInterface_, setup, nullptr, 0, &transferred, nullptr);
 }
 
 void WinUsbAppModeDevice::Release() {
   if (opened_ == 0) {
     return;
   }
-  WinUsb_Free(usbInterface_);
-  CloseHandle(deviceFile_);
+  api_.WinUsbFree(usbInterface_);
+  api_.CloseDeviceFile(deviceFile_);
   opened_ = 0;
   usbInterface_ = nullptr;
   deviceFile_ = nullptr;
