@@ -80,7 +80,9 @@ std::vector<std::array<uint8_t, 8>> SimulatedWindowsUsbApi::controlTransfers() c
 
 bool SimulatedWindowsUsbApi::Faulted(Call call, size_t device) const {
   for (const Fault &f : faults_) {
-    if (f.call == call && (f.device == kEveryDevice || f.device == device)) {
+    // A list is of every device, so a fault on any one of them fails it.
+    if (f.call == call &&
+        (f.device == kEveryDevice || device == kEveryDevice || f.device == device)) {
       lastError = f.error;
       return true;
     }

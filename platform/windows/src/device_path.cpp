@@ -49,6 +49,15 @@ std::wstring InterfacePath(const WindowsUsbApi &api, HDEVINFO set,
   return path;
 }
 
+// ASCII letters in upper case, as libusb compares Windows device paths.
+std::wstring UpperCase(std::wstring_view text) {
+  std::wstring upper(text);
+  for (wchar_t &c : upper) {
+    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+  }
+  return upper;
+}
+
 }  // namespace
 
 std::wstring AppModeMatchString(uint16_t productId) {
@@ -59,8 +68,9 @@ std::wstring AppModeMatchString(uint16_t productId) {
 }
 
 bool IsAppModeDevicePath(std::wstring_view path) {
-  return std::any_of(kAppModeProductIds.begin(), kAppModeProductIds.end(), [path](uint16_t id) {
-    return path.find(AppModeMatchString(id)) != std::wstring_view::npos;
+  const std::wstring upper = UpperCase(path);
+  return std::any_of(kAppModeProductIds.begin(), kAppModeProductIds.end(), [&upper](uint16_t id) {
+    return upper.find(UpperCase(AppModeMatchString(id))) != std::wstring::npos;
   });
 }
 
@@ -70,26 +80,23 @@ int32_t CopyDevicePath(std::wstring_view path, DevicePath &out) {
   return result == STRSAFE_E_INSUFFICIENT_BUFFER ? kDevicePathTooLong : 0;
 }
 
-int32_t FindAppModeDevicePath(const WindowsUsbApi &api, DevicePath &out) {
+std::vector<std::wstring> FindAppModeDevicePaths(const WindowsUsbApi &api) {
+  std::vector<std::wstring> paths;
   HDEVINFO set = api.GetClassDevs(&GUID_DEVINTERFACE_USB_DEVICE, nullptr, nullptr,
                                   DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
   if (set == INVALID_HANDLE_VALUE) {
-    return kNoDeviceFound;
+    return paths;
   }
-  int32_t status = kNoDeviceFound;
   SP_DEVICE_INTERFACE_DATA interfaceData{};
   interfaceData.cbSize = sizeof(interfaceData);
   for (DWORD index = 0;
        api.EnumDeviceInterfaces(set, nullptr, &GUID_DEVINTERFACE_USB_DEVICE, index, &interfaceData);
        ++index) {
-    const std::wstring path = InterfacePath(api, set, interfaceData);
-    if (!path.empty() && IsAppModeDevicePath(path)) {
-      status = CopyDevicePath(path, out);
-      break;
-    }
+    std::wstring path = InterfacePath(api, set, interfaceData);
+    if (!path.empty() && IsAppModeDevicePath(path)) paths.push_back(std::move(path));
   }
   api.DestroyDeviceInfoList(set);
-  return status;
+  return paths;
 }
 
 }  // namespace tarnwick::windows

@@ -22,19 +22,38 @@ WinUsbAppModeDevice::~WinUsbAppModeDevice() { Release(); }
 
 int32_t WinUsbAppModeDevice::SearchAndOpen() {
   Release();  // a device still open from before would otherwise leak its handles
-  int32_t status = FindAppModeDevicePath(api_, devicePath_);
-  if (status < 0) {
-    return status;
+  refusal_ = SearchRefusal::None;
+  int32_t status = kNoDeviceFound;
+  // A device that another program holds, or that another driver serves, must
+  // not hide a usable one behind it.
+  for (const std::wstring &path : FindAppModeDevicePaths(api_)) {
+    const int32_t attempt = Open(path);
+    if (attempt == 0) {
+      refusal_ = SearchRefusal::None;
+      return 0;
+    }
+    if (status == kNoDeviceFound) status = attempt;
+  }
+  return status;
+}
+
+int32_t WinUsbAppModeDevice::Open(const std::wstring &path) {
+  const int32_t copied = CopyDevicePath(path, devicePath_);
+  if (copied != 0) {
+    return copied;
   }
   HANDLE file = api_.CreateDeviceFile(devicePath_.data(), GENERIC_READ | GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    return HResultFromWin32(api_.LastError());
+    const DWORD error = FailedCallError(api_.LastError());
+    // WinUSB lets one program at a time open the device.
+    if (error == ERROR_ACCESS_DENIED) refusal_ = SearchRefusal::InUse;
+    return HResultFromWin32(error);
   }
   WINUSB_INTERFACE_HANDLE usbInterface = nullptr;
   if (!api_.WinUsbInitialize(file, &usbInterface)) {
-    status = HResultFromWin32(api_.LastError());
+    const int32_t status = HResultFromWin32(FailedCallError(api_.LastError()));
     api_.CloseDeviceFile(file);
     return status;
   }
@@ -57,7 +76,7 @@ DescriptorRead WinUsbAppModeDevice::ReadDeviceDescriptor() {
       api_.WinUsbGetDescriptor(usbInterface_, kDeviceDescriptorType, 0, 0, read.bytes.data(),
                                kDeviceDescriptorLength, &received) != FALSE;
   if (!read.callSucceeded) {
-    read.lastError = static_cast<int32_t>(api_.LastError());
+    read.lastError = static_cast<int32_t>(FailedCallError(api_.LastError()));
   }
   read.lengthReceived = received;
   return read;
