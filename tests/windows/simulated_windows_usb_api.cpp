@@ -63,8 +63,8 @@ void SimulatedWindowsUsbApi::SetPath(size_t device, std::wstring path) {
 std::wstring SimulatedWindowsUsbApi::PathOf(uint16_t productId, size_t device) {
   wchar_t path[128];
   std::swprintf(path, 128,
-                L"\\\\?\\usb#vid_%04x&pid_%04x#sim%zu#{a5dcbf10-6530-11d2-901f-00c04fb951ed}",
-                unsigned{kOstrelVendorId}, unsigned{productId}, device);
+                L"\\\\?\\usb#vid_%04x&pid_%04x#sim%u#{a5dcbf10-6530-11d2-901f-00c04fb951ed}",
+                unsigned{kOstrelVendorId}, unsigned{productId}, static_cast<unsigned>(device));
   return path;
 }
 

@@ -122,7 +122,7 @@ TEST_F(WindowsUpdateTest, OutdatedDeviceIsUpdatedFromTheInstallLineToTheUpToDate
   // One restart request, through WinUSB, byte for byte.
   const std::vector<std::array<uint8_t, 8>> restartOnly{{0x40, 0x33, 0, 0, 0, 0, 0, 0}};
   EXPECT_EQ(usb_.controlTransfers(), restartOnly);
-  EXPECT_TRUE(trace_.Has("progress: 16/16"));
+  EXPECT_EQ(controller_.progress().rowsDone, static_cast<int32_t>(kRows));
 }
 
 TEST_F(WindowsUpdateTest, HidReadFaultDuringTheFlashEndsOnTheFailureLine) {
