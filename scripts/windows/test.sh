@@ -126,8 +126,9 @@ else
   fail "libcybtldr.dll exports: missing ${missing:-none}, extra ${extra:-none}"
 fi
 
-# Windows' own DLLs that these programs may import, lower case.
-windows_dlls="kernel32.dll user32.dll gdi32.dll msvcrt.dll setupapi.dll winusb.dll advapi32.dll
+# Windows' own DLLs that these programs may import, lower case; not winusb.dll,
+# which the updater loads from System32 at run time.
+windows_dlls="kernel32.dll user32.dll gdi32.dll msvcrt.dll setupapi.dll advapi32.dll
   cfgmgr32.dll hid.dll ole32.dll shell32.dll comctl32.dll ws2_32.dll"
 for file in tarnwick.exe libcybtldr.dll; do
   allowed=" $windows_dlls "

@@ -132,7 +132,7 @@ class RefusedAppDevice final : public AppModeDevice {
     if (++searches_ == 1000) interruption_.Raise(2);
     return -3;
   }
-  bool LastSearchWasRefused() const override { return true; }
+  SearchRefusal LastSearchRefusal() const override { return SearchRefusal::NoPermission; }
   DescriptorRead ReadDeviceDescriptor() override { return {}; }
   void SendRestartRequest() override {}
   void Release() override {}

@@ -28,6 +28,7 @@
 #include "wide_text.h"
 #include "win32_user_interface.h"
 #include "window_shot.h"
+#include "window_test_support.h"
 
 namespace tarnwick::windows {
 namespace {
@@ -36,64 +37,6 @@ constexpr const wchar_t *kTitle = L"Ostrel Kestrin, Lorvo, Tamble Updater";
 constexpr const char *kInstall =
     "Please install the update driver, then plug in Kestrin, Lorvo or Tamble.";
 constexpr WPARAM kExit = 105;
-
-// Dispatches this thread's messages until done() holds; false after 30 s (a hang).
-bool PumpUntil(const std::function<bool()> &done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-  return true;
-}
-
-// The records the window and the question write, from whichever thread.
-class RecordedTrace {
- public:
-  Trace trace() {
-    return Trace([this](std::string_view record) {
-      std::lock_guard lock(mutex_);
-      records_.emplace_back(record.substr(0, record.size() - 1));  // without the line break
-    });
-  }
-  bool Has(const std::string &record) const {
-    std::lock_guard lock(mutex_);
-    return std::find(records_.begin(), records_.end(), record) != records_.end();
-  }
-  // The done parts of the "progress: done/total" records, in their order.
-  std::vector<int> ProgressSteps(int total) const {
-    std::lock_guard lock(mutex_);
-    std::vector<int> steps;
-    const std::string suffix = "/" + std::to_string(total);
-    for (const auto &record : records_) {
-      if (record.starts_with("progress: ") && record.ends_with(suffix)) {
-        steps.push_back(std::stoi(record.substr(10)));
-      }
-    }
-    return steps;
-  }
-  std::string LastStatus() const {
-    std::lock_guard lock(mutex_);
-    const auto last = std::find_if(records_.rbegin(), records_.rend(),
-                                   [](const std::string &r) { return r.starts_with("status: "); });
-    return last == records_.rend() ? "(none)" : *last;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> records_;
-};
-
-std::wstring TextOf(HWND window) {
-  wchar_t text[256] = {};
-  GetWindowTextW(window, text, 256);
-  return text;
-}
 
 // The window over a simulated bus holding one device in application mode
 // with the given version, or none.

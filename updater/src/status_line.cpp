@@ -6,6 +6,21 @@
 #include "tarnwick/updater/texts.h"
 
 namespace tarnwick {
+namespace {
+
+const char *SearchLine(SearchRefusal refusal) {
+  switch (refusal) {
+    case SearchRefusal::NoPermission:
+      return texts::kNoPermission;
+    case SearchRefusal::InUse:
+      return texts::kDeviceInUse;
+    case SearchRefusal::None:
+      break;
+  }
+  return texts::kInstallDriver;
+}
+
+}  // namespace
 
 std::string UpToDateLine(uint16_t version) {
   // bcdDevice read as three decimal digits, so the current versions 771, 201
@@ -26,7 +41,7 @@ StatusDecision DecideStatus(const StatusView &view) {
     return {view.failure.empty() ? texts::kUpdating : view.failure, false};
   }
   if (view.deviceState == 0) return {"", true};
-  return {view.deviceRefused ? texts::kNoPermission : texts::kInstallDriver, false};
+  return {SearchLine(view.refusal), false};
 }
 
 }  // namespace tarnwick
