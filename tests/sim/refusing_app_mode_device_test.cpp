@@ -14,11 +14,11 @@ TEST(RefusingAppModeDeviceTest, SupportedDeviceIsFoundButRefusedAndNothingReache
   RefusingAppModeDevice refusing(found);
 
   EXPECT_EQ(refusing.SearchAndOpen(), -1);  // nothing plugged in: not a refusal
-  EXPECT_FALSE(refusing.LastSearchWasRefused());
+  EXPECT_EQ(refusing.LastSearchRefusal(), SearchRefusal::None);
 
   SimulatedDevice &device = bus.Add(DemoDeviceConfig());
   EXPECT_EQ(refusing.SearchAndOpen(), RefusingAppModeDevice::kAccessDenied);
-  EXPECT_TRUE(refusing.LastSearchWasRefused());
+  EXPECT_EQ(refusing.LastSearchRefusal(), SearchRefusal::NoPermission);
   EXPECT_FALSE(refusing.ReadDeviceDescriptor().callSucceeded);
   refusing.SendRestartRequest();
   EXPECT_EQ(found.restartRequestsSent(), 0u);

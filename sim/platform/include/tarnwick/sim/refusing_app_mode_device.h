@@ -18,7 +18,9 @@ class RefusingAppModeDevice final : public AppModeDevice {
   explicit RefusingAppModeDevice(AppModeDevice &found) : found_(found) {}
 
   int32_t SearchAndOpen() override;
-  bool LastSearchWasRefused() const override { return refused_; }
+  SearchRefusal LastSearchRefusal() const override {
+    return refused_ ? SearchRefusal::NoPermission : SearchRefusal::None;
+  }
   // Nothing is ever open.
   DescriptorRead ReadDeviceDescriptor() override;
   void SendRestartRequest() override {}
