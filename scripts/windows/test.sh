@@ -15,6 +15,9 @@ for tool in Xvfb xdotool import convert wine "$objdump"; do
 done
 [ -x "$bin/tarnwick.exe" ] || { echo "no Windows build: run scripts/windows/build.sh" >&2; exit 1; }
 export WINEPREFIX=$root/build/wine-prefix
+# Wine maps Windows file names to Linux ones in the locale's character set:
+# UTF-8, so that names outside ASCII survive (the ANSI code page stays 1252).
+export LC_ALL=C.UTF-8
 
 tmp=$(mktemp -d)
 xvfb=""
@@ -111,6 +114,8 @@ else
   cat "$tmp/updater.log"
   fail "File > Exit ends the updater with exit code 0 (got $rc)"
 fi
+
+. scripts/windows/program-checks.sh
 
 echo "== exports and imports"
 # Export names exactly as declared: C linkage, nothing mangled, nothing else.

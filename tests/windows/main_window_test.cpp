@@ -99,28 +99,28 @@ std::wstring TextOf(HWND window) {
 // with the given version, or none.
 class MainWindowTest : public ::testing::Test {
  protected:
-  void Open(std::optional<uint16_t> version) {
+  void Open(std::optional<uint16_t> version, int show = SW_SHOWNOACTIVATE) {
     if (version) {
       bus_.Add(sim::DemoDeviceConfig({.startInBootloader = false, .appVersion = *version}));
     }
     window_ = CreateMainWindow(GetModuleHandleW(nullptr), controller_, trace_.trace());
     ASSERT_NE(window_, nullptr);
     ui_.SetWindow(window_);
-    ShowWindow(window_, SW_SHOWNOACTIVATE);
+    ShowWindow(window_, show);
     UpdateWindow(window_);
   }
 
   // A Lorvo already in its bootloader, so the update runs without a question,
   // and the firmware file beside the program; silicon ID: that of the file.
-  void OpenInBootloader(uint16_t fileVersion,
-                        uint32_t siliconId = tools::CyacdOptions{}.siliconId) {
+  void OpenInBootloader(uint16_t fileVersion, uint32_t siliconId = tools::CyacdOptions{}.siliconId,
+                        int show = SW_SHOWNOACTIVATE) {
     tools::CyacdOptions image;
     image.arrays = {tools::FlashArray{0, 0, kRows}};
     image.appVersion = fileVersion;
     image.siliconId = siliconId;
     tools::WriteCyacd(image, folder_.path() / "Lorvo.cyacd");
     bus_.Add(sim::DemoDeviceConfig({.startInBootloader = true}));
-    Open(std::nullopt);
+    Open(std::nullopt, show);
   }
 
   HWND ProgressBar() const { return FindWindowExW(window_, nullptr, PROGRESS_CLASSW, nullptr); }
@@ -250,6 +250,18 @@ TEST_F(MainWindowTest, FollowsTheDeviceAndAsksItsQuestionWithoutEverBeingPainted
   EXPECT_TRUE(Traced("question: Update Available"));
   EXPECT_EQ(trace_.LastStatus(), "status: ");  // the line is empty while the question is open
   EXPECT_FALSE(IsWindowVisible(window_));
+}
+
+TEST_F(MainWindowTest, StartedMinimizedItFindsTheBootloaderAndUpdatesIt) {
+  // As a shortcut set to "Run: Minimized" starts it: no WM_PAINT until restored.
+  OpenInBootloader(0x0303, tools::CyacdOptions{}.siliconId, SW_SHOWMINNOACTIVE);
+  ASSERT_TRUE(IsIconic(window_));
+  controller_.Start();
+  EXPECT_TRUE(PumpUntil([&] { return controller_.outcome() == Outcome::Updated; }))
+      << trace_.LastStatus();
+  // The line follows by posted messages, which a minimized window still gets.
+  EXPECT_TRUE(Traced("status: " + UpToDateLine(0x0303))) << trace_.LastStatus();
+  EXPECT_TRUE(IsIconic(window_));
 }
 
 // The status line's font height, as its LOGFONT holds it.
