@@ -10,13 +10,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <tarnwick/cybtldr.h>
 #include <tarnwick/sim/simulated_setup.h>
+#include <tarnwick/transport/detail_log.h>
 #include <tarnwick/tools/cyacd_writer.h>
 #include <tarnwick/updater/status_line.h>
 #include <tarnwick/updater/texts.h>
@@ -25,6 +29,7 @@
 #include "temp_file.h"
 #include "test_doubles.h"
 #include "dpi.h"
+#include "log_file.h"
 #include "wide_text.h"
 #include "win32_user_interface.h"
 #include "window_shot.h"
@@ -321,10 +326,18 @@ TEST_F(MainWindowTest, ProgressBarRisesToTheRowCountWhileTheDeviceIsUpdated) {
   EXPECT_TRUE(SaveWindowShot(window_, "window-updating"));
 }
 
-TEST_F(MainWindowTest, FailedUpdateShowsItsReasonAndHidesTheBar) {
+TEST_F(MainWindowTest, FailedUpdateShowsItsReasonAndHidesTheBarAndLogsItsDetail) {
+  const std::filesystem::path logPath = folder_.path() / "tarnwick.log";
+  LogFile log(logPath);
+  SetDetailSink([&](std::string_view detail) { log.Write(detail); });
   OpenInBootloader(0x0303, 0x12345678);
   controller_.Start();
   ASSERT_TRUE(PumpUntil([&] { return controller_.outcome() == Outcome::Failed; }));
+  SetDetailSink({});
+  std::ifstream logged(logPath);
+  std::string entry;
+  std::getline(logged, entry);
+  EXPECT_NE(entry.find(CyBtldr_ResultText(DeviceMismatch)), std::string::npos) << entry;
   InvalidateRect(window_, nullptr, TRUE);
   UpdateWindow(window_);
   const std::string line = Narrow(TextOf(FindWindowExW(window_, nullptr, L"Static", nullptr)));

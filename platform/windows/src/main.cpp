@@ -8,10 +8,12 @@
 
 #include "command_line.h"
 #include "dll_search.h"
+#include "log_file.h"
 #include "main_window.h"
 #include "program_folder.h"
 #include "single_instance.h"
 #include "startup_error.h"
+#include "tarnwick/transport/detail_log.h"
 #include "tarnwick/transport/system_hid_api.h"
 #include "tarnwick/updater/controller.h"
 #include "version_request.h"
@@ -35,6 +37,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     windows::ShowStartupError(windows::kFolderNameError);
     return 1;
   }
+  // A window program's standard error goes nowhere: the details go to a file the user can send.
+  static windows::LogFile log(windows::UserLogPath());
+  SetDetailSink([](std::string_view line) { log.Write(line); });
   windows::WinUsbAppModeDevice appDevice;
   ThreadSleeper sleeper;
   const Trace trace =
@@ -46,6 +51,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   HWND window = windows::CreateMainWindow(instance, controller, trace);
   if (window == nullptr) {
     const DWORD error = GetLastError();
+    WriteDetail("Cannot create the main window: " + windows::WindowsErrorText(error));
     windows::ShowStartupError(windows::WindowErrorText(windows::WindowsErrorText(error)).c_str());
     return 1;
   }
