@@ -89,3 +89,35 @@ else
 fi
 kill "$first" 2>/dev/null || true
 wait "$first" 2>/dev/null || true
+
+echo "== tarnwick-console.exe"
+# Against the simulated device, with the demo firmware the build writes beside it.
+rc=0
+(cd "$bin" && timeout 120 "$wine" tarnwick-console.exe --simulate --yes >"$tmp/console.log" 2>&1) || rc=$?
+last=$(tr -d '\r' <"$tmp/console.log" | tail -n1)
+if [ "$rc" = 0 ] && [ "$last" = "Device with version 7.7.1 is up to date!" ]; then
+  pass "a simulated update ends with exit code 0 and the up-to-date line"
+else
+  cat "$tmp/console.log"
+  fail "a simulated update: exit code $rc, last line \"$last\""
+fi
+rc=0
+(cd "$bin" && timeout 120 "$wine" tarnwick-console.exe --simulate-fault write@5 --yes \
+   >"$tmp/console-fault.log" 2>&1) || rc=$?
+if [ "$rc" = 3 ] && grep -q "Firmware update failed" "$tmp/console-fault.log"; then
+  pass "a simulated update that fails while flashing ends with exit code 3"
+else
+  cat "$tmp/console-fault.log"
+  fail "a failing simulated update: exit code $rc, expected 3"
+fi
+console=$(program_folder console tarnwick-console.exe)
+cp "$bin/planted_dll.dll" "$console/hid.dll"
+# Without --simulate it looks for a real device until the time runs out.
+(cd "$console" && WINEDLLOVERRIDES=$planted WINEDEBUG=+loaddll timeout 8 "$wine" tarnwick-console.exe \
+   >"$console/run.log" 2>&1) || true
+system_hid=$(grep -ciF 'Loaded L"C:\\windows\\system32\\hid.dll"' "$console/run.log" || true)
+if [ ! -f "$console/planted-dll-loaded" ] && [ "$system_hid" -gt 0 ]; then
+  pass "tarnwick-console.exe loads hid.dll from System32, not the one planted beside it"
+else
+  fail "tarnwick-console.exe and a planted hid.dll: planted loaded: $([ -f "$console/planted-dll-loaded" ] && echo yes || echo no), System32's loaded: $system_hid"
+fi

@@ -134,9 +134,9 @@ fi
 # Windows' own DLLs that these programs may import, lower case.
 windows_dlls="kernel32.dll user32.dll gdi32.dll msvcrt.dll setupapi.dll winusb.dll advapi32.dll
   cfgmgr32.dll hid.dll ole32.dll shell32.dll comctl32.dll ws2_32.dll"
-for file in tarnwick.exe libcybtldr.dll; do
+for file in tarnwick.exe tarnwick-console.exe libcybtldr.dll; do
   allowed=" $windows_dlls "
-  [ "$file" = tarnwick.exe ] && allowed="$allowed libcybtldr.dll "
+  [ "$file" != libcybtldr.dll ] && allowed="$allowed libcybtldr.dll "
   foreign=""
   for dll in $("$objdump" -p "$bin/$file" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z'); do
     case "$allowed" in *" $dll "*) ;; *) case "$dll" in api-ms-win-*) ;; *) foreign="$foreign $dll" ;; esac ;; esac
