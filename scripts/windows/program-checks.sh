@@ -1,5 +1,6 @@
-# Checks of tarnwick.exe as a program; sourced by scripts/windows/test.sh, which
-# runs Xvfb and provides bin, tmp, wine, title, pass and fail.
+# Checks of tarnwick.exe and tarnwick-console.exe as programs; sourced by
+# scripts/windows/test.sh, which runs Xvfb and provides bin, tmp, wine, title,
+# pass and fail.
 
 # A folder of its own holding the program, its DLL and the files named after them.
 program_folder() {  # name files...: prints the folder's path

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the Windows build (scripts/windows/build.sh) under Wine in Xvfb: every
 # test program, then the updater itself (window, status line, File > Exit),
-# then checks the DLL's exports and that both binaries import only Windows' own
-# DLLs (and ours).
+# then the checks of both programs in program-checks.sh (DLL search, folder
+# names, one instance, the console program), then the DLL's exports and that
+# the binaries import only Windows' own DLLs (and ours).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
