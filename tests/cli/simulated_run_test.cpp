@@ -8,7 +8,9 @@
 #include <sstream>
 #include <string>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <tarnwick/sim/simulated_setup.h>
 #include <tarnwick/tools/cyacd_writer.h>
@@ -23,6 +25,14 @@
 
 namespace tarnwick::console {
 namespace {
+
+bool ReadsAnyFile() {
+#ifdef _WIN32
+  return true;
+#else
+  return ::geteuid() == 0;
+#endif
+}
 
 namespace fs = std::filesystem;
 
@@ -154,8 +164,9 @@ TEST_F(SimulatedRunTest, FailedRunIsNeverUpToDateAndTheNextRunRepairsIt) {
        [&] {
          goodFile();
          fs::permissions(firmware_, fs::perms::none);
-         // Root reads any file: a folder in its place cannot be read either.
-         if (::geteuid() == 0) {
+         // Root reads any file, and Windows has no mode bits that forbid reading: a folder in
+         // its place cannot be read either.
+         if (ReadsAnyFile()) {
            fs::remove(firmware_);
            fs::create_directory(firmware_);
          }

@@ -57,6 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {0, 0x0302, true, "Firmware update failed"},
                    "Firmware update failed",
                    false},
+        // A failure after every row was written: the device is back current, the run failed.
+        StatusCase{"FailedButBackCurrent",
+                   {0, 0x0303, true, "Firmware update failed"},
+                   "Firmware update failed",
+                   false},
         // A device this user may not open gets the fix in place of the driver line ...
         StatusCase{"RefusedDevice",
                    {-1, 0, false, "", SearchRefusal::NoPermission},

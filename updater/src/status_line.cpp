@@ -32,7 +32,10 @@ std::string UpToDateLine(uint16_t version) {
 }
 
 StatusDecision DecideStatus(const StatusView &view) {
-  // The up-to-date rule comes first, so the line changes from "Updating
+  // A failure stays on screen even when the device comes back current (all rows written, a later
+  // step failed), so the line agrees with the run's outcome.
+  if (view.updateStarted && !view.failure.empty()) return {view.failure, false};
+  // The up-to-date rule comes next, so the line changes from "Updating
   // device..." as soon as a pass after the update reads a current version.
   if (view.deviceState == 0 && IsCurrentFirmwareVersion(view.deviceVersion)) {
     return {UpToDateLine(view.deviceVersion), false};
