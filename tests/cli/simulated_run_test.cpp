@@ -162,13 +162,13 @@ TEST_F(SimulatedRunTest, FailedRunIsNeverUpToDateAndTheNextRunRepairsIt) {
       {"FirmwareUnreadable",
        {},
        [&] {
-         goodFile();
-         fs::permissions(firmware_, fs::perms::none);
          // Root reads any file, and Windows has no mode bits that forbid reading: a folder in
          // its place cannot be read either.
          if (ReadsAnyFile()) {
-           fs::remove(firmware_);
            fs::create_directory(firmware_);
+         } else {
+           goodFile();
+           fs::permissions(firmware_, fs::perms::none);
          }
        },
        path,
