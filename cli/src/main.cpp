@@ -7,6 +7,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <tarnwick/platform/device_nodes.h>
+#include <tarnwick/platform/gated_hid_api.h>
 #include <tarnwick/platform/libusb_app_mode_device.h>
 #include <tarnwick/platform/program_folder.h>
 #include <tarnwick/transport/system_hid_api.h>
@@ -80,7 +82,8 @@ int main(int argc, char **argv) {
                                              std::cout);
     }
     tarnwick::LibusbAppModeDevice device;
-    const tarnwick::SystemHidApi hid;
+    const tarnwick::SystemHidApi systemHid;
+    const tarnwick::GatedHidApi hid(systemHid, tarnwick::HidrawNodes());
     return tarnwick::console::RunConsole({device, hid, sleeper, folder}, options, std::cin,
                                          std::cout);
   } catch (const std::exception &error) {
