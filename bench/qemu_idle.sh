@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The console in the QEMU guest (tests/qemu/run.sh idle-cpu, about 4 min under
+# The console in the QEMU guest (tests/qemu/run.sh idle-cpu, about 5 min under
 # TCG): CPU used waiting 30 s with no Ostrel device among a keyboard, a tablet,
 # a hub and a storage stick, and the time from the device's arrival (the
 # kernel's message) to the console's status line. A console built from another

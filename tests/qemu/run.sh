@@ -10,7 +10,7 @@
 #                    run fails, the second finds the device in its bootloader
 #                    and flashes it
 #
-#   idle-cpu         (not by default, ~3 min) a benchmark: CPU of the console
+#   idle-cpu         (not by default, ~5 min) a benchmark: CPU of the console
 #                    waiting 30 s among a keyboard, a tablet, a hub and a
 #                    storage stick, and the time from the device's arrival to
 #                    the status line (guest/idle-cpu.sh; bench/qemu_idle.sh)
