@@ -1,3 +1,5 @@
+#include <tarnwick/platform/device_nodes.h>
+#include <tarnwick/platform/gated_hid_api.h>
 #include <tarnwick/platform/libusb_app_mode_device.h>
 #include <tarnwick/platform/program_folder.h>
 #include <tarnwick/transport/system_hid_api.h>
@@ -13,7 +15,8 @@ std::optional<std::string> ProgramFolder() { return tarnwick::ProgramFolder(); }
 int RunOnDevice(Sleeper &sleeper, const std::string &programFolder, const RunOptions &options,
                 std::istream &in, std::ostream &out) {
   LibusbAppModeDevice device;
-  const SystemHidApi hid;
+  const SystemHidApi systemHid;
+  const GatedHidApi hid(systemHid, HidrawNodes());
   return RunConsole({device, hid, sleeper, programFolder}, options, in, out);
 }
 

@@ -3,6 +3,7 @@
 // Every function here expects the caller to hold `mutex`.
 
 #include <array>
+#include <chrono>
 #include <mutex>
 #include <vector>
 
@@ -38,6 +39,7 @@ struct detail::DeviceState {
   std::array<int16_t, 256> arrayIndex{};  // array ID -> index into flash, -1 if absent
   Mode mode = Mode::Application;
   uint32_t absentLeft = 0;
+  std::chrono::steady_clock::time_point absentUntil{};
   uint32_t generation = 0;
   std::array<uint8_t, 18> appDescriptor{};  // taken from flash when the application starts
   uint8_t activeApplication = 0xFF;
@@ -51,7 +53,11 @@ struct detail::DeviceState {
   uint64_t packets = 0;
   Faults faults;
 
-  Mode PresentMode() const { return absentLeft > 0 ? Mode::Absent : mode; }
+  bool Absent() const {
+    return absentLeft > 0 ||
+           (config.absentTime.count() > 0 && std::chrono::steady_clock::now() < absentUntil);
+  }
+  Mode PresentMode() const { return Absent() ? Mode::Absent : mode; }
   ArrayStore *FindArray(uint8_t arrayId);
   const ArrayStore *FindArray(uint8_t arrayId) const;
   uint8_t *RowPointer(uint8_t arrayId, uint16_t row, uint16_t &rowSize);

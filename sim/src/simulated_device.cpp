@@ -95,6 +95,7 @@ void detail::DeviceState::Restart(Mode next) {
   ++generation;
   mode = next;
   absentLeft = config.absentEnumerations;
+  absentUntil = std::chrono::steady_clock::now() + config.absentTime;
   responsePending = false;
   rowBufferLength = 0;
   if (next == Mode::Application)
@@ -117,7 +118,7 @@ Mode SimulatedDevice::Enumerate() {
     --state_->absentLeft;
     return Mode::Absent;
   }
-  return state_->mode;
+  return state_->PresentMode();
 }
 
 Mode SimulatedDevice::CurrentMode() const {

@@ -10,7 +10,7 @@ namespace {
 TEST(LibusbAppModeDevice, FindsNothingWhenNoSupportedDeviceIsAttached) {
   LibusbAppModeDevice device;
   EXPECT_EQ(device.SearchAndOpen(), -1);
-  EXPECT_EQ(device.SearchAndOpen(), -1);  // a fresh bus scan each attempt
+  EXPECT_EQ(device.SearchAndOpen(), -1);  // skipped or scanned again: the same answer
 }
 
 TEST(LibusbAppModeDevice, UnopenedDeviceFailsTheReadAndIgnoresRestartAndRelease) {

@@ -12,6 +12,11 @@
 #   garble-interrupt-retry  one garbled answer fails the first run, SIGINT ends
 #                    the second mid-flash, the third flashes the device
 #
+#   idle-cpu         (not by default, ~5 min) a benchmark: CPU of the console
+#                    waiting 30 s among a keyboard, a tablet, a hub and a
+#                    storage stick, and the time from the device's arrival to
+#                    the status line (guest/idle-cpu.sh; bench/qemu_idle.sh)
+#
 # On the host, the device model's flash is compared with the image at the end.
 # Usage: run.sh [SCENARIO...]   (default: all of them)
 # Installs what it needs (Debian packages, the kernel package) when missing.
@@ -43,6 +48,7 @@ build_programs() {
 # run_guest NAME RUNS [device option...]: leaves $work/NAME/{serial,device,outcome}.log
 # With guest_script=SCRIPT set, the guest runs guest/SCRIPT.sh in place of RUNS
 # runs of the updater.
+# qemu_options=(...) adds QEMU options; qemu_timeout sets its time limit in s.
 run_guest() {
   local name=$1 runs=$2
   shift 2
@@ -59,11 +65,13 @@ run_guest() {
   local accel=tcg
   [ -w /dev/kvm ] && accel=kvm
   local rc=0
-  timeout 180 qemu-system-x86_64 -accel "$accel" -m 256 -nodefaults -display none -no-reboot \
+  timeout "${qemu_timeout:-180}" \
+    qemu-system-x86_64 -accel "$accel" -m 256 -nodefaults -display none -no-reboot \
     -serial "file:$dir/serial.log" -monitor none \
     -kernel "$kernel/vmlinuz" -initrd "$work/initramfs.cpio.gz" \
     -append "console=ttyS0 quiet panic=-1 tarnwick_runs=$runs${guest_script:+ tarnwick_guest=$guest_script}" \
     -device qemu-xhci,id=xhci -chardev "socket,id=ur,path=$socket" \
+    ${qemu_options[@]+"${qemu_options[@]}"} \
     -device usb-redir,chardev=ur,bus=xhci.0 </dev/null || rc=$?
   [ "$rc" -eq 0 ] || echo "qemu ended with status $rc"
   # The device ends when QEMU closes the socket; one that never saw QEMU does not.
@@ -152,6 +160,21 @@ scenario_garble_interrupt_retry() {
   expect_flashed $name
 }
 
+scenario_idle_cpu() {
+  say "idle-cpu: the console waits among other USB devices, then the device arrives late"
+  truncate -s 8M "$work/stick.img"
+  local qemu_options=(-device usb-kbd,bus=xhci.0,port=1 -device usb-tablet,bus=xhci.0,port=2
+    -device usb-hub,bus=xhci.0,port=3
+    -drive "if=none,id=stick,format=raw,file=$work/stick.img"
+    -device usb-storage,bus=xhci.0,port=3.1,drive=stick)
+  # Plugged in well after both 30 s measurements, whatever the boot takes.
+  guest_script=idle-cpu qemu_timeout=260 run_guest idle-cpu 0 --plug-after 170
+  local log=$work/idle-cpu/serial.log
+  expect idle-cpu "$log" '^TARNWICK-IDLE after 30 s [0-9]+ ticks'
+  grep -a -E '^TARNWICK-(IDLE|LATENCY)' "$log" | tr -d '\r'
+  expect idle-cpu "$log" '^TARNWICK-LATENCY arrival [0-9.]+ s, status line [0-9.]+ s'
+}
+
 for scenario in "$@"; do
   declare -F "scenario_${scenario//-/_}" >/dev/null || { echo "unknown scenario: $scenario" >&2; exit 2; }
 done
@@ -163,8 +186,14 @@ kernel=$("$here/fetch-kernel.sh" "$work/kernel")
 echo "kernel: $(basename "$kernel")"
 # 64 rows of 128 bytes; the first row carries the new version, 0x0303 (current).
 "$build/tools/cyacd-gen" -o "$work/Lorvo.cyacd" --array 0:0:64 --row-size 128 --app-version 0x0303 --seed 7
+# TARNWICK_QEMU_BEFORE: a console built earlier, measured beside the current one by idle-cpu.
+before=()
+if [ -n "${TARNWICK_QEMU_BEFORE:-}" ]; then
+  cp "$TARNWICK_QEMU_BEFORE" "$work/tarnwick-console-before"
+  before=("$work/tarnwick-console-before")
+fi
 "$here/make-initramfs.sh" "$work/initramfs.cpio.gz" "$kernel" "$build/cli/tarnwick-console" \
-  "$work/Lorvo.cyacd"
+  "$work/Lorvo.cyacd" ${before[@]+"${before[@]}"}
 
 scenarios=("$@")
 [ ${#scenarios[@]} -gt 0 ] || scenarios=(update fail-then-retry garble-interrupt-retry)

@@ -256,6 +256,17 @@ TEST(SimulatedDeviceAppMode, RestartRequest_ReturnsAsBootloaderAfterSomeEnumerat
   EXPECT_EQ(device.ProductId(), 0x001A);
 }
 
+TEST(SimulatedDeviceAppMode, RestartRequest_WithAnAbsentTimeStaysAwayPastItsEnumerations) {
+  DeviceConfig config;
+  config.absentEnumerations = 1;
+  config.absentTime = std::chrono::hours(1);
+  SimulatedDevice device(config);
+  EXPECT_TRUE(device.ControlRequest(kRestartRequestBytes));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(device.Enumerate(), Mode::Absent);
+  EXPECT_EQ(device.CurrentMode(), Mode::Absent);
+  EXPECT_EQ(device.ProductId(), 0);
+}
+
 TEST_F(SimulatedDeviceTest, ExitBootloader_StartsTheNewApplicationWithItsVersion) {
   Exchange(Packet(kEnter, {}));
   Bytes row0 = Descriptor(0x0303);

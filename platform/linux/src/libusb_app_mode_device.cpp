@@ -3,6 +3,7 @@
 #include <libusb.h>
 
 #include <tarnwick/device/ostrel_usb.h>
+#include <tarnwick/platform/device_nodes.h>
 #include <tarnwick/updater/identities.h>
 
 namespace tarnwick {
@@ -33,21 +34,30 @@ libusb_device *FindSupportedDevice(libusb_device *const *devices) {
 
 }  // namespace
 
+LibusbAppModeDevice::LibusbAppModeDevice(std::unique_ptr<ChangeSource> nodes)
+    : nodes_(nodes ? std::move(nodes) : UsbDeviceNodes()), gate_(*nodes_) {}
+
 LibusbAppModeDevice::~LibusbAppModeDevice() { Release(); }
 
 int32_t LibusbAppModeDevice::SearchAndOpen() {
   Release();
-  // A fresh context per attempt rescans the bus, so a device that appeared
-  // since the last attempt (the restarted device too) is seen even where no
-  // udev daemon delivers hotplug events to a long-lived context.
+  refusal_ = SearchRefusal::None;
+  std::optional<std::string> fingerprint = gate_.Begin(0);
+  if (!fingerprint) return -1;
+  // A fresh context per search rescans the bus, so a device that appeared
+  // since the last one (the restarted device too) is seen even where no udev
+  // daemon delivers hotplug events to a long-lived context.
   if (libusb_init(&context_) != LIBUSB_SUCCESS) {
     context_ = nullptr;
     return -1;
   }
   libusb_device **devices = nullptr;
   int32_t status = -1;
+  bool listedNone = false;
   if (libusb_get_device_list(context_, &devices) >= 0) {
-    if (libusb_device *device = FindSupportedDevice(devices)) {
+    libusb_device *device = FindSupportedDevice(devices);
+    listedNone = device == nullptr;
+    if (device != nullptr) {
       status = libusb_open(device, &handle_);
       if (status != LIBUSB_SUCCESS) handle_ = nullptr;
     }
@@ -55,6 +65,7 @@ int32_t LibusbAppModeDevice::SearchAndOpen() {
   }
   if (handle_ == nullptr) Release();
   refusal_ = status == LIBUSB_ERROR_ACCESS ? SearchRefusal::NoPermission : SearchRefusal::None;
+  gate_.Searched(0, std::move(*fingerprint), listedNone);
   return status;
 }
 

@@ -31,6 +31,7 @@ struct Options {
   uint32_t failStatus = 0x0A;  // any nonzero status: the host gives none a meaning
   uint32_t garblePacket = 0;   // 0: no fault
   uint32_t replugMs = 300;
+  uint32_t plugAfterS = 0;
   uint32_t timeoutS = 240;
 };
 
@@ -61,6 +62,13 @@ void CatchStopSignals() {
 void Log(const std::string &line) {
   const double seconds = std::chrono::duration<double>(Clock::now() - kStart).count();
   std::fprintf(stderr, "[usb-device %6.2f] %s\n", seconds, line.c_str());
+}
+
+// Keeps the device off the bus for a while after QEMU connected (QEMU waits for
+// its hello), or until a stop signal.
+void StayUnplugged(std::chrono::seconds time) {
+  const auto until = Clock::now() + time;
+  while (gStopSignal == 0 && Clock::now() < until) ::poll(nullptr, 0, 100);
 }
 
 // Runs the connection until QEMU closes it or the time runs out.
@@ -156,6 +164,8 @@ int main(int argc, char **argv) {
                  "too large, once");
   app.add_option("--replug-ms", options.replugMs, "Time the device is off the bus when it restarts")
       ->capture_default_str();
+  app.add_option("--plug-after", options.plugAfterS,
+                 "Seconds the device stays unplugged after QEMU connected");
   app.add_option("--timeout", options.timeoutS, "Seconds to serve at most")->capture_default_str();
   CLI11_PARSE(app, argc, argv);
 
@@ -188,6 +198,10 @@ int main(int argc, char **argv) {
       return gStopSignal != 0 ? 128 + gStopSignal : 1;
     }
     Log("QEMU connected");
+    if (options.plugAfterS > 0) {
+      Log("plugging in after " + std::to_string(options.plugAfterS) + " s");
+      StayUnplugged(std::chrono::seconds(options.plugAfterS));
+    }
     Serve(connection.get(), front, options);
     if (!options.trafficPath.empty()) WriteTraffic(device, options.trafficPath);
     ReportOutcome(device, image, options);

@@ -8,6 +8,8 @@
 #include <exception>
 #include <string>
 
+#include <tarnwick/platform/device_nodes.h>
+#include <tarnwick/platform/gated_hid_api.h>
 #include <tarnwick/platform/libusb_app_mode_device.h>
 #include <tarnwick/platform/program_folder.h>
 #include <tarnwick/transport/system_hid_api.h>
@@ -121,6 +123,7 @@ int main(int argc, char **argv) {
     return RunSimulated(options, sleeper, std::move(folder), trace);
   }
   tarnwick::LibusbAppModeDevice device;
-  const tarnwick::SystemHidApi hid;
+  const tarnwick::SystemHidApi systemHid;
+  const tarnwick::GatedHidApi hid(systemHid, tarnwick::HidrawNodes());
   return RunWindow({device, hid, sleeper, std::move(folder)}, trace);
 }

@@ -7,11 +7,14 @@
 // Thread-safe: every member function takes the device's mutex, so an update
 // job, a monitor and a test may use one device at the same time.
 //
-// Time does not exist here. A mode change (restart request, Exit Bootloader)
-// makes the device absent for `absentEnumerations` calls of Enumerate(), then
-// present in its new mode; fronts call Enumerate() once per search attempt.
+// A mode change (restart request, Exit Bootloader) makes the device absent for
+// `absentEnumerations` calls of Enumerate(), then present in its new mode;
+// fronts call Enumerate() once per search attempt. Time exists here only when
+// asked for: `absentTime` keeps it off the bus for that long on the steady
+// clock too, as a real device's restart and re-enumeration take.
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -65,6 +68,7 @@ struct DeviceConfig {
   uint8_t activeApplication = 0xFF;  // none
   bool startInBootloader = false;
   uint32_t absentEnumerations = 2;
+  std::chrono::milliseconds absentTime{0};
 };
 
 struct TrafficEntry {

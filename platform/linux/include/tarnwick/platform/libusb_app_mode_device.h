@@ -2,8 +2,12 @@
 // The application-mode device over libusb-1.0.
 
 #include <cstdint>
+#include <memory>
 
 #include <tarnwick/updater/app_mode_device.h>
+
+#include "change_source.h"
+#include "search_gate.h"
 
 struct libusb_context;
 struct libusb_device_handle;
@@ -12,7 +16,8 @@ namespace tarnwick {
 
 class LibusbAppModeDevice final : public AppModeDevice {
  public:
-  LibusbAppModeDevice() = default;
+  // Watches the USB device nodes; a test may hand in its own change source.
+  explicit LibusbAppModeDevice(std::unique_ptr<ChangeSource> nodes = nullptr);
   ~LibusbAppModeDevice() override;
   LibusbAppModeDevice(const LibusbAppModeDevice &) = delete;
   LibusbAppModeDevice &operator=(const LibusbAppModeDevice &) = delete;
@@ -26,6 +31,8 @@ class LibusbAppModeDevice final : public AppModeDevice {
   void Release() override;
 
  private:
+  std::unique_ptr<ChangeSource> nodes_;
+  SearchGate gate_;
   libusb_context *context_ = nullptr;
   libusb_device_handle *handle_ = nullptr;
   SearchRefusal refusal_ = SearchRefusal::None;

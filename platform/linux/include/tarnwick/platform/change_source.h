@@ -1,0 +1,15 @@
+#pragma once
+// What a device search depends on, far cheaper to read than the search itself.
+
+#include <string>
+
+namespace tarnwick {
+
+class ChangeSource {
+ public:
+  virtual ~ChangeSource() = default;
+  // Two equal fingerprints mean that no device came or went in between.
+  virtual std::string Fingerprint() const = 0;
+};
+
+}  // namespace tarnwick

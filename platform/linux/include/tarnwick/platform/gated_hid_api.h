@@ -1,0 +1,27 @@
+#pragma once
+// hidapi whose enumeration is skipped while it would find nothing again
+// (SearchGate): the bootloader poll's 100 ms passes then cost a listing of
+// the hidraw nodes in place of a walk over every HID device.
+
+#include <memory>
+
+#include <tarnwick/transport/forwarding_hid_api.h>
+
+#include "change_source.h"
+#include "search_gate.h"
+
+namespace tarnwick {
+
+class GatedHidApi final : public ForwardingHidApi {
+ public:
+  GatedHidApi(const HidApi &inner, std::unique_ptr<ChangeSource> nodes)
+      : ForwardingHidApi(inner), nodes_(std::move(nodes)), gate_(*nodes_) {}
+
+  hid_device_info *Enumerate(unsigned short vendorId, unsigned short productId) const override;
+
+ private:
+  std::unique_ptr<ChangeSource> nodes_;
+  mutable SearchGate gate_;
+};
+
+}  // namespace tarnwick

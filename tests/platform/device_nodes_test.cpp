@@ -1,0 +1,57 @@
+#include <tarnwick/platform/device_nodes.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DeviceNodeListingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() /
+           ("tarnwick-nodes-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    fs::create_directories(root);
+  }
+  void TearDown() override { fs::remove_all(root); }
+  void Touch(const fs::path &path) { std::ofstream(root / path).put('x'); }
+
+  fs::path root;
+};
+
+TEST_F(DeviceNodeListingTest, ChangesWithMatchingEntriesOnly) {
+  const DeviceNodeListing hidraw(root.string(), "hidraw");
+  const std::string empty = hidraw.Fingerprint();
+  Touch("tty0");
+  EXPECT_EQ(hidraw.Fingerprint(), empty);
+  Touch("hidraw3");
+  const std::string one = hidraw.Fingerprint();
+  EXPECT_NE(one, empty);
+  EXPECT_EQ(hidraw.Fingerprint(), one);
+  fs::remove(root / "hidraw3");
+  EXPECT_EQ(hidraw.Fingerprint(), empty);
+}
+
+TEST_F(DeviceNodeListingTest, SeesNodesInSubdirectoriesUpToItsDepth) {
+  const DeviceNodeListing usb(root.string(), "", 1);
+  const DeviceNodeListing flat(root.string(), "", 0);
+  fs::create_directories(root / "001");
+  const std::string busOnly = usb.Fingerprint();
+  const std::string flatBusOnly = flat.Fingerprint();
+  Touch("001/002");
+  EXPECT_NE(usb.Fingerprint(), busOnly);
+  EXPECT_EQ(flat.Fingerprint(), flatBusOnly);
+}
+
+TEST(DeviceNodeListing, AMissingDirectoryListsNothing) {
+  EXPECT_EQ(DeviceNodeListing("/nonexistent/tarnwick", "").Fingerprint(), "");
+}
+
+}  // namespace
+}  // namespace tarnwick
