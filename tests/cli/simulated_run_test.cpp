@@ -26,14 +26,6 @@
 namespace tarnwick::console {
 namespace {
 
-bool ReadsAnyFile() {
-#ifdef _WIN32
-  return true;
-#else
-  return ::geteuid() == 0;
-#endif
-}
-
 namespace fs = std::filesystem;
 
 constexpr const char *kUpToDate = "Device with version 7.7.1 is up to date!";
@@ -159,12 +151,14 @@ TEST_F(SimulatedRunTest, FailedRunIsNeverUpToDateAndTheNextRunRepairsIt) {
       {"VerifyChecksumRefused", {"status=0x0A@" + std::to_string(packets - 1), "exit"}, goodFile},
       {"ExitBootloaderLost", {"exit"}, goodFile, kNotStarted},
       {"FirmwareMissing", {}, [this] { fs::remove(firmware_); }, path, true},
+#ifndef _WIN32
+      // Windows has no mode bits that forbid reading, and a folder in the file's place cannot be
+      // removed by the next case under Wine.
       {"FirmwareUnreadable",
        {},
        [&] {
-         // Root reads any file, and Windows has no mode bits that forbid reading: a folder in
-         // its place cannot be read either.
-         if (ReadsAnyFile()) {
+         // Root reads any file: a folder in its place cannot be read either.
+         if (::geteuid() == 0) {
            fs::create_directory(firmware_);
          } else {
            goodFile();
@@ -173,6 +167,7 @@ TEST_F(SimulatedRunTest, FailedRunIsNeverUpToDateAndTheNextRunRepairsIt) {
        },
        path,
        true},
+#endif
       {"TruncatedMidRow",
        {},
        [&] { writeText(text.substr(0, linesBefore(5) + 40)); },
