@@ -1,0 +1,16 @@
+#include <tarnwick/platform/libusb_app_mode_device.h>
+#include <tarnwick/transport/system_hid_api.h>
+
+#include "libusb_app_mode_lister.h"
+#include "system_platform.h"
+
+namespace tarnwick::flash {
+
+int RunOnSystemDevices(const PlatformBody &body) {
+  LibusbAppModeDevice device;
+  LibusbAppModeLister lister;
+  const SystemHidApi hid;
+  return body(device, lister, hid);
+}
+
+}  // namespace tarnwick::flash
