@@ -135,6 +135,11 @@ int main(int argc, char **argv) {
     command.subcommand = tarnwick::flash::Subcommand::Flash;
     command.request.action = actions[i].first;
   }
+  if (command.all && (!command.record.empty() || !command.replay.empty())) {
+    // Each device's process would write (or read) the same recording.
+    std::cerr << "--all takes neither --record nor --replay\n";
+    return tarnwick::flash::kExitUsage;
+  }
   if (!usbIds.empty()) tarnwick::flash::ParseUsbIds(usbIds, command.request.selector);
   command.simulate = command.simulate || command.simulation.slow ||
                      !command.simulation.deviceFile.empty() || !command.simulation.faults.empty();

@@ -24,6 +24,7 @@ grep -q "^Check: passed$" "$dir/out" || fail "info does not pass the demo image"
 expect 2 "$flash" info "$dir/cut.cyacd"
 expect 1 "$flash" program
 expect 1 "$flash" program "$dir/Lorvo.cyacd" --device 7c2e
+expect 1 "$flash" program "$dir/Lorvo.cyacd" --all --record "$dir/rec.jsonl"
 expect 2 "$flash" program "$dir/cut.cyacd" --simulate --restart
 expect 3 "$flash" program "$dir/Lorvo.cyacd" --simulate
 

@@ -9,9 +9,11 @@
 #   fail-then-retry  the device answers an error status mid-flash: the first
 #                    run fails, the second finds the device in its bootloader
 #                    and flashes it
+#   flash            tarnwick-flash lists the device, programs it from
+#                    application mode (--restart), verifies it and lists it again
 #
 # On the host, the device model's flash is compared with the image at the end.
-# Usage: run.sh [SCENARIO...]   (default: both)
+# Usage: run.sh [SCENARIO...]   (default: all)
 # Installs what it needs (Debian packages, the kernel package) when missing.
 # Environment: TARNWICK_QEMU_BUILD  build folder to use (default build/default)
 #              TARNWICK_QEMU_WORK   folder for the kernel, guest and logs (default build/qemu)
@@ -34,7 +36,8 @@ build_programs() {
   local type=()
   [ -f "$build/CMakeCache.txt" ] || type=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
   cmake -S "$root" -B "$build" "${type[@]}" >/dev/null
-  cmake --build "$build" -j"$(nproc)" --target tarnwick-console cyacd-gen tarnwick-usbredir-device
+  cmake --build "$build" -j"$(nproc)" --target tarnwick-console cyacd-gen tarnwick-usbredir-device \
+    tarnwick-flash
 }
 
 # Boots the guest once against a fresh simulated device.
@@ -134,6 +137,27 @@ scenario_fail_then_retry() {
   expect_flashed fail-then-retry
 }
 
+scenario_flash() {
+  say "flash: tarnwick-flash lists, programs and verifies the device through the kernel"
+  guest_script=flash run_guest flash 0
+  log=$(run_lines flash 1)
+  expect flash "$log" '^TARNWICK-RUN 1 EXIT 0$'
+  expect flash "$log" '^\[stdout\] application  7c2e:0019  Lorvo  at [0-9.-]+  firmware 7\.7\.0 \(0x0302\)'
+  log=$(run_lines flash 2)
+  expect flash "$log" '^TARNWICK-RUN 2 EXIT 0$'
+  expect flash "$log" '^\[stderr\] program: /opt/tarnwick/Lorvo\.cyacd \(64 rows\) on /dev/hidraw[0-9]+'
+  expect flash "$log" '^\[stdout\] program: success'
+  expect flash "$log" '^\[kernel\] .*idVendor=7c2e, idProduct=001a'
+  log=$(run_lines flash 3)
+  expect flash "$log" '^TARNWICK-RUN 3 EXIT 0$'
+  expect flash "$log" '^\[stdout\] \{"done":64,"event":"progress","total":64\}'
+  expect flash "$log" '^\[stdout\] \{"action":"verify","event":"result","exit_code":0,.*"result":0'
+  log=$(run_lines flash 4)
+  expect flash "$log" '^TARNWICK-RUN 4 EXIT 0$'
+  expect flash "$log" '^\[stdout\] application  7c2e:0019  Lorvo  at [0-9.-]+  firmware 7\.7\.1 \(0x0303\)'
+  expect_flashed flash
+}
+
 for scenario in "$@"; do
   declare -F "scenario_${scenario//-/_}" >/dev/null || { echo "unknown scenario: $scenario" >&2; exit 2; }
 done
@@ -146,10 +170,10 @@ echo "kernel: $(basename "$kernel")"
 # 64 rows of 128 bytes; the first row carries the new version, 0x0303 (current).
 "$build/tools/cyacd-gen" -o "$work/Lorvo.cyacd" --array 0:0:64 --row-size 128 --app-version 0x0303 --seed 7
 "$here/make-initramfs.sh" "$work/initramfs.cpio.gz" "$kernel" "$build/cli/tarnwick-console" \
-  "$work/Lorvo.cyacd"
+  "$work/Lorvo.cyacd" "$build/flash/tarnwick-flash"
 
 scenarios=("$@")
-[ ${#scenarios[@]} -gt 0 ] || scenarios=(update fail-then-retry)
+[ ${#scenarios[@]} -gt 0 ] || scenarios=(update fail-then-retry flash)
 for scenario in "${scenarios[@]}"; do
   "scenario_${scenario//-/_}"
 done
