@@ -109,7 +109,8 @@ int main(int argc, char **argv) {
 
   CLI::App *info = app.add_subcommand("info", "Show what a firmware file holds and check it");
   info->add_option("FILE", command.request.file, "The .cyacd firmware file")->required();
-  CLI::App *list = app.add_subcommand("list", "List the supported devices present");
+  CLI::App *list =
+      app.add_subcommand("list", "List the supported devices present (exit code 3: none)");
   std::string usbIds;
   const std::pair<Action, const char *> actions[] = {
       {Action::Program, "Write the file's rows to the device and verify them"},
