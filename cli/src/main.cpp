@@ -3,17 +3,16 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
-#include <tarnwick/platform/libusb_app_mode_device.h>
-#include <tarnwick/platform/program_folder.h>
-#include <tarnwick/transport/system_hid_api.h>
 #include <tarnwick/updater/sleeper.h>
 #include <tarnwick/version.h>
 
 #include "console_run.h"
+#include "console_system.h"
 #include "interruption.h"
 #include "signal_watcher.h"
 #include "simulated_run.h"
@@ -33,9 +32,15 @@ constexpr const char *kExitCodes =
     "     ended cleanly, and the next run finishes the update. A second signal ends\n"
     "     the program at once\n";
 
+constexpr const char *kFolderNameError =
+    "Cannot read the firmware files: the name of the program's folder cannot be passed to the "
+    "library in this language setting. Move the program to a folder with a plain name, such as "
+    "C:\\Tarnwick, and run it again. No device was touched.";
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  tarnwick::console::PrepareProcess();
   CLI::App app{
       "Updates the firmware of Ostrel's Kestrin, Lorvo and Tamble devices.\n"
       "Finds the device, reports its version and offers an update when it is not\n"
@@ -49,6 +54,9 @@ int main(int argc, char **argv) {
                "Run against the built-in simulated device (a Lorvo with an old version)");
   app.add_flag("--simulate-slow", simulated.slow,
                "Implies --simulate; flash slowly enough to watch (or interrupt) the progress");
+  app.add_flag("--simulate-refused", simulated.refused,
+               "Implies --simulate; the device is present, but this user may not open it (as "
+               "without the udev rule)");
   app.add_option("--simulate-device", simulated.deviceFile,
                  "Implies --simulate; load the simulated device from FILE (made when missing) and "
                  "save it back at the end, so the next run finds it as this one left it. JSON: "
@@ -65,8 +73,8 @@ int main(int argc, char **argv) {
   app.footer(kExitCodes);
   CLI11_PARSE(app, argc, argv);
   // Any option of the simulated device asks for it.
-  simulate =
-      simulate || simulated.slow || !simulated.deviceFile.empty() || !simulated.faults.empty();
+  simulate = simulate || simulated.slow || simulated.refused || !simulated.deviceFile.empty() ||
+             !simulated.faults.empty();
 
   tarnwick::console::Interruption interruption;
   options.interruption = &interruption;
@@ -74,15 +82,16 @@ int main(int argc, char **argv) {
   const tarnwick::console::SignalWatcher signals(interruption);
   try {
     tarnwick::ThreadSleeper sleeper;
-    const std::string folder = tarnwick::ProgramFolder();
+    const std::optional<std::string> folder = tarnwick::console::ProgramFolder();
+    if (!folder) {
+      std::cerr << kFolderNameError << '\n';
+      return tarnwick::console::kExitStartupError;
+    }
     if (simulate) {
-      return tarnwick::console::RunSimulated(simulated, sleeper, folder, options, std::cin,
+      return tarnwick::console::RunSimulated(simulated, sleeper, *folder, options, std::cin,
                                              std::cout);
     }
-    tarnwick::LibusbAppModeDevice device;
-    const tarnwick::SystemHidApi hid;
-    return tarnwick::console::RunConsole({device, hid, sleeper, folder}, options, std::cin,
-                                         std::cout);
+    return tarnwick::console::RunOnDevice(sleeper, *folder, options, std::cin, std::cout);
   } catch (const std::exception &error) {
     std::cerr << error.what() << '\n';
     return tarnwick::console::kExitStartupError;

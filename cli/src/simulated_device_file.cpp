@@ -1,6 +1,7 @@
 #include "simulated_device_file.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -84,7 +85,10 @@ void WriteDeviceFile(const std::string &path, const DeviceSnapshot &snapshot) {
     out << doc.dump(1) << '\n';
     if (!out.flush()) throw std::runtime_error("Could not write " + temporary);
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+  // std::filesystem's rename replaces an existing file on Windows too; std::rename does not.
+  std::error_code failed;
+  std::filesystem::rename(temporary, path, failed);
+  if (failed) {
     throw std::runtime_error("Could not replace " + path);
   }
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include <tarnwick/sim/refusing_app_mode_device.h>
 #include <tarnwick/sim/simulated_setup.h>
 #include <tarnwick/sim/slow_hid_api.h>
 
@@ -28,7 +29,9 @@ int RunSimulated(const SimulatedRun &run, Sleeper &sleeper, const std::string &p
 
   const sim::SlowHidApi slowHid(setup.hid, kSlowPacketPause);
   const HidApi &hid = run.slow ? static_cast<const HidApi &>(slowHid) : setup.hid;
-  const int code = RunConsole({setup.appDevice, hid, sleeper, programFolder}, options, in, out);
+  sim::RefusingAppModeDevice refusing(setup.appDevice);
+  AppModeDevice &appDevice = run.refused ? static_cast<AppModeDevice &>(refusing) : setup.appDevice;
+  const int code = RunConsole({appDevice, hid, sleeper, programFolder}, options, in, out);
   if (keep) {
     WriteDeviceFile(run.deviceFile, TakeSnapshot(setup.device, sim::DemoDeviceConfig().arrays));
   }

@@ -15,6 +15,7 @@ struct SimulatedRun {
   std::string deviceFile;           // loaded (made when missing) and saved back; empty: none
   std::vector<std::string> faults;  // --simulate-fault values
   bool slow = false;                // a pause before each packet
+  bool refused = false;             // present, but this user may not open it
 };
 
 // Throws std::runtime_error or std::invalid_argument for a bad device file or

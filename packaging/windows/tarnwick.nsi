@@ -46,6 +46,7 @@ Section "!${TITLE}" SecProgram
   SectionIn RO
   SetOutPath "$INSTDIR"
   File "${BIN_DIR}\tarnwick.exe"
+  File "${BIN_DIR}\tarnwick-console.exe"
   File "${BIN_DIR}\libcybtldr.dll"
   ; The updater reads the firmware from its own folder, under these names.
   File "${FIRMWARE_DIR}\Lorvo.cyacd"
@@ -92,6 +93,7 @@ SectionEnd
 Section "Uninstall"
   Delete "$SMPROGRAMS\${TITLE}.lnk"
   Delete "$INSTDIR\tarnwick.exe"
+  Delete "$INSTDIR\tarnwick-console.exe"
   Delete "$INSTDIR\libcybtldr.dll"
   Delete "$INSTDIR\Lorvo.cyacd"
   Delete "$INSTDIR\Tamble.cyacd"

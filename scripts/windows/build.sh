@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Cross-compiles the Windows updater (tarnwick.exe), the bootloader host DLL
-# and the Windows test programs with mingw-w64 into build/windows/bin.
+# Cross-compiles the Windows updater (tarnwick.exe), its console program
+# (tarnwick-console.exe), the bootloader host DLL and the Windows test
+# programs with mingw-w64 into build/windows/bin.
 # googletest and CLI11 are built from Debian's source packages for it.
 # Usage: scripts/windows/build.sh [-jN]
 set -euo pipefail
@@ -31,11 +32,19 @@ if [ ! -f "$deps/install/share/cmake/CLI11/CLI11Config.cmake" ]; then
   cmake --install "$deps/cli11" >/dev/null
 fi
 
+if [ ! -f "$deps/install/share/cmake/nlohmann_json/nlohmann_jsonConfig.cmake" ]; then
+  # Header only: the host's package, copied where the cross build sees nothing else of /usr.
+  mkdir -p "$deps/install/include" "$deps/install/share/cmake"
+  cp -r /usr/include/nlohmann "$deps/install/include/"
+  cp -r /usr/share/cmake/nlohmann_json "$deps/install/share/cmake/"
+fi
+
 # hidapi's header and its Windows code come from the source package, through
 # the targets transport/ defines.
 cmake -S . -B "$out" "${common[@]}" \
       -DTARNWICK_TESTS=ON -DTARNWICK_BENCH=OFF -DTARNWICK_GTK=OFF \
       -DGTest_DIR="$deps/install/lib/cmake/GTest" -DCLI11_DIR="$deps/install/share/cmake/CLI11" \
+      -Dnlohmann_json_DIR="$deps/install/share/cmake/nlohmann_json" \
       -DTARNWICK_HIDAPI_SOURCE_DIR="$src/hidapi" \
       -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$out/bin" \
       -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/windows/wine.sh" \

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the Windows build (scripts/windows/build.sh) under Wine in Xvfb: every
 # test program, then the updater itself (window, status line, File > Exit),
-# then checks the DLL's exports and that both binaries import only Windows' own
-# DLLs (and ours).
+# then the checks of both programs in program-checks.sh (DLL search, folder
+# names, one instance, the console program), then the DLL's exports and that
+# the binaries import only Windows' own DLLs (and ours).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -15,6 +16,9 @@ for tool in Xvfb xdotool import convert wine "$objdump"; do
 done
 [ -x "$bin/tarnwick.exe" ] || { echo "no Windows build: run scripts/windows/build.sh" >&2; exit 1; }
 export WINEPREFIX=$root/build/wine-prefix
+# Wine maps Windows file names to Linux ones in the locale's character set:
+# UTF-8, so that names outside ASCII survive (the ANSI code page stays 1252).
+export LC_ALL=C.UTF-8
 
 tmp=$(mktemp -d)
 xvfb=""
@@ -112,6 +116,8 @@ else
   fail "File > Exit ends the updater with exit code 0 (got $rc)"
 fi
 
+. scripts/windows/program-checks.sh
+
 echo "== exports and imports"
 # Export names exactly as declared: C linkage, nothing mangled, nothing else.
 exports=$("$objdump" -p "$bin/libcybtldr.dll" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' |
@@ -126,12 +132,13 @@ else
   fail "libcybtldr.dll exports: missing ${missing:-none}, extra ${extra:-none}"
 fi
 
-# Windows' own DLLs that these programs may import, lower case.
-windows_dlls="kernel32.dll user32.dll gdi32.dll msvcrt.dll setupapi.dll winusb.dll advapi32.dll
+# Windows' own DLLs that these programs may import, lower case; not winusb.dll,
+# which the updater loads from System32 at run time.
+windows_dlls="kernel32.dll user32.dll gdi32.dll msvcrt.dll setupapi.dll advapi32.dll
   cfgmgr32.dll hid.dll ole32.dll shell32.dll comctl32.dll ws2_32.dll"
-for file in tarnwick.exe libcybtldr.dll; do
+for file in tarnwick.exe tarnwick-console.exe libcybtldr.dll; do
   allowed=" $windows_dlls "
-  [ "$file" = tarnwick.exe ] && allowed="$allowed libcybtldr.dll "
+  [ "$file" != libcybtldr.dll ] && allowed="$allowed libcybtldr.dll "
   foreign=""
   for dll in $("$objdump" -p "$bin/$file" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z'); do
     case "$allowed" in *" $dll "*) ;; *) case "$dll" in api-ms-win-*) ;; *) foreign="$foreign $dll" ;; esac ;; esac

@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include <tarnwick/sim/simulated_hid_api.h>
 #include <tarnwick/sim/simulated_setup.h>
@@ -122,16 +123,16 @@ TEST(ProgressBar, FillsInProportionAndClampsOddCounts) {
 namespace tarnwick::console {
 namespace {
 
-// Present but refused, as libusb reports a device this user may not open; the
-// fifth search interrupts the run so that it ends.
+// Present but refused, as libusb reports a device this user may not open. A run that
+// never prints the line is ended at the thousandth search, so that the test fails, not hangs.
 class RefusedAppDevice final : public AppModeDevice {
  public:
   explicit RefusedAppDevice(Interruption &interruption) : interruption_(interruption) {}
   int32_t SearchAndOpen() override {
-    if (++searches_ == 5) interruption_.Raise(2);
+    if (++searches_ == 1000) interruption_.Raise(2);
     return -3;
   }
-  bool LastSearchWasRefused() const override { return true; }
+  SearchRefusal LastSearchRefusal() const override { return SearchRefusal::NoPermission; }
   DescriptorRead ReadDeviceDescriptor() override { return {}; }
   void SendRestartRequest() override {}
   void Release() override {}
@@ -141,6 +142,24 @@ class RefusedAppDevice final : public AppModeDevice {
   int searches_ = 0;
 };
 
+// Interrupts the run once the line has been printed: an interruption that came before
+// the paint would end the run without it.
+class InterruptAfterLine final : public std::stringbuf {
+ public:
+  InterruptAfterLine(Interruption &interruption, std::string line)
+      : interruption_(interruption), line_(std::move(line)) {}
+
+ protected:
+  int sync() override {
+    if (str().find(line_) != std::string::npos) interruption_.Raise(2);
+    return 0;
+  }
+
+ private:
+  Interruption &interruption_;
+  const std::string line_;
+};
+
 TEST(ConsoleRun, DeviceThisUserMayNotOpenGetsTheUdevRuleLine) {
   Interruption interruption;
   RefusedAppDevice device(interruption);
@@ -148,9 +167,10 @@ TEST(ConsoleRun, DeviceThisUserMayNotOpenGetsTheUdevRuleLine) {
   const sim::SimulatedHidApi hid(bus);
   testing_support::YieldingSleeper sleeper;
   std::istringstream in;
-  std::ostringstream out;
+  InterruptAfterLine printed(interruption, texts::kNoPermission);
+  std::ostream out(&printed);
   const int code = RunConsole({device, hid, sleeper, ""}, {.interruption = &interruption}, in, out);
-  EXPECT_NE(out.str().find(texts::kNoPermission), std::string::npos) << out.str();
+  EXPECT_NE(printed.str().find(texts::kNoPermission), std::string::npos) << printed.str();
   EXPECT_EQ(code, 130);
 }
 

@@ -1,11 +1,16 @@
 // The console against a simulated device kept in a file: faults on request,
 // and a second run that repairs whatever the first left behind.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <tarnwick/sim/simulated_setup.h>
 #include <tarnwick/tools/cyacd_writer.h>
@@ -20,6 +25,14 @@
 
 namespace tarnwick::console {
 namespace {
+
+bool ReadsAnyFile() {
+#ifdef _WIN32
+  return true;
+#else
+  return ::geteuid() == 0;
+#endif
+}
 
 namespace fs = std::filesystem;
 
@@ -61,8 +74,8 @@ class SimulatedRunTest : public ::testing::Test {
     return true;
   }
 
-  // Packets of a whole update, counted on a device of its own.
-  uint64_t PacketsOfAnUpdate() {
+  // The command code of each packet of a whole update, on a device of its own.
+  std::vector<uint8_t> CommandsOfAnUpdate() {
     tools::WriteCyacd(Image(), firmware_);
     sim::SimulatedSetup setup;
     testing_support::YieldingSleeper sleeper;
@@ -83,7 +96,13 @@ class SimulatedRunTest : public ::testing::Test {
     EXPECT_EQ(commands.front(), 0x38);
     EXPECT_EQ(commands.end()[-2], 0x31);
     EXPECT_EQ(commands.back(), 0x3B);
-    return setup.device.PacketsReceived();
+    return commands;
+  }
+
+  // The device as the file keeps it was never restarted or written.
+  bool DeviceUntouched() const {
+    const DeviceSnapshot saved = ReadDeviceFile(deviceFile_);
+    return !saved.inBootloader && saved.version == sim::demo::kOldVersion;
   }
 
   tarnwick::testing::TempFolder temp_{"tarnwick-simrun"};
@@ -91,48 +110,121 @@ class SimulatedRunTest : public ::testing::Test {
   const fs::path firmware_ = temp_.path() / "Lorvo.cyacd";
 };
 
+// Files are checked whole before the device is restarted: a bad one leaves it untouched.
 TEST_F(SimulatedRunTest, FailedRunIsNeverUpToDateAndTheNextRunRepairsIt) {
-  const uint64_t packets = PacketsOfAnUpdate();
+  const std::vector<uint8_t> commands = CommandsOfAnUpdate();
+  const uint64_t packets = commands.size();
   ASSERT_GT(packets, 6u);
+  // Packet numbers of a command's first and last packet, counted from 1.
+  const auto first = [&commands](uint8_t command) {
+    return std::to_string(std::find(commands.begin(), commands.end(), command) - commands.begin() +
+                          1);
+  };
+  const auto last = [&commands](uint8_t command) {
+    return std::to_string(commands.rend() - std::find(commands.rbegin(), commands.rend(), command));
+  };
   const auto goodFile = [this] { tools::WriteCyacd(Image(), firmware_); };
+  const std::string text = tools::CyacdText(Image());
+  // The file's text up to where line `line` (from 1) starts.
+  const auto linesBefore = [&text](int line) {
+    size_t at = 0;
+    for (int i = 1; i < line; ++i) at = text.find('\n', at) + 1;
+    return at;
+  };
+  const auto writeText = [this](const std::string &content) {
+    std::ofstream(firmware_, std::ios::binary | std::ios::trunc) << content;
+  };
+  const std::string path = firmware_.string();
+  const std::string file = kFailed + path;
   const struct {
     const char *name;
     std::vector<std::string> faults;
     std::function<void()> firmware;
-    const char *message = kFailed;
+    std::string message = kFailed;
+    bool untouched = false;  // a file refused before the device is restarted
   } cases[] = {
       {"EnterBootloaderRefused", {"status=0x0A@1"}, goodFile},
+      {"GetFlashSizeRefused", {"status=0x0A@" + first(0x32)}, goodFile},
+      {"FirstRowSendDataWriteFails", {"write@" + first(0x37)}, goodFile},
+      {"FirstRowProgramRowReadFails", {"read@" + first(0x39)}, goodFile},
+      {"FirstRowVerifyRowGarbled", {"garble@" + first(0x3A)}, goodFile},
+      {"LastRowProgramRowRefused", {"status=0x0A@" + last(0x39)}, goodFile},
+      {"LastRowVerifyRowSilent", {"silent@" + last(0x3A)}, goodFile},
       {"RowWriteFails", {"write@" + std::to_string(packets / 2)}, goodFile},
       {"RowReadFails", {"read@" + std::to_string(packets / 2)}, goodFile},
       {"RowAnswerGarbled", {"garble@" + std::to_string(packets / 2)}, goodFile},
       {"DeviceGoesSilent", {"silent@" + std::to_string(packets / 2)}, goodFile},
-      {"VerifyChecksumRefused", {"status=0x0A@" + std::to_string(packets - 1)}, goodFile},
+      // Exit Bootloader lost too: with every row written the device would otherwise start the
+      // new firmware, and a pass that reads its version first turns the line up to date.
+      {"VerifyChecksumRefused", {"status=0x0A@" + std::to_string(packets - 1), "exit"}, goodFile},
       {"ExitBootloaderLost", {"exit"}, goodFile, kNotStarted},
-      {"FirmwareMissing", {}, [this] { fs::remove(firmware_); }},
+      {"FirmwareMissing", {}, [this] { fs::remove(firmware_); }, path, true},
+      {"FirmwareUnreadable",
+       {},
+       [&] {
+         goodFile();
+         fs::permissions(firmware_, fs::perms::none);
+         // Root reads any file, and Windows has no mode bits that forbid reading: a folder in
+         // its place cannot be read either.
+         if (ReadsAnyFile()) {
+           fs::remove(firmware_);
+           fs::create_directory(firmware_);
+         }
+       },
+       path,
+       true},
+      {"TruncatedMidRow",
+       {},
+       [&] { writeText(text.substr(0, linesBefore(5) + 40)); },
+       file + " line 5: ",
+       true},
+      {"StrayNonHexCharacter",
+       {},
+       [&] {
+         std::string stray = text;
+         stray[linesBefore(3) + 20] = 'g';
+         writeText(stray);
+       },
+       file + " line 3: a row line holds a character that is not a hexadecimal digit",
+       true},
+      {"HeaderOnly",
+       {},
+       [&] { writeText(text.substr(0, linesBefore(2))); },
+       file + " line 1: the file holds a header and no rows",
+       true},
       {"BadRowChecksum",
        {},
        [this] {
          tools::CyacdOptions image = Image();
          image.faults.badChecksumRow = 3;
          tools::WriteCyacd(image, firmware_);
-       }},
+       },
+       file + " line 5: the row's checksum does not match its bytes",
+       true},
       {"TrailingBlankLine",
        {},
-       [this] {
-         tools::WriteCyacd(Image(), firmware_);
+       [&] {
+         goodFile();
          std::ofstream(firmware_, std::ios::app) << "\n";
-       }},
+       },
+       file + " line 10: the line is blank",
+       true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(deviceFile_);
+    fs::remove(firmware_);
     c.firmware();
     std::string output;
     EXPECT_EQ(Run(c.faults, output), kExitFailed) << output;
     EXPECT_NE(output.find(c.message), std::string::npos) << output;
     EXPECT_EQ(output.find(kUpToDate), std::string::npos) << output;
     ASSERT_TRUE(fs::exists(deviceFile_));
+    if (c.untouched) {
+      EXPECT_TRUE(DeviceUntouched());
+    }
 
+    fs::remove(firmware_);
     goodFile();
     std::string second;
     EXPECT_EQ(Run({}, second), kExitUpToDate) << second;

@@ -11,9 +11,10 @@
 # closing the window),
 # decline (Enter answers the default, Cancel; nothing is updated) and
 # exit-during-question (File > Exit while the question is open),
-# progress (a slowed flash: the bar's steps rise to the file's row count) and
+# progress (a slowed flash: the bar's steps rise to the file's row count),
 # failure (a firmware file for another chip, written with CYACD_GEN: the status
-# line gives the reason).
+# line gives the reason) and refused (a device this user may not open: the
+# status line asks for the udev rule).
 # Exit code 77 (skipped) when Xvfb, the X tools or the program are missing.
 set -uo pipefail
 program=$1 shots=$2 scenario=$3 cyacd_gen=${4:-}
@@ -122,6 +123,7 @@ fi
 options=(--simulate-unplugged --trace)
 case "$scenario" in
   progress) options+=(--simulate-slow) ;;
+  refused) options+=(--simulate-refused) ;;
   failure)
     # The program reads its firmware from its own folder: run a copy beside a bad file.
     [ -x "$cyacd_gen" ] || { echo "SKIP: no cyacd-gen at '$cyacd_gen'"; exit 77; }
@@ -156,14 +158,18 @@ shoot 1-install-text "$window"
 wait_for_accessible "label: Please install the update driver, then plug in Kestrin, Lorvo or Tamble."
 
 kill -USR1 "$app_pid"  # plug the simulated device in
-wait_for_trace "question: Update Available"
-wait_for_trace 'text: Device update available\nClick OK to start updating'
-wait_for_trace "status: "
-dialog=$(find_window "Update Available") || exit 1
-shoot 2-question "$window" "$dialog"
-wait_for_accessible 'Device update available\nClick OK to start updating'
-wait_for_accessible "push button: OK"
-wait_for_accessible "push button: Cancel"
+wait_for_question() {
+  wait_for_trace "question: Update Available"
+  wait_for_trace 'text: Device update available\nClick OK to start updating'
+  wait_for_trace "status: "
+  dialog=$(find_window "Update Available") || exit 1
+  shoot 2-question "$window" "$dialog"
+  wait_for_accessible 'Device update available\nClick OK to start updating'
+  wait_for_accessible "push button: OK"
+  wait_for_accessible "push button: Cancel"
+}
+# A refused device is never asked about.
+[ "$scenario" = refused ] || wait_for_question
 
 wait_for_exit_code_0() {
   wait_until 30 exited || fail "the process does not end after $1"
@@ -243,6 +249,14 @@ case "$scenario" in
       || fail "the failure line lacks what to do next"
     shoot 3-failure "$window"
     wait_for_accessible "label: Firmware update failed: the firmware file is not for this device"
+    exit_from_menu
+    ;;
+  refused)
+    no_permission="The device is plugged in, but this user may not open it. Install the udev rule (from the package or cmake --install), then plug the device in again."
+    wait_for_trace "status: $no_permission"
+    shoot 2-refused "$window"
+    wait_for_accessible "label: $no_permission"
+    ! traced "question: Update Available" || fail "a refused device was offered an update"
     exit_from_menu
     ;;
   *) fail "unknown scenario $scenario" ;;

@@ -9,11 +9,13 @@
 #   fail-then-retry  the device answers an error status mid-flash: the first
 #                    run fails, the second finds the device in its bootloader
 #                    and flashes it
+#   garble-interrupt-retry  one garbled answer fails the first run, SIGINT ends
+#                    the second mid-flash, the third flashes the device
 #   flash            tarnwick-flash lists the device, programs it from
 #                    application mode (--restart), verifies it and lists it again
 #
 # On the host, the device model's flash is compared with the image at the end.
-# Usage: run.sh [SCENARIO...]   (default: all)
+# Usage: run.sh [SCENARIO...]   (default: all of them)
 # Installs what it needs (Debian packages, the kernel package) when missing.
 # Environment: TARNWICK_QEMU_BUILD  build folder to use (default build/default)
 #              TARNWICK_QEMU_WORK   folder for the kernel, guest and logs (default build/qemu)
@@ -158,6 +160,22 @@ scenario_flash() {
   expect_flashed flash
 }
 
+scenario_garble_interrupt_retry() {
+  say "garble-interrupt-retry: a garbled answer, then SIGINT mid-flash, then a run that repairs"
+  local name=garble-interrupt-retry
+  guest_script=$name run_guest $name 3 --garble-packet 130
+  log=$(run_lines $name 1)
+  expect $name "$log" '^TARNWICK-RUN 1 EXIT 3$'
+  expect $name "$log" '^\[stdout\] Firmware update failed: '
+  log=$(run_lines $name 2)
+  expect $name "$log" '^TARNWICK-RUN 2 EXIT 130$'
+  expect $name "$log" '^\[stdout\] .*The update was interrupted; the next run finishes it\.$'
+  log=$(run_lines $name 3)
+  expect $name "$log" '^TARNWICK-RUN 3 EXIT 0$'
+  expect $name "$log" '^\[stdout\] .*is up to date!'
+  expect_flashed $name
+}
+
 for scenario in "$@"; do
   declare -F "scenario_${scenario//-/_}" >/dev/null || { echo "unknown scenario: $scenario" >&2; exit 2; }
 done
@@ -173,7 +191,7 @@ echo "kernel: $(basename "$kernel")"
   "$work/Lorvo.cyacd" "$build/flash/tarnwick-flash"
 
 scenarios=("$@")
-[ ${#scenarios[@]} -gt 0 ] || scenarios=(update fail-then-retry flash)
+[ ${#scenarios[@]} -gt 0 ] || scenarios=(update fail-then-retry garble-interrupt-retry flash)
 for scenario in "${scenarios[@]}"; do
   "scenario_${scenario//-/_}"
 done

@@ -334,19 +334,25 @@ TEST(ControllerStopTest, StopDuringTheSearchDoesNotWaitForADevice) {
   }
 }
 
-// A supported device that the system will not open for this user (Linux without the udev rule).
+// A supported device that the system will not open: for this user (Linux
+// without the udev rule), or while another program has it (Windows).
 class RefusedAppModeDevice final : public AppModeDevice {
  public:
+  explicit RefusedAppModeDevice(SearchRefusal refusal) : refusal_(refusal) {}
   int32_t SearchAndOpen() override { return -3; }
-  bool LastSearchWasRefused() const override { return true; }
+  SearchRefusal LastSearchRefusal() const override { return refusal_; }
   DescriptorRead ReadDeviceDescriptor() override { return {}; }
   void SendRestartRequest() override {}
   void Release() override {}
+
+ private:
+  SearchRefusal refusal_;
 };
 
-TEST(ControllerPermissionTest, PresentDeviceThatMayNotBeOpenedGetsTheUdevRuleLine) {
+// The line a refused search leaves, after the monitor has searched for a while.
+std::string LineAfterRefusedSearches(SearchRefusal refusal, Outcome &outcome) {
   sim::SimulatedBus bus;
-  RefusedAppModeDevice appDevice;
+  RefusedAppModeDevice appDevice(refusal);
   const sim::SimulatedHidApi hid(bus);
   YieldingSleeper sleeper;
   RecordingUi ui;
@@ -355,9 +361,22 @@ TEST(ControllerPermissionTest, PresentDeviceThatMayNotBeOpenedGetsTheUdevRuleLin
   while (sleeper.sleeps < 20) std::this_thread::yield();  // the monitor has searched
   const std::string line = controller.Paint();
   controller.StopWorkers();
+  outcome = controller.outcome();
+  return line;
+}
+
+TEST(ControllerPermissionTest, PresentDeviceThatMayNotBeOpenedGetsTheUdevRuleLine) {
+  Outcome outcome{};
+  const std::string line = LineAfterRefusedSearches(SearchRefusal::NoPermission, outcome);
   EXPECT_EQ(line, texts::kNoPermission);
   EXPECT_NE(line.find("udev rule"), std::string::npos);
-  EXPECT_EQ(controller.outcome(), Outcome::Running);
+  EXPECT_EQ(outcome, Outcome::Running);
+}
+
+TEST(ControllerPermissionTest, DeviceAnotherProgramHoldsGetsTheInUseLine) {
+  Outcome outcome{};
+  EXPECT_EQ(LineAfterRefusedSearches(SearchRefusal::InUse, outcome), texts::kDeviceInUse);
+  EXPECT_EQ(outcome, Outcome::Running);
 }
 
 TEST_F(ControllerTest, StopDuringThePromptDismissesItAndRestartsNothing) {

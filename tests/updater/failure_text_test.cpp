@@ -44,14 +44,15 @@ INSTANTIATE_TEST_SUITE_P(
                                "Read Failure: timed out after 5 s). ") +
                        kReplug},
         // Line 1 is the header, so the fourth row is line 5.
-        RunnerCase{
-            "BadRowLine", DataError, "", 3,
-            std::string("Firmware update failed: data error in line 5 of the firmware file. ") +
-                kReinstall},
-        RunnerCase{"FirstRowLine", MissingRowMarker, "", 0,
-                   std::string("Firmware update failed: missing row marker in line 2 of the "
-                               "firmware file. ") +
-                       kReinstall},
+        // The file was checked whole before, so a row the runner cannot use is a garbled answer.
+        RunnerCase{"GarbledAnswer", DataError, "", 3,
+                   std::string("Firmware update failed: the device's answer to line 5 of the "
+                               "firmware file was garbled (data error). ") +
+                       kReplug},
+        RunnerCase{"GarbledAnswerToFirstRow", LengthError, "", 0,
+                   std::string("Firmware update failed: the device's answer to line 2 of the "
+                               "firmware file was garbled (length error). ") +
+                       kReplug},
         // After the last row, a checksum mismatch is the application's, not a line's.
         RunnerCase{"ChecksumAfterLastRow", ChecksumMismatch, "", 10,
                    std::string("Firmware update failed: checksum mismatch. ") + kReinstall},

@@ -57,11 +57,21 @@ INSTANTIATE_TEST_SUITE_P(
                    {0, 0x0302, true, "Firmware update failed"},
                    "Firmware update failed",
                    false},
+        // A failure after every row was written: the device is back current, the run failed.
+        StatusCase{"FailedButBackCurrent",
+                   {0, 0x0303, true, "Firmware update failed"},
+                   "Firmware update failed",
+                   false},
         // A device this user may not open gets the fix in place of the driver line ...
-        StatusCase{"RefusedDevice", {-1, 0, false, "", true}, texts::kNoPermission, false},
+        StatusCase{"RefusedDevice",
+                   {-1, 0, false, "", SearchRefusal::NoPermission},
+                   texts::kNoPermission,
+                   false},
+        StatusCase{
+            "DeviceInUse", {-1, 0, false, "", SearchRefusal::InUse}, texts::kDeviceInUse, false},
         // ... until a pass has opened it.
         StatusCase{"RefusedThenOpened",
-                   {0, 0x0303, false, "", true},
+                   {0, 0x0303, false, "", SearchRefusal::NoPermission},
                    "Device with version 7.7.1 is up to date!",
                    false},
         StatusCase{"MissingFile",

@@ -1,5 +1,7 @@
 #include "device_path.h"
 
+#include "system_windows_usb_api.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,7 +15,7 @@ std::wstring UsbPath(const std::wstring &identity) {
   return L"\\\\?\\usb#" + identity + L"#5&2c2e5d0a&0&3" + kGuid;
 }
 
-TEST(IsAppModeDevicePath, MatchesOnlyTheThreeIdentitiesInLowerCase) {
+TEST(IsAppModeDevicePath, MatchesOnlyTheThreeIdentitiesInAnyCase) {
   const struct {
     std::wstring identity;
     bool matches;
@@ -21,8 +23,9 @@ TEST(IsAppModeDevicePath, MatchesOnlyTheThreeIdentitiesInLowerCase) {
       {L"vid_7c2e&pid_0019", true},   // Lorvo
       {L"vid_7c2e&pid_001b", true},   // Tamble
       {L"vid_7c2e&pid_0025", true},   // Kestrin
-      {L"VID_7C2E&PID_0019", false},  // case-sensitive, as the table is written
-      {L"vid_7c2e&pid_001B", false},  // one digit in upper case
+      {L"VID_7C2E&PID_0019", true},   // Windows does not promise a case
+      {L"vid_7c2e&pid_001B", true},   // one digit in upper case
+      {L"VID_7C2E&PID_001A", false},  // Lorvo's bootloader, in upper case
       {L"vid_7c2e&pid_001a", false},  // Lorvo's bootloader
       {L"vid_1234&pid_0019", false},  // another vendor
       {L"vid_7c2e", false},           // no product ID
@@ -51,15 +54,12 @@ TEST(CopyDevicePath, CutsALongerPathAndSaysSo) {
   EXPECT_EQ(kDevicePathTooLong, static_cast<int32_t>(0x8007007Au));
 }
 
-TEST(FindAppModeDevicePath, ReportsNoDeviceOrCopiesAMatchingPath) {
+TEST(FindAppModeDevicePaths, ListsOnlyMatchingPathsOfTheSystem) {
   // Under Wine no USB device is present; on a machine with a supported
-  // device attached the path found must be one of ours.
-  DevicePath out{};
-  const int32_t status = FindAppModeDevicePath(out);
-  if (status == 0) {
-    EXPECT_TRUE(IsAppModeDevicePath(out.data()));
-  } else {
-    EXPECT_TRUE(status == kNoDeviceFound || status == kDevicePathTooLong) << status;
+  // device attached each path found must be one of ours.
+  const SystemWindowsUsbApi api;
+  for (const std::wstring &path : FindAppModeDevicePaths(api)) {
+    EXPECT_TRUE(IsAppModeDevicePath(path));
   }
 }
 

@@ -10,13 +10,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <tarnwick/cybtldr.h>
 #include <tarnwick/sim/simulated_setup.h>
+#include <tarnwick/transport/detail_log.h>
 #include <tarnwick/tools/cyacd_writer.h>
 #include <tarnwick/updater/status_line.h>
 #include <tarnwick/updater/texts.h>
@@ -25,9 +29,11 @@
 #include "temp_file.h"
 #include "test_doubles.h"
 #include "dpi.h"
+#include "log_file.h"
 #include "wide_text.h"
 #include "win32_user_interface.h"
 #include "window_shot.h"
+#include "window_test_support.h"
 
 namespace tarnwick::windows {
 namespace {
@@ -37,90 +43,32 @@ constexpr const char *kInstall =
     "Please install the update driver, then plug in Kestrin, Lorvo or Tamble.";
 constexpr WPARAM kExit = 105;
 
-// Dispatches this thread's messages until done() holds; false after 30 s (a hang).
-bool PumpUntil(const std::function<bool()> &done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-  return true;
-}
-
-// The records the window and the question write, from whichever thread.
-class RecordedTrace {
- public:
-  Trace trace() {
-    return Trace([this](std::string_view record) {
-      std::lock_guard lock(mutex_);
-      records_.emplace_back(record.substr(0, record.size() - 1));  // without the line break
-    });
-  }
-  bool Has(const std::string &record) const {
-    std::lock_guard lock(mutex_);
-    return std::find(records_.begin(), records_.end(), record) != records_.end();
-  }
-  // The done parts of the "progress: done/total" records, in their order.
-  std::vector<int> ProgressSteps(int total) const {
-    std::lock_guard lock(mutex_);
-    std::vector<int> steps;
-    const std::string suffix = "/" + std::to_string(total);
-    for (const auto &record : records_) {
-      if (record.starts_with("progress: ") && record.ends_with(suffix)) {
-        steps.push_back(std::stoi(record.substr(10)));
-      }
-    }
-    return steps;
-  }
-  std::string LastStatus() const {
-    std::lock_guard lock(mutex_);
-    const auto last = std::find_if(records_.rbegin(), records_.rend(),
-                                   [](const std::string &r) { return r.starts_with("status: "); });
-    return last == records_.rend() ? "(none)" : *last;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> records_;
-};
-
-std::wstring TextOf(HWND window) {
-  wchar_t text[256] = {};
-  GetWindowTextW(window, text, 256);
-  return text;
-}
-
 // The window over a simulated bus holding one device in application mode
 // with the given version, or none.
 class MainWindowTest : public ::testing::Test {
  protected:
-  void Open(std::optional<uint16_t> version) {
+  void Open(std::optional<uint16_t> version, int show = SW_SHOWNOACTIVATE) {
     if (version) {
       bus_.Add(sim::DemoDeviceConfig({.startInBootloader = false, .appVersion = *version}));
     }
     window_ = CreateMainWindow(GetModuleHandleW(nullptr), controller_, trace_.trace());
     ASSERT_NE(window_, nullptr);
     ui_.SetWindow(window_);
-    ShowWindow(window_, SW_SHOWNOACTIVATE);
+    ShowWindow(window_, show);
     UpdateWindow(window_);
   }
 
   // A Lorvo already in its bootloader, so the update runs without a question,
   // and the firmware file beside the program; silicon ID: that of the file.
-  void OpenInBootloader(uint16_t fileVersion,
-                        uint32_t siliconId = tools::CyacdOptions{}.siliconId) {
+  void OpenInBootloader(uint16_t fileVersion, uint32_t siliconId = tools::CyacdOptions{}.siliconId,
+                        int show = SW_SHOWNOACTIVATE) {
     tools::CyacdOptions image;
     image.arrays = {tools::FlashArray{0, 0, kRows}};
     image.appVersion = fileVersion;
     image.siliconId = siliconId;
     tools::WriteCyacd(image, folder_.path() / "Lorvo.cyacd");
     bus_.Add(sim::DemoDeviceConfig({.startInBootloader = true}));
-    Open(std::nullopt);
+    Open(std::nullopt, show);
   }
 
   HWND ProgressBar() const { return FindWindowExW(window_, nullptr, PROGRESS_CLASSW, nullptr); }
@@ -252,6 +200,18 @@ TEST_F(MainWindowTest, FollowsTheDeviceAndAsksItsQuestionWithoutEverBeingPainted
   EXPECT_FALSE(IsWindowVisible(window_));
 }
 
+TEST_F(MainWindowTest, StartedMinimizedItFindsTheBootloaderAndUpdatesIt) {
+  // As a shortcut set to "Run: Minimized" starts it: no WM_PAINT until restored.
+  OpenInBootloader(0x0303, tools::CyacdOptions{}.siliconId, SW_SHOWMINNOACTIVE);
+  ASSERT_TRUE(IsIconic(window_));
+  controller_.Start();
+  EXPECT_TRUE(PumpUntil([&] { return controller_.outcome() == Outcome::Updated; }))
+      << trace_.LastStatus();
+  // The line follows by posted messages, which a minimized window still gets.
+  EXPECT_TRUE(Traced("status: " + UpToDateLine(0x0303))) << trace_.LastStatus();
+  EXPECT_TRUE(IsIconic(window_));
+}
+
 // The status line's font height, as its LOGFONT holds it.
 int FontHeightOf(HWND control) {
   LOGFONTW font{};
@@ -309,10 +269,18 @@ TEST_F(MainWindowTest, ProgressBarRisesToTheRowCountWhileTheDeviceIsUpdated) {
   EXPECT_TRUE(SaveWindowShot(window_, "window-updating"));
 }
 
-TEST_F(MainWindowTest, FailedUpdateShowsItsReasonAndHidesTheBar) {
+TEST_F(MainWindowTest, FailedUpdateShowsItsReasonAndHidesTheBarAndLogsItsDetail) {
+  const std::filesystem::path logPath = folder_.path() / "tarnwick.log";
+  LogFile log(logPath);
+  SetDetailSink([&](std::string_view detail) { log.Write(detail); });
   OpenInBootloader(0x0303, 0x12345678);
   controller_.Start();
   ASSERT_TRUE(PumpUntil([&] { return controller_.outcome() == Outcome::Failed; }));
+  SetDetailSink({});
+  std::ifstream logged(logPath);
+  std::string entry;
+  std::getline(logged, entry);
+  EXPECT_NE(entry.find(CyBtldr_ResultText(DeviceMismatch)), std::string::npos) << entry;
   InvalidateRect(window_, nullptr, TRUE);
   UpdateWindow(window_);
   const std::string line = Narrow(TextOf(FindWindowExW(window_, nullptr, L"Static", nullptr)));

@@ -23,6 +23,12 @@ TEST(HResultFromWin32, MapsPositiveCodesAndPassesTheRest) {
   }
 }
 
+TEST(FailedCallError, KeepsACodeAndNeverReadsAsSuccess) {
+  EXPECT_EQ(FailedCallError(ERROR_ACCESS_DENIED), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(FailedCallError(0), static_cast<DWORD>(ERROR_GEN_FAILURE));
+  EXPECT_LT(HResultFromWin32(FailedCallError(0)), 0);
+}
+
 TEST(WindowsErrorText, GivesTheSystemTextOnOneLine) {
   const std::string text = WindowsErrorText(ERROR_FILE_NOT_FOUND);
   ASSERT_FALSE(text.empty());

@@ -1,8 +1,9 @@
 #include <tarnwick/transport/hid_transport.h>
 
+#include <tarnwick/transport/detail_log.h>
+
 #include <algorithm>
 #include <array>
-#include <iostream>
 #include <string>
 
 #include "wide_text.h"
@@ -10,8 +11,8 @@
 namespace tarnwick {
 
 void HidTransport::ReportFailure(const char *what, const std::string &text) {
-  std::cerr << what << text << std::endl;
   lastFailure_ = std::string(what) + text;
+  WriteDetail(lastFailure_);
 }
 
 int32_t HidTransport::Read(std::span<uint8_t> buffer) {

@@ -58,7 +58,7 @@ std::string Controller::Paint() {
   view.deviceState = s.shared.deviceState;
   view.deviceVersion = s.shared.deviceVersion;
   view.updateStarted = s.shared.updateStarted;
-  view.deviceRefused = s.shared.deviceRefused;
+  view.refusal = s.shared.searchRefusal;
   view.failure = s.shared.Failure();
   StatusDecision decision = DecideStatus(view);
   if (decision.offerUpdate && !s.promptOffered && !stopping) {

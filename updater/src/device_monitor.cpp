@@ -17,8 +17,8 @@ bool SearchUntilOpen(WorkerContext &context, std::optional<std::chrono::millisec
   while (!state.stopRequested && state.monitorStatus < 0) {
     if (limit && waited >= *limit) return false;
     state.monitorStatus = context.appDevice.SearchAndOpen();
-    const bool refused = context.appDevice.LastSearchWasRefused();
-    if (state.deviceRefused.exchange(refused) != refused) context.ui.Invalidate();
+    const SearchRefusal refusal = context.appDevice.LastSearchRefusal();
+    if (state.searchRefusal.exchange(refusal) != refusal) context.ui.Invalidate();
     context.sleeper.Sleep(kPollPeriod);
     waited += kPollPeriod;
   }

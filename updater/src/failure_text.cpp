@@ -45,12 +45,14 @@ std::string RunnerFailureLine(const UpdateFailed &failed, int32_t rowsDone, int3
   if ((result & CommunicationErrorFlag) != 0 && !failed.linkFailure().empty()) {
     return FailureLine("the USB link to the device failed (" + failed.linkFailure() + ")", kReplug);
   }
-  // A checksum that fails after the last row is the device's, not a line's.
+  // The whole file passed its check before the device was touched, so a row the runner cannot
+  // use is the device's garbled answer to it. A checksum that fails after the last row is the
+  // application's.
   if (IsRowLineFault(result) && rowsDone < rowsTotal) {
     // Line 1 is the header; the failing row follows the rows already written.
-    return FailureLine(
-        failed.detail() + " in line " + std::to_string(rowsDone + 2) + " of the firmware file",
-        kReinstall);
+    return FailureLine("the device's answer to line " + std::to_string(rowsDone + 2) +
+                           " of the firmware file was garbled (" + failed.detail() + ")",
+                       kReplug);
   }
   if (result == DeviceMismatch) {
     return FailureLine("the firmware file is not for this device (" + failed.detail() + ")",

@@ -1,6 +1,6 @@
 #include "tarnwick/updater/record_failure.h"
 
-#include <iostream>
+#include <tarnwick/transport/detail_log.h>
 
 #include "tarnwick/updater/failure_text.h"
 #include "tarnwick/updater/update_job.h"
@@ -15,11 +15,7 @@ std::string OneLine(std::string text) {
 }
 
 void Report(const std::string &line, const std::string &detail) {
-  if (detail.empty()) {
-    std::cerr << line << std::endl;
-  } else {
-    std::cerr << line << ": " << detail << std::endl;
-  }
+  WriteDetail(detail.empty() ? line : line + ": " + detail);
 }
 
 // updateStarted first: whoever sees the failure also sees the update begun, so the

@@ -6,6 +6,21 @@
 #include "tarnwick/updater/texts.h"
 
 namespace tarnwick {
+namespace {
+
+const char *SearchLine(SearchRefusal refusal) {
+  switch (refusal) {
+    case SearchRefusal::NoPermission:
+      return texts::kNoPermission;
+    case SearchRefusal::InUse:
+      return texts::kDeviceInUse;
+    case SearchRefusal::None:
+      break;
+  }
+  return texts::kInstallDriver;
+}
+
+}  // namespace
 
 std::string UpToDateLine(uint16_t version) {
   // bcdDevice read as three decimal digits, so the current versions 771, 201
@@ -17,7 +32,10 @@ std::string UpToDateLine(uint16_t version) {
 }
 
 StatusDecision DecideStatus(const StatusView &view) {
-  // The up-to-date rule comes first, so the line changes from "Updating
+  // A failure stays on screen even when the device comes back current (all rows written, a later
+  // step failed), so the line agrees with the run's outcome.
+  if (view.updateStarted && !view.failure.empty()) return {view.failure, false};
+  // The up-to-date rule comes next, so the line changes from "Updating
   // device..." as soon as a pass after the update reads a current version.
   if (view.deviceState == 0 && IsCurrentFirmwareVersion(view.deviceVersion)) {
     return {UpToDateLine(view.deviceVersion), false};
@@ -26,7 +44,7 @@ StatusDecision DecideStatus(const StatusView &view) {
     return {view.failure.empty() ? texts::kUpdating : view.failure, false};
   }
   if (view.deviceState == 0) return {"", true};
-  return {view.deviceRefused ? texts::kNoPermission : texts::kInstallDriver, false};
+  return {SearchLine(view.refusal), false};
 }
 
 }  // namespace tarnwick

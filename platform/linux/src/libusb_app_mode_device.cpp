@@ -54,7 +54,7 @@ int32_t LibusbAppModeDevice::SearchAndOpen() {
     libusb_free_device_list(devices, 1);
   }
   if (handle_ == nullptr) Release();
-  refused_ = status == LIBUSB_ERROR_ACCESS;
+  refusal_ = status == LIBUSB_ERROR_ACCESS ? SearchRefusal::NoPermission : SearchRefusal::None;
   return status;
 }
 

@@ -16,14 +16,16 @@
 // clang-format on
 
 #include "tarnwick/updater/identities.h"
+#include "windows_usb_api.h"
 
 namespace tarnwick::windows {
 namespace {
 
 // The path of one interface of the set, or an empty string.
-std::wstring InterfacePath(HDEVINFO set, SP_DEVICE_INTERFACE_DATA &interfaceData) {
+std::wstring InterfacePath(const WindowsUsbApi &api, HDEVINFO set,
+                           SP_DEVICE_INTERFACE_DATA &interfaceData) {
   DWORD size = 0;
-  SetupDiGetDeviceInterfaceDetailW(set, &interfaceData, nullptr, 0, &size, nullptr);
+  api.GetDeviceInterfaceDetail(set, &interfaceData, nullptr, 0, &size, nullptr);
   if (size < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)) {
     return {};
   }
@@ -37,7 +39,7 @@ std::wstring InterfacePath(HDEVINFO set, SP_DEVICE_INTERFACE_DATA &interfaceData
   SP_DEVINFO_DATA deviceInfo{};
   deviceInfo.cbSize = sizeof(deviceInfo);
   std::wstring path;
-  if (SetupDiGetDeviceInterfaceDetailW(set, &interfaceData, detail, size, nullptr, &deviceInfo)) {
+  if (api.GetDeviceInterfaceDetail(set, &interfaceData, detail, size, nullptr, &deviceInfo)) {
     // The path runs to the end of the buffer at most, even if unterminated.
     const size_t room =
         (size - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath)) / sizeof(wchar_t);
@@ -45,6 +47,15 @@ std::wstring InterfacePath(HDEVINFO set, SP_DEVICE_INTERFACE_DATA &interfaceData
   }
   HeapFree(heap, 0, detail);
   return path;
+}
+
+// ASCII letters in upper case, as libusb compares Windows device paths.
+std::wstring UpperCase(std::wstring_view text) {
+  std::wstring upper(text);
+  for (wchar_t &c : upper) {
+    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+  }
+  return upper;
 }
 
 }  // namespace
@@ -57,8 +68,9 @@ std::wstring AppModeMatchString(uint16_t productId) {
 }
 
 bool IsAppModeDevicePath(std::wstring_view path) {
-  return std::any_of(kAppModeProductIds.begin(), kAppModeProductIds.end(), [path](uint16_t id) {
-    return path.find(AppModeMatchString(id)) != std::wstring_view::npos;
+  const std::wstring upper = UpperCase(path);
+  return std::any_of(kAppModeProductIds.begin(), kAppModeProductIds.end(), [&upper](uint16_t id) {
+    return upper.find(UpperCase(AppModeMatchString(id))) != std::wstring::npos;
   });
 }
 
@@ -68,26 +80,23 @@ int32_t CopyDevicePath(std::wstring_view path, DevicePath &out) {
   return result == STRSAFE_E_INSUFFICIENT_BUFFER ? kDevicePathTooLong : 0;
 }
 
-int32_t FindAppModeDevicePath(DevicePath &out) {
-  HDEVINFO set = SetupDiGetClassDevsW(&GUID_DEVINTERFACE_USB_DEVICE, nullptr, nullptr,
-                                      DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+std::vector<std::wstring> FindAppModeDevicePaths(const WindowsUsbApi &api) {
+  std::vector<std::wstring> paths;
+  HDEVINFO set = api.GetClassDevs(&GUID_DEVINTERFACE_USB_DEVICE, nullptr, nullptr,
+                                  DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
   if (set == INVALID_HANDLE_VALUE) {
-    return kNoDeviceFound;
+    return paths;
   }
-  int32_t status = kNoDeviceFound;
   SP_DEVICE_INTERFACE_DATA interfaceData{};
   interfaceData.cbSize = sizeof(interfaceData);
-  for (DWORD index = 0; SetupDiEnumDeviceInterfaces(set, nullptr, &GUID_DEVINTERFACE_USB_DEVICE,
-                                                    index, &interfaceData);
+  for (DWORD index = 0;
+       api.EnumDeviceInterfaces(set, nullptr, &GUID_DEVINTERFACE_USB_DEVICE, index, &interfaceData);
        ++index) {
-    const std::wstring path = InterfacePath(set, interfaceData);
-    if (!path.empty() && IsAppModeDevicePath(path)) {
-      status = CopyDevicePath(path, out);
-      break;
-    }
+    std::wstring path = InterfacePath(api, set, interfaceData);
+    if (!path.empty() && IsAppModeDevicePath(path)) paths.push_back(std::move(path));
   }
-  SetupDiDestroyDeviceInfoList(set);
-  return status;
+  api.DestroyDeviceInfoList(set);
+  return paths;
 }
 
 }  // namespace tarnwick::windows

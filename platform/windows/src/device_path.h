@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnwick::windows {
+
+class WindowsUsbApi;
 
 inline constexpr size_t kDevicePathCapacity = 260;
 using DevicePath = std::array<wchar_t, kDevicePathCapacity>;
@@ -21,15 +24,16 @@ inline constexpr int32_t kDevicePathTooLong = static_cast<int32_t>(0x8007007Au);
 std::wstring AppModeMatchString(uint16_t productId);
 
 // A device-interface path holding the match string of one of the application-mode
-// product IDs (case-sensitive).
+// product IDs, in any case: Windows does not say in which case it writes paths.
 bool IsAppModeDevicePath(std::wstring_view path);
 
 // Copies path into out with StringCchCopyW: 0, or kDevicePathTooLong with the
 // path cut after 259 characters.
 int32_t CopyDevicePath(std::wstring_view path, DevicePath &out);
 
-// The first present USB device interface whose path matches, copied into out:
-// 0, kDevicePathTooLong, or kNoDeviceFound (also when SetupAPI has no list).
-int32_t FindAppModeDevicePath(DevicePath &out);
+// The paths of the present USB device interfaces that match, in enumeration
+// order; none when SetupAPI has no list. An interface whose path cannot be read
+// is left out.
+std::vector<std::wstring> FindAppModeDevicePaths(const WindowsUsbApi &api);
 
 }  // namespace tarnwick::windows

@@ -3,34 +3,57 @@
 // writes what the window shows to standard output, for the window tests.
 #include <windows.h>
 
-#include <cstdio>
+#include <optional>
+#include <string>
 
 #include "command_line.h"
+#include "dll_search.h"
+#include "log_file.h"
 #include "main_window.h"
 #include "program_folder.h"
+#include "single_instance.h"
+#include "startup_error.h"
+#include "tarnwick/transport/detail_log.h"
 #include "tarnwick/transport/system_hid_api.h"
 #include "tarnwick/updater/controller.h"
 #include "version_request.h"
+#include "wide_text.h"
 #include "win32_user_interface.h"
 #include "windows_error.h"
 #include "winusb_app_mode_device.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   using namespace tarnwick;
+  windows::LoadDllsFromSystem32Only();
   if (windows::AnswerVersionRequest()) return 0;
+  const windows::SingleInstance instanceLock;
+  if (!instanceLock.first()) {
+    windows::BringToFront(windows::MainWindowClass(instance).c_str());
+    return 0;
+  }
+  // Before the device is touched: without its folder the program has nothing to install.
+  const std::optional<std::string> folder = windows::ProgramFolder();
+  if (!folder) {
+    windows::ShowStartupError(windows::kFolderNameError);
+    return 1;
+  }
+  // A window program's standard error goes nowhere: the details go to a file the user can send.
+  static windows::LogFile log(windows::UserLogPath());
+  SetDetailSink([](std::string_view line) { log.Write(line); });
   windows::WinUsbAppModeDevice appDevice;
   ThreadSleeper sleeper;
   const Trace trace =
       windows::HasOption(GetCommandLineW(), L"--trace") ? Trace::ToStandardOutput() : Trace();
   windows::Win32UserInterface ui(trace);
   const SystemHidApi hid;
-  Controller controller({appDevice, hid, sleeper, windows::ProgramFolder()}, ui);
+  Controller controller({appDevice, hid, sleeper, *folder}, ui);
 
   HWND window = windows::CreateMainWindow(instance, controller, trace);
   if (window == nullptr) {
-    std::fprintf(stderr, "Cannot create the main window: %s\n",
-                 windows::WindowsErrorText(GetLastError()).c_str());
-    return 0;
+    const DWORD error = GetLastError();
+    WriteDetail("Cannot create the main window: " + windows::WindowsErrorText(error));
+    windows::ShowStartupError(windows::WindowErrorText(windows::WindowsErrorText(error)).c_str());
+    return 1;
   }
   ui.SetWindow(window);
   ShowWindow(window, showCommand);

@@ -146,11 +146,16 @@ void Paint(HWND window, WindowState &state) {
 
 }  // namespace
 
+std::wstring MainWindowClass(HINSTANCE instance) {
+  wchar_t className[kTextCapacity] = {};
+  LoadStringW(instance, IDC_TARNWICK, className, kTextCapacity);
+  return className;
+}
+
 HWND CreateMainWindow(HINSTANCE instance, Controller &controller, Trace trace) {
   wchar_t title[kTextCapacity] = {};
-  wchar_t className[kTextCapacity] = {};
   LoadStringW(instance, IDS_APP_TITLE, title, kTextCapacity);
-  LoadStringW(instance, IDC_TARNWICK, className, kTextCapacity);
+  const std::wstring className = MainWindowClass(instance);
 
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof(windowClass);
@@ -161,7 +166,7 @@ HWND CreateMainWindow(HINSTANCE instance, Controller &controller, Trace trace) {
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   windowClass.lpszMenuName = MAKEINTRESOURCEW(IDC_TARNWICK);
-  windowClass.lpszClassName = className;
+  windowClass.lpszClassName = className.c_str();
   windowClass.hIconSm = LoadIconW(instance, MAKEINTRESOURCEW(IDI_SMALL));
   RegisterClassExW(&windowClass);
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
@@ -170,8 +175,8 @@ HWND CreateMainWindow(HINSTANCE instance, Controller &controller, Trace trace) {
   // WM_NCCREATE takes the state; if creation fails before that, it is freed here.
   auto state =
       std::make_unique<WindowState>(controller, StatusLineTrace(trace), ProgressTrace(trace));
-  return CreateWindowExW(0, className, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, kOuterWidth,
-                         kOuterHeight, nullptr, nullptr, instance, &state);
+  return CreateWindowExW(0, className.c_str(), title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0,
+                         kOuterWidth, kOuterHeight, nullptr, nullptr, instance, &state);
 }
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

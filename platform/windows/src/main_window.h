@@ -5,10 +5,15 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "tarnwick/updater/controller.h"
 #include "tarnwick/updater/trace.h"
 
 namespace tarnwick::windows {
+
+// The window class's name, from the resources ("TARNWICK").
+std::wstring MainWindowClass(HINSTANCE instance);
 
 // Registers the window class and creates the main window (520 by 100 pixels
 // at 96 DPI, scaled with its controls and font for the window's DPI), which

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <cstdlib>
 #include <vector>
 
 namespace tarnwick::windows {
@@ -28,7 +27,47 @@ std::wstring ModulePath() {
   }
 }
 
-std::wstring ShortPath(const std::wstring &path) {
+}  // namespace
+
+std::wstring_view FolderOf(std::wstring_view programPath) {
+  const size_t last = programPath.find_last_of(L"\\/");
+  return last == std::wstring_view::npos ? std::wstring_view{} : programPath.substr(0, last + 1);
+}
+
+std::optional<std::string> ToAnsi(std::wstring_view path, unsigned codePage) {
+  if (path.empty()) {
+    return std::string();
+  }
+  const int length = static_cast<int>(path.size());
+  BOOL usedDefault = FALSE;
+  // Sized first, so no folder is ever cut to fit a fixed buffer.
+  const int size = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, path.data(), length, nullptr,
+                                       0, nullptr, &usedDefault);
+  if (size <= 0 || usedDefault) {
+    return std::nullopt;
+  }
+  std::string narrow(static_cast<size_t>(size), '\0');
+  if (WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, path.data(), length, narrow.data(), size,
+                          nullptr, &usedDefault) != size ||
+      usedDefault) {
+    return std::nullopt;
+  }
+  return narrow;
+}
+
+std::optional<std::string> NarrowPath(std::wstring_view path, unsigned codePage,
+                                      const std::function<std::wstring()> &shortName) {
+  if (auto narrow = ToAnsi(path, codePage)) {
+    return narrow;
+  }
+  const std::wstring shortPath = shortName();
+  if (shortPath.empty()) {
+    return std::nullopt;
+  }
+  return ToAnsi(shortPath, codePage);
+}
+
+std::wstring ShortPathOf(const std::wstring &path) {
   const DWORD size = GetShortPathNameW(path.c_str(), nullptr, 0);
   if (size == 0) {
     return {};
@@ -42,36 +81,13 @@ std::wstring ShortPath(const std::wstring &path) {
   return shortPath;
 }
 
-}  // namespace
-
-std::wstring_view FolderOf(std::wstring_view programPath) {
-  const size_t last = programPath.find_last_of(L"\\/");
-  return last == std::wstring_view::npos ? std::wstring_view{} : programPath.substr(0, last + 1);
-}
-
-std::optional<std::string> ToMultibyte(std::wstring_view folder) {
-  const std::wstring terminated(folder);
-  // Sized first, so no folder is ever cut to fit a fixed buffer.
-  const size_t size = std::wcstombs(nullptr, terminated.c_str(), 0);
-  if (size == static_cast<size_t>(-1)) {
+std::optional<std::string> ProgramFolder() {
+  const std::wstring module = ModulePath();
+  if (module.empty()) {
     return std::nullopt;
   }
-  std::string result(size, '\0');
-  // Some C libraries only find an unconvertible character while converting.
-  if (std::wcstombs(result.data(), terminated.c_str(), size) != size) {
-    return std::nullopt;
-  }
-  return result;
-}
-
-std::string ProgramFolder() {
-  const std::wstring folder(FolderOf(ModulePath()));
-  if (auto converted = ToMultibyte(folder)) {
-    return *converted;
-  }
-  // A folder with characters outside the locale still has an 8.3 name that
-  // fopen can open; without one, the images are looked for in the current directory.
-  return ToMultibyte(ShortPath(folder)).value_or(std::string{});
+  const std::wstring folder(FolderOf(module));
+  return NarrowPath(folder, CP_ACP, [&] { return ShortPathOf(folder); });
 }
 
 }  // namespace tarnwick::windows

@@ -10,6 +10,10 @@ int32_t HResultFromWin32(DWORD code) {
   return static_cast<int32_t>((code & 0xFFFFu) | 0x80070000u);
 }
 
+DWORD FailedCallError(DWORD lastError) {
+  return lastError != ERROR_SUCCESS ? lastError : ERROR_GEN_FAILURE;
+}
+
 std::string WindowsErrorText(DWORD code) {
   wchar_t *text = nullptr;
   const DWORD flags =

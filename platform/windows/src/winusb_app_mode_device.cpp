@@ -2,6 +2,7 @@
 
 #include <tarnwick/device/ostrel_usb.h>
 
+#include "system_windows_usb_api.h"
 #include "windows_error.h"
 
 namespace tarnwick::windows {
@@ -12,24 +13,48 @@ constexpr ULONG kDeviceDescriptorLength = 18;
 
 }  // namespace
 
+WinUsbAppModeDevice::WinUsbAppModeDevice()
+    : ownApi_(std::make_unique<SystemWindowsUsbApi>()), api_(*ownApi_) {}
+
+WinUsbAppModeDevice::WinUsbAppModeDevice(const WindowsUsbApi &api) : api_(api) {}
+
 WinUsbAppModeDevice::~WinUsbAppModeDevice() { Release(); }
 
 int32_t WinUsbAppModeDevice::SearchAndOpen() {
   Release();  // a device still open from before would otherwise leak its handles
-  int32_t status = FindAppModeDevicePath(devicePath_);
-  if (status < 0) {
-    return status;
+  refusal_ = SearchRefusal::None;
+  int32_t status = kNoDeviceFound;
+  // A device that another program holds, or that another driver serves, must
+  // not hide a usable one behind it.
+  for (const std::wstring &path : FindAppModeDevicePaths(api_)) {
+    const int32_t attempt = Open(path);
+    if (attempt == 0) {
+      refusal_ = SearchRefusal::None;
+      return 0;
+    }
+    if (status == kNoDeviceFound) status = attempt;
   }
-  HANDLE file = CreateFileW(devicePath_.data(), GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+  return status;
+}
+
+int32_t WinUsbAppModeDevice::Open(const std::wstring &path) {
+  const int32_t copied = CopyDevicePath(path, devicePath_);
+  if (copied != 0) {
+    return copied;
+  }
+  HANDLE file = api_.CreateDeviceFile(devicePath_.data(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    return HResultFromWin32(GetLastError());
+    const DWORD error = FailedCallError(api_.LastError());
+    // WinUSB lets one program at a time open the device.
+    if (error == ERROR_ACCESS_DENIED) refusal_ = SearchRefusal::InUse;
+    return HResultFromWin32(error);
   }
   WINUSB_INTERFACE_HANDLE usbInterface = nullptr;
-  if (!WinUsb_Initialize(file, &usbInterface)) {
-    status = HResultFromWin32(GetLastError());
-    CloseHandle(file);
+  if (!api_.WinUsbInitialize(file, &usbInterface)) {
+    const int32_t status = HResultFromWin32(FailedCallError(api_.LastError()));
+    api_.CloseDeviceFile(file);
     return status;
   }
   deviceFile_ = file;
@@ -48,10 +73,10 @@ DescriptorRead WinUsbAppModeDevice::ReadDeviceDescriptor() {
   }
   ULONG received = 0;
   read.callSucceeded =
-      WinUsb_GetDescriptor(usbInterface_, kDeviceDescriptorType, 0, 0, read.bytes.data(),
-                           kDeviceDescriptorLength, &received) != FALSE;
+      api_.WinUsbGetDescriptor(usbInterface_, kDeviceDescriptorType, 0, 0, read.bytes.data(),
+                               kDeviceDescriptorLength, &received) != FALSE;
   if (!read.callSucceeded) {
-    read.lastError = static_cast<int32_t>(GetLastError());
+    read.lastError = static_cast<int32_t>(FailedCallError(api_.LastError()));
   }
   read.lengthReceived = received;
   return read;
@@ -68,15 +93,15 @@ void WinUsbAppModeDevice::SendRestartRequest() {
   setup.Index = kRestartRequest.index;
   setup.Length = kRestartRequest.length;
   ULONG transferred = 0;
-  WinUsb_ControlTransfer(usbInterface_, setup, nullptr, 0, &transferred, nullptr);
+  api_.WinUsbControlTransfer(usbInterface_, setup, nullptr, 0, &transferred, nullptr);
 }
 
 void WinUsbAppModeDevice::Release() {
   if (opened_ == 0) {
     return;
   }
-  WinUsb_Free(usbInterface_);
-  CloseHandle(deviceFile_);
+  api_.WinUsbFree(usbInterface_);
+  api_.CloseDeviceFile(deviceFile_);
   opened_ = 0;
   usbInterface_ = nullptr;
   deviceFile_ = nullptr;

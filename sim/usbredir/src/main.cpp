@@ -29,6 +29,7 @@ struct Options {
   uint32_t initialVersion = 0x0302;
   uint32_t failPacket = 0;     // 0: no fault
   uint32_t failStatus = 0x0A;  // any nonzero status: the host gives none a meaning
+  uint32_t garblePacket = 0;   // 0: no fault
   uint32_t replugMs = 300;
   uint32_t timeoutS = 240;
 };
@@ -150,6 +151,9 @@ int main(int argc, char **argv) {
                  "Answer the Nth bootloader packet (1 = first) with an error status, once");
   app.add_option("--fail-status", options.failStatus, "The error status of --fail-packet")
       ->check(CLI::Range(1, 0xFF));
+  app.add_option("--garble-packet", options.garblePacket,
+                 "Answer the Nth bootloader packet with a response whose length field is one "
+                 "too large, once");
   app.add_option("--replug-ms", options.replugMs, "Time the device is off the bus when it restarts")
       ->capture_default_str();
   app.add_option("--timeout", options.timeoutS, "Seconds to serve at most")->capture_default_str();
@@ -167,6 +171,9 @@ int main(int argc, char **argv) {
     device.SetRecording(!options.trafficPath.empty());
     if (options.failPacket != 0) {
       device.AnswerStatusToNthPacket(options.failPacket, static_cast<uint8_t>(options.failStatus));
+    }
+    if (options.garblePacket != 0) {
+      device.GarbleNthResponse(options.garblePacket, sim::Garble::LengthField);
     }
     usbredir::UsbFront front(device);
 

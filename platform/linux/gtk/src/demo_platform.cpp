@@ -11,8 +11,8 @@ constexpr std::chrono::milliseconds kSlowPacketPause{4};
 
 }  // namespace
 
-DemoPlatform::DemoPlatform(bool pluggedIn, bool slow)
-    : slowHid_(hid_, kSlowPacketPause), slow_(slow) {
+DemoPlatform::DemoPlatform(bool pluggedIn, bool slow, bool refused)
+    : slowHid_(hid_, kSlowPacketPause), slow_(slow), refused_(refused) {
   if (pluggedIn) PlugIn();
 }
 

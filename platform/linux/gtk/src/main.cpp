@@ -31,6 +31,7 @@ struct Options {
   gboolean simulate = FALSE;
   gboolean simulateUnplugged = FALSE;
   gboolean simulateSlow = FALSE;
+  gboolean simulateRefused = FALSE;
   gboolean trace = FALSE;
   gboolean version = FALSE;
 };
@@ -62,7 +63,8 @@ gboolean PlugInDemoDevice(gpointer demo) {
 
 int RunSimulated(const Options &options, tarnwick::Sleeper &sleeper, std::string folder,
                  const Trace &trace) {
-  DemoPlatform demo(!options.simulateUnplugged, options.simulateSlow != FALSE);
+  DemoPlatform demo(!options.simulateUnplugged, options.simulateSlow != FALSE,
+                    options.simulateRefused != FALSE);
   guint plugSource = 0;
   if (options.simulateUnplugged) plugSource = g_unix_signal_add(SIGUSR1, PlugInDemoDevice, &demo);
   const int code = RunWindow({demo.appDevice(), demo.hid(), sleeper, std::move(folder)}, trace);
@@ -85,6 +87,10 @@ int main(int argc, char **argv) {
        "Like --simulate, but plug the device in only when the process gets SIGUSR1", nullptr},
       {"simulate-slow", 0, 0, G_OPTION_ARG_NONE, &options.simulateSlow,
        "With --simulate or --simulate-unplugged, flash slowly enough to watch the progress",
+       nullptr},
+      {"simulate-refused", 0, 0, G_OPTION_ARG_NONE, &options.simulateRefused,
+       "With --simulate or --simulate-unplugged, the device is present but this user may not "
+       "open it (as without the udev rule)",
        nullptr},
       {"trace", 0, 0, G_OPTION_ARG_NONE, &options.trace,
        "Write each new status line, progress step and the update question's state to standard "

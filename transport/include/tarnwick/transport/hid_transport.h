@@ -14,7 +14,7 @@ inline constexpr int kHidReadTimeoutMs = 5000;
 inline constexpr int32_t kMaxHidPacket = 64;
 
 // Packets over an open hid_device, which the caller keeps open and closes.
-// Read and Write return -1 on failure and write the failure line to stderr;
+// Read and Write return -1 on failure and write the failure line as a detail;
 // Open and Close do nothing, the device is already open.
 class HidTransport final : public PacketTransport {
  public:
@@ -24,7 +24,7 @@ class HidTransport final : public PacketTransport {
   int32_t Write(std::span<const uint8_t> packet) override;
   uint32_t MaxPacketLength() const override { return kMaxHidPacket; }
 
-  // The last failure line as written to stderr, for the user's status line;
+  // The last failure line as written as a detail, for the user's status line;
   // empty while nothing failed.
   const std::string &lastFailure() const { return lastFailure_; }
 

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "search_refusal.h"
+
 namespace tarnwick {
 
 struct DescriptorRead {
@@ -24,9 +26,8 @@ class AppModeDevice {
   // previous attempt.
   virtual int32_t SearchAndOpen() = 0;
 
-  // True when the last search found a supported device that the system would
-  // not let this user open (no permission), rather than no device at all.
-  virtual bool LastSearchWasRefused() const { return false; }
+  // Why the last search, having found a supported device, could not open it.
+  virtual SearchRefusal LastSearchRefusal() const { return SearchRefusal::None; }
 
   // GET_DESCRIPTOR(device, 18 bytes) on the opened device.
   virtual DescriptorRead ReadDeviceDescriptor() = 0;

@@ -1,6 +1,7 @@
 #pragma once
-// How every worker ends an update as a failure: the reason on stderr and on
-// the status line in place of "Updating device...".
+// How every worker ends an update as a failure: the reason as a detail
+// (tarnwick/transport/detail_log.h) and on the status line in place of
+// "Updating device...".
 
 #include <exception>
 #include <string>

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 
+#include "search_refusal.h"
+
 namespace tarnwick {
 
 struct UpdateProgress {
@@ -37,8 +39,8 @@ class SharedState {
   std::atomic<bool> updateDeclined{false};
   // The poll thread has made its final monitor pass.
   std::atomic<bool> pollFinished{false};
-  // The last search found a supported device that this user may not open.
-  std::atomic<bool> deviceRefused{false};
+  // Why the last search could not open the supported device it found.
+  std::atomic<SearchRefusal> searchRefusal{SearchRefusal::None};
   // An interrupt: a flash ends at its next row, even one that starts after the request.
   std::atomic<bool> abortRequested{false};
   UpdateProgress progress;

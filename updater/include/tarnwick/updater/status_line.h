@@ -4,14 +4,16 @@
 #include <cstdint>
 #include <string>
 
+#include "search_refusal.h"
+
 namespace tarnwick {
 
 struct StatusView {
   int32_t deviceState = -1;
   uint16_t deviceVersion = 0;
   bool updateStarted = false;
-  std::string failure;         // empty while nothing failed
-  bool deviceRefused = false;  // present, but this user may not open it
+  std::string failure;                          // empty while nothing failed
+  SearchRefusal refusal = SearchRefusal::None;  // present, but not opened
 };
 
 struct StatusDecision {

@@ -10,6 +10,10 @@ inline constexpr const char *kInstallDriver =
 inline constexpr const char *kNoPermission =
     "The device is plugged in, but this user may not open it. Install the udev rule (from the "
     "package or cmake --install), then plug the device in again.";
+// Windows, where WinUSB lets one program at a time open the device; the search
+// goes on, so closing the other program is enough.
+inline constexpr const char *kDeviceInUse =
+    "Another program is using the device. Close that program, and the updater will go on.";
 inline constexpr const char *kUpdating = "Updating device...";
 inline constexpr const char *kUpToDateFormat = "Device with version %d.%d.%d is up to date!";
 inline constexpr const char *kUpdateFailed = "Firmware update failed";

@@ -20,7 +20,7 @@ class LibusbAppModeDevice final : public AppModeDevice {
   // 0 when opened; -1 when nothing matches; the negative libusb error when
   // the device cannot be opened (e.g. LIBUSB_ERROR_ACCESS without the udev rule).
   int32_t SearchAndOpen() override;
-  bool LastSearchWasRefused() const override { return refused_; }
+  SearchRefusal LastSearchRefusal() const override { return refusal_; }
   DescriptorRead ReadDeviceDescriptor() override;
   void SendRestartRequest() override;
   void Release() override;
@@ -28,7 +28,7 @@ class LibusbAppModeDevice final : public AppModeDevice {
  private:
   libusb_context *context_ = nullptr;
   libusb_device_handle *handle_ = nullptr;
-  bool refused_ = false;
+  SearchRefusal refusal_ = SearchRefusal::None;
 };
 
 }  // namespace tarnwick

@@ -1,0 +1,26 @@
+#pragma once
+// What the console program takes from the system it runs on; one source file
+// per system (console_system_linux.cpp, console_system_windows.cpp).
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include <tarnwick/updater/sleeper.h>
+
+#include "console_run.h"
+
+namespace tarnwick::console {
+
+// First thing in main, before any thread starts.
+void PrepareProcess();
+
+// The program's folder, with its trailing separator, as the library opens
+// files there; none when its name cannot be given to the library.
+std::optional<std::string> ProgramFolder();
+
+// One run against the system's own device (application mode and hidapi).
+int RunOnDevice(Sleeper &sleeper, const std::string &programFolder, const RunOptions &options,
+                std::istream &in, std::ostream &out);
+
+}  // namespace tarnwick::console

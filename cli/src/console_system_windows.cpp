@@ -1,0 +1,21 @@
+#include <tarnwick/transport/system_hid_api.h>
+
+#include "console_system.h"
+#include "dll_search.h"
+#include "program_folder.h"
+#include "winusb_app_mode_device.h"
+
+namespace tarnwick::console {
+
+void PrepareProcess() { windows::LoadDllsFromSystem32Only(); }
+
+std::optional<std::string> ProgramFolder() { return windows::ProgramFolder(); }
+
+int RunOnDevice(Sleeper &sleeper, const std::string &programFolder, const RunOptions &options,
+                std::istream &in, std::ostream &out) {
+  windows::WinUsbAppModeDevice device;
+  const SystemHidApi hid;
+  return RunConsole({device, hid, sleeper, programFolder}, options, in, out);
+}
+
+}  // namespace tarnwick::console

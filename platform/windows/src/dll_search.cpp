@@ -1,0 +1,9 @@
+#include "dll_search.h"
+
+#include <windows.h>
+
+namespace tarnwick::windows {
+
+void LoadDllsFromSystem32Only() { SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32); }
+
+}  // namespace tarnwick::windows

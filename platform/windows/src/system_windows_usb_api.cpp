@@ -1,0 +1,98 @@
+#include "system_windows_usb_api.h"
+
+namespace tarnwick::windows {
+namespace {
+
+// GetProcAddress's generic pointer, as the function it names; through
+// void (*)() so that the compiler accepts the cast between function types.
+template <typename Function>
+bool Resolve(HMODULE module, const char *name, Function &out) {
+  out = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+  return out != nullptr;
+}
+
+}  // namespace
+
+SystemWindowsUsbApi::SystemWindowsUsbApi(const wchar_t *winUsbName) {
+  // System32 only: a winusb.dll planted beside the program is never loaded.
+  module_ = LoadLibraryExW(winUsbName, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (module_ == nullptr) {
+    loadError_ = ERROR_MOD_NOT_FOUND;
+    return;
+  }
+  const bool found = Resolve(module_, "WinUsb_Initialize", initialize_) &&
+                     Resolve(module_, "WinUsb_Free", free_) &&
+                     Resolve(module_, "WinUsb_GetDescriptor", getDescriptor_) &&
+                     Resolve(module_, "WinUsb_ControlTransfer", controlTransfer_);
+  if (!found) loadError_ = ERROR_PROC_NOT_FOUND;
+}
+
+SystemWindowsUsbApi::~SystemWindowsUsbApi() {
+  if (module_ != nullptr) FreeLibrary(module_);
+}
+
+bool SystemWindowsUsbApi::Loaded() const {
+  if (loadError_ == 0) return true;
+  SetLastError(loadError_);
+  return false;
+}
+
+HDEVINFO SystemWindowsUsbApi::GetClassDevs(const GUID *classGuid, PCWSTR enumerator, HWND parent,
+                                           DWORD flags) const {
+  return SetupDiGetClassDevsW(classGuid, enumerator, parent, flags);
+}
+
+BOOL SystemWindowsUsbApi::EnumDeviceInterfaces(HDEVINFO set, PSP_DEVINFO_DATA deviceInfo,
+                                               const GUID *interfaceGuid, DWORD index,
+                                               PSP_DEVICE_INTERFACE_DATA interfaceData) const {
+  return SetupDiEnumDeviceInterfaces(set, deviceInfo, interfaceGuid, index, interfaceData);
+}
+
+BOOL SystemWindowsUsbApi::GetDeviceInterfaceDetail(HDEVINFO set,
+                                                   PSP_DEVICE_INTERFACE_DATA interfaceData,
+                                                   PSP_DEVICE_INTERFACE_DETAIL_DATA_W detail,
+                                                   DWORD detailSize, PDWORD requiredSize,
+                                                   PSP_DEVINFO_DATA deviceInfo) const {
+  return SetupDiGetDeviceInterfaceDetailW(set, interfaceData, detail, detailSize, requiredSize,
+                                          deviceInfo);
+}
+
+BOOL SystemWindowsUsbApi::DestroyDeviceInfoList(HDEVINFO set) const {
+  return SetupDiDestroyDeviceInfoList(set);
+}
+
+HANDLE SystemWindowsUsbApi::CreateDeviceFile(PCWSTR path, DWORD access, DWORD shareMode,
+                                             LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                                             DWORD flags, HANDLE templateFile) const {
+  return CreateFileW(path, access, shareMode, security, disposition, flags, templateFile);
+}
+
+BOOL SystemWindowsUsbApi::CloseDeviceFile(HANDLE file) const { return CloseHandle(file); }
+
+BOOL SystemWindowsUsbApi::WinUsbInitialize(HANDLE file,
+                                           PWINUSB_INTERFACE_HANDLE usbInterface) const {
+  return Loaded() ? initialize_(file, usbInterface) : FALSE;
+}
+
+BOOL SystemWindowsUsbApi::WinUsbFree(WINUSB_INTERFACE_HANDLE usbInterface) const {
+  return Loaded() ? free_(usbInterface) : FALSE;
+}
+
+BOOL SystemWindowsUsbApi::WinUsbGetDescriptor(WINUSB_INTERFACE_HANDLE usbInterface, UCHAR type,
+                                              UCHAR index, USHORT languageId, PUCHAR buffer,
+                                              ULONG length, PULONG received) const {
+  return Loaded() ? getDescriptor_(usbInterface, type, index, languageId, buffer, length, received)
+                  : FALSE;
+}
+
+BOOL SystemWindowsUsbApi::WinUsbControlTransfer(WINUSB_INTERFACE_HANDLE usbInterface,
+                                                WINUSB_SETUP_PACKET setup, PUCHAR buffer,
+                                                ULONG length, PULONG transferred,
+                                                LPOVERLAPPED overlapped) const {
+  return Loaded() ? controlTransfer_(usbInterface, setup, buffer, length, transferred, overlapped)
+                  : FALSE;
+}
+
+DWORD SystemWindowsUsbApi::LastError() const { return GetLastError(); }
+
+}  // namespace tarnwick::windows

@@ -1,0 +1,49 @@
+#pragma once
+// The SetupAPI, file and WinUSB calls of the application-mode device, as an
+// object: the program loads WinUSB at run time (SystemWindowsUsbApi), and the
+// tests run the same device class over a simulated bus, as Wine has no WinUSB.
+
+// clang-format off
+#include <windows.h>
+#include <setupapi.h>
+#include <winusb.h>
+// clang-format on
+
+namespace tarnwick::windows {
+
+class WindowsUsbApi {
+ public:
+  virtual ~WindowsUsbApi() = default;
+
+  // SetupDiGetClassDevsW, SetupDiEnumDeviceInterfaces,
+  // SetupDiGetDeviceInterfaceDetailW and SetupDiDestroyDeviceInfoList.
+  virtual HDEVINFO GetClassDevs(const GUID *classGuid, PCWSTR enumerator, HWND parent,
+                                DWORD flags) const = 0;
+  virtual BOOL EnumDeviceInterfaces(HDEVINFO set, PSP_DEVINFO_DATA deviceInfo,
+                                    const GUID *interfaceGuid, DWORD index,
+                                    PSP_DEVICE_INTERFACE_DATA interfaceData) const = 0;
+  virtual BOOL GetDeviceInterfaceDetail(HDEVINFO set, PSP_DEVICE_INTERFACE_DATA interfaceData,
+                                        PSP_DEVICE_INTERFACE_DETAIL_DATA_W detail, DWORD detailSize,
+                                        PDWORD requiredSize, PSP_DEVINFO_DATA deviceInfo) const = 0;
+  virtual BOOL DestroyDeviceInfoList(HDEVINFO set) const = 0;
+
+  // CreateFileW and CloseHandle on a device path.
+  virtual HANDLE CreateDeviceFile(PCWSTR path, DWORD access, DWORD shareMode,
+                                  LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                                  HANDLE templateFile) const = 0;
+  virtual BOOL CloseDeviceFile(HANDLE file) const = 0;
+
+  virtual BOOL WinUsbInitialize(HANDLE file, PWINUSB_INTERFACE_HANDLE usbInterface) const = 0;
+  virtual BOOL WinUsbFree(WINUSB_INTERFACE_HANDLE usbInterface) const = 0;
+  virtual BOOL WinUsbGetDescriptor(WINUSB_INTERFACE_HANDLE usbInterface, UCHAR type, UCHAR index,
+                                   USHORT languageId, PUCHAR buffer, ULONG length,
+                                   PULONG received) const = 0;
+  virtual BOOL WinUsbControlTransfer(WINUSB_INTERFACE_HANDLE usbInterface,
+                                     WINUSB_SETUP_PACKET setup, PUCHAR buffer, ULONG length,
+                                     PULONG transferred, LPOVERLAPPED overlapped) const = 0;
+
+  // GetLastError of the calling thread, right after a call above failed.
+  virtual DWORD LastError() const = 0;
+};
+
+}  // namespace tarnwick::windows

@@ -1,0 +1,124 @@
+# Checks of tarnwick.exe and tarnwick-console.exe as programs; sourced by
+# scripts/windows/test.sh, which runs Xvfb and provides bin, tmp, wine, title,
+# pass and fail.
+
+# A folder of its own holding the program, its DLL and the files named after them.
+program_folder() {  # name files...: prints the folder's path
+  local folder=$tmp/$1; shift
+  mkdir -p "$folder"
+  cp "$bin/tarnwick.exe" "$bin/libcybtldr.dll" "$folder/"
+  local file
+  for file in "$@"; do cp "$bin/$file" "$folder/"; done
+  echo "$folder"
+}
+
+# Runs the window in a folder until it has searched for devices for a while,
+# then ends it. Extra arguments are environment settings.
+run_window_briefly() {  # folder [NAME=value...]
+  local folder=$1; shift
+  env -C "$folder" "$@" timeout 60 "$wine" tarnwick.exe >"$folder/run.log" 2>&1 &
+  local runner=$!
+  timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" >/dev/null 2>&1 || true
+  sleep 2  # the poll enumerates HID devices (and so loads hid.dll) every 100 ms
+  kill "$runner" 2>/dev/null || true
+  wait "$runner" 2>/dev/null || true
+}
+
+echo "== DLL search"
+# hid=n,b makes Wine prefer a hid.dll it finds over its own, as Windows takes
+# the first it finds: without the System32-only search, the planted one wins.
+planted="mscoree,mshtml=;hid=n,b"
+control=$(program_folder control load_hid_probe.exe)
+cp "$bin/planted_dll.dll" "$control/hid.dll"
+(cd "$control" && WINEDLLOVERRIDES=$planted timeout 60 "$wine" load_hid_probe.exe >/dev/null 2>&1) || true
+if [ -f "$control/planted-dll-loaded" ]; then
+  pass "control: a program with the default DLL search loads a hid.dll planted beside it"
+else
+  fail "control: the planted hid.dll was not loaded even without the System32-only search"
+fi
+hardened=$(program_folder hardened)
+cp "$bin/planted_dll.dll" "$hardened/hid.dll"
+run_window_briefly "$hardened" WINEDLLOVERRIDES=$planted WINEDEBUG=+loaddll
+# Wine's loaddll lines show that the search did load a hid.dll: System32's.
+system_hid=$(grep -ciF 'Loaded L"C:\\windows\\system32\\hid.dll"' "$hardened/run.log" || true)
+if [ ! -f "$hardened/planted-dll-loaded" ] && [ "$system_hid" -gt 0 ]; then
+  pass "tarnwick.exe loads hid.dll from System32, not the one planted beside it"
+else
+  grep -i 'hid.dll' "$hardened/run.log" || true
+  fail "tarnwick.exe and a planted hid.dll: planted loaded: $([ -f "$hardened/planted-dll-loaded" ] && echo yes || echo no), System32's loaded: $system_hid"
+fi
+
+echo "== folder names in the ANSI code page"
+# Wine takes a process's ANSI code page from its locale (en_US: 1252, ru_RU:
+# 1251); the locales are made for these checks, so the machine needs none.
+locales=$root/build/windows/locales
+mkdir -p "$locales"
+for locale in en_US ru_RU; do
+  [ -d "$locales/$locale.UTF-8" ] || localedef -i "$locale" -f UTF-8 "$locales/$locale.UTF-8" >/dev/null 2>&1 || true
+done
+for run in "en_US 1252 José" "ru_RU 1251 Жук" "en_US 1252 固件"; do
+  read -r locale codepage name <<<"$run"
+  folder=$tmp/codepage-$codepage/$name
+  mkdir -p "$folder"
+  cp "$bin/windows_platform_tests.exe" "$bin/libcybtldr.dll" "$folder/"
+  if (cd "$folder" && env LOCPATH="$locales" LC_ALL="$locale.UTF-8" TARNWICK_EXPECTED_ACP=$codepage \
+        timeout 120 "$wine" windows_platform_tests.exe --gtest_filter='ProgramFolder.*' \
+        --gtest_brief=1 >"$tmp/codepage.log" 2>&1); then
+    pass "a firmware file in folder $name opens under code page $codepage"
+  else
+    tail -n 20 "$tmp/codepage.log"
+    fail "a firmware file in folder $name opens under code page $codepage"
+  fi
+done
+
+echo "== one updater at a time"
+single=$(program_folder single)
+env -C "$single" timeout 60 "$wine" tarnwick.exe >/dev/null 2>&1 &
+first=$!
+if timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" >/dev/null 2>&1; then
+  started=$(date +%s)
+  rc=0
+  (cd "$single" && timeout 20 "$wine" tarnwick.exe >/dev/null 2>&1) || rc=$?
+  took=$(($(date +%s) - started))
+  if [ "$rc" = 0 ] && kill -0 "$first" 2>/dev/null; then
+    pass "a second start ends with exit code 0 after ${took} s while the first runs on"
+  else
+    fail "a second start: exit code $rc after ${took} s; first still running: $(kill -0 "$first" 2>/dev/null && echo yes || echo no)"
+  fi
+else
+  fail "one updater at a time: the first window did not appear"
+fi
+kill "$first" 2>/dev/null || true
+wait "$first" 2>/dev/null || true
+
+echo "== tarnwick-console.exe"
+# Against the simulated device, with the demo firmware the build writes beside it.
+rc=0
+(cd "$bin" && timeout 120 "$wine" tarnwick-console.exe --simulate --yes >"$tmp/console.log" 2>&1) || rc=$?
+last=$(tr -d '\r' <"$tmp/console.log" | tail -n1)
+if [ "$rc" = 0 ] && [ "$last" = "Device with version 7.7.1 is up to date!" ]; then
+  pass "a simulated update ends with exit code 0 and the up-to-date line"
+else
+  cat "$tmp/console.log"
+  fail "a simulated update: exit code $rc, last line \"$last\""
+fi
+rc=0
+(cd "$bin" && timeout 120 "$wine" tarnwick-console.exe --simulate-fault write@5 --yes \
+   >"$tmp/console-fault.log" 2>&1) || rc=$?
+if [ "$rc" = 3 ] && grep -q "Firmware update failed" "$tmp/console-fault.log"; then
+  pass "a simulated update that fails while flashing ends with exit code 3"
+else
+  cat "$tmp/console-fault.log"
+  fail "a failing simulated update: exit code $rc, expected 3"
+fi
+console=$(program_folder console tarnwick-console.exe)
+cp "$bin/planted_dll.dll" "$console/hid.dll"
+# Without --simulate it looks for a real device until the time runs out.
+(cd "$console" && WINEDLLOVERRIDES=$planted WINEDEBUG=+loaddll timeout 8 "$wine" tarnwick-console.exe \
+   >"$console/run.log" 2>&1) || true
+system_hid=$(grep -ciF 'Loaded L"C:\\windows\\system32\\hid.dll"' "$console/run.log" || true)
+if [ ! -f "$console/planted-dll-loaded" ] && [ "$system_hid" -gt 0 ]; then
+  pass "tarnwick-console.exe loads hid.dll from System32, not the one planted beside it"
+else
+  fail "tarnwick-console.exe and a planted hid.dll: planted loaded: $([ -f "$console/planted-dll-loaded" ] && echo yes || echo no), System32's loaded: $system_hid"
+fi

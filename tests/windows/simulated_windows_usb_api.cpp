@@ -1,0 +1,297 @@
+#include "simulated_windows_usb_api.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <cwchar>
+#include <cwctype>
+#include <span>
+
+#include <tarnwick/device/ostrel_usb.h>
+
+namespace tarnwick::windows {
+namespace {
+
+using sim::Mode;
+
+// GUID_DEVINTERFACE_USB_DEVICE, the only class the device class asks for.
+constexpr GUID kUsbDeviceInterface{
+    0xA5DCBF10, 0x6530, 0x11D2, {0x90, 0x1F, 0x00, 0xC0, 0x4F, 0xB9, 0x51, 0xED}};
+
+thread_local DWORD lastError = 0;
+
+BOOL Failure(DWORD error) {
+  lastError = error;
+  return FALSE;
+}
+
+bool SameGuid(const GUID *guid) {
+  return guid != nullptr && std::memcmp(guid, &kUsbDeviceInterface, sizeof(GUID)) == 0;
+}
+
+// Windows compares device paths without regard to case.
+bool SamePath(std::wstring_view a, std::wstring_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](wchar_t x, wchar_t y) {
+    return std::towlower(static_cast<wint_t>(x)) == std::towlower(static_cast<wint_t>(y));
+  });
+}
+
+DWORD DetailSizeOf(const std::wstring &path) {
+  return static_cast<DWORD>(offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath) +
+                            (path.size() + 1) * sizeof(wchar_t));
+}
+
+}  // namespace
+
+SimulatedWindowsUsbApi::~SimulatedWindowsUsbApi() = default;
+
+void SimulatedWindowsUsbApi::Fail(Call call, DWORD error, size_t device) {
+  std::lock_guard lock(mutex_);
+  faults_.push_back({call, error, device});
+}
+
+void SimulatedWindowsUsbApi::ClearFaults() {
+  std::lock_guard lock(mutex_);
+  faults_.clear();
+}
+
+void SimulatedWindowsUsbApi::SetPath(size_t device, std::wstring path) {
+  std::lock_guard lock(mutex_);
+  paths_[device] = std::move(path);
+}
+
+std::wstring SimulatedWindowsUsbApi::PathOf(uint16_t productId, size_t device) {
+  wchar_t path[128];
+  std::swprintf(path, 128,
+                L"\\\\?\\usb#vid_%04x&pid_%04x#sim%u#{a5dcbf10-6530-11d2-901f-00c04fb951ed}",
+                unsigned{kOstrelVendorId}, unsigned{productId}, static_cast<unsigned>(device));
+  return path;
+}
+
+SimulatedWindowsUsbApi::Counts SimulatedWindowsUsbApi::counts() const {
+  std::lock_guard lock(mutex_);
+  return counts_;
+}
+
+std::vector<std::array<uint8_t, 8>> SimulatedWindowsUsbApi::controlTransfers() const {
+  std::lock_guard lock(mutex_);
+  return controlTransfers_;
+}
+
+bool SimulatedWindowsUsbApi::Faulted(Call call, size_t device) const {
+  for (const Fault &f : faults_) {
+    // A list is of every device, so a fault on any one of them fails it.
+    if (f.call == call &&
+        (f.device == kEveryDevice || device == kEveryDevice || f.device == device)) {
+      lastError = f.error;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::wstring SimulatedWindowsUsbApi::PathLocked(size_t device, uint16_t productId) const {
+  const auto set = paths_.find(device);
+  return set != paths_.end() ? set->second : PathOf(productId, device);
+}
+
+HDEVINFO SimulatedWindowsUsbApi::GetClassDevs(const GUID *classGuid, PCWSTR enumerator, HWND parent,
+                                              DWORD flags) const {
+  std::lock_guard lock(mutex_);
+  if (!SameGuid(classGuid) || enumerator != nullptr || parent != nullptr ||
+      flags != (DIGCF_PRESENT | DIGCF_DEVICEINTERFACE)) {
+    Failure(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (Faulted(Call::GetClassDevs, kEveryDevice)) return INVALID_HANDLE_VALUE;
+  auto list = std::make_unique<std::vector<Listed>>();
+  const std::vector<sim::SimulatedDevice *> devices = bus_.Devices();
+  for (size_t i = 0; i < devices.size(); ++i) {
+    // One enumeration per search attempt, as the device model counts them.
+    if (devices[i]->Enumerate() == Mode::Absent) continue;
+    list->push_back({i, PathLocked(i, devices[i]->ProductId())});
+  }
+  void *handle = list.get();
+  lists_.emplace(handle, std::move(list));
+  ++counts_.listsMade;
+  return handle;
+}
+
+BOOL SimulatedWindowsUsbApi::EnumDeviceInterfaces(HDEVINFO set, PSP_DEVINFO_DATA deviceInfo,
+                                                  const GUID *interfaceGuid, DWORD index,
+                                                  PSP_DEVICE_INTERFACE_DATA interfaceData) const {
+  std::lock_guard lock(mutex_);
+  const auto list = lists_.find(set);
+  if (list == lists_.end()) return Failure(ERROR_INVALID_HANDLE);
+  if (deviceInfo != nullptr || !SameGuid(interfaceGuid) || interfaceData == nullptr ||
+      interfaceData->cbSize != sizeof(SP_DEVICE_INTERFACE_DATA)) {
+    return Failure(ERROR_INVALID_PARAMETER);
+  }
+  if (index >= list->second->size()) return Failure(ERROR_NO_MORE_ITEMS);
+  if (Faulted(Call::EnumDeviceInterfaces, (*list->second)[index].device)) return FALSE;
+  interfaceData->InterfaceClassGuid = kUsbDeviceInterface;
+  interfaceData->Flags = SPINT_ACTIVE;
+  interfaceData->Reserved = index;  // which entry the detail calls ask about
+  return TRUE;
+}
+
+BOOL SimulatedWindowsUsbApi::GetDeviceInterfaceDetail(HDEVINFO set,
+                                                      PSP_DEVICE_INTERFACE_DATA interfaceData,
+                                                      PSP_DEVICE_INTERFACE_DETAIL_DATA_W detail,
+                                                      DWORD detailSize, PDWORD requiredSize,
+                                                      PSP_DEVINFO_DATA deviceInfo) const {
+  std::lock_guard lock(mutex_);
+  const auto list = lists_.find(set);
+  if (list == lists_.end()) return Failure(ERROR_INVALID_HANDLE);
+  if (interfaceData == nullptr || interfaceData->Reserved >= list->second->size()) {
+    return Failure(ERROR_INVALID_PARAMETER);
+  }
+  const Listed &entry = (*list->second)[interfaceData->Reserved];
+  const DWORD needed = DetailSizeOf(entry.path);
+  if (detail == nullptr) {
+    if (Faulted(Call::DetailSize, entry.device)) return FALSE;
+    if (requiredSize != nullptr) *requiredSize = needed;
+    return Failure(ERROR_INSUFFICIENT_BUFFER);
+  }
+  if (Faulted(Call::Detail, entry.device)) return FALSE;
+  if (detail->cbSize != sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)) {
+    return Failure(ERROR_INVALID_USER_BUFFER);
+  }
+  if (detailSize < needed) return Failure(ERROR_INSUFFICIENT_BUFFER);
+  if (deviceInfo != nullptr && deviceInfo->cbSize != sizeof(SP_DEVINFO_DATA)) {
+    return Failure(ERROR_INVALID_USER_BUFFER);
+  }
+  std::wmemcpy(detail->DevicePath, entry.path.c_str(), entry.path.size() + 1);
+  if (requiredSize != nullptr) *requiredSize = needed;
+  return TRUE;
+}
+
+BOOL SimulatedWindowsUsbApi::DestroyDeviceInfoList(HDEVINFO set) const {
+  std::lock_guard lock(mutex_);
+  if (lists_.erase(set) == 0) {
+    ++counts_.unknownHandles;
+    return Failure(ERROR_INVALID_HANDLE);
+  }
+  ++counts_.listsDestroyed;
+  return TRUE;
+}
+
+HANDLE SimulatedWindowsUsbApi::CreateDeviceFile(PCWSTR path, DWORD access, DWORD shareMode,
+                                                LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                                                DWORD flags, HANDLE templateFile) const {
+  std::lock_guard lock(mutex_);
+  if (path == nullptr || access != (GENERIC_READ | GENERIC_WRITE) ||
+      shareMode != (FILE_SHARE_READ | FILE_SHARE_WRITE) || security != nullptr ||
+      disposition != OPEN_EXISTING || (flags & FILE_FLAG_OVERLAPPED) == 0 ||
+      templateFile != nullptr) {
+    Failure(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  const std::vector<sim::SimulatedDevice *> devices = bus_.Devices();
+  for (size_t i = 0; i < devices.size(); ++i) {
+    const sim::SimulatedDevice &d = *devices[i];
+    if (d.CurrentMode() == Mode::Absent || !SamePath(path, PathLocked(i, d.ProductId()))) {
+      continue;
+    }
+    if (Faulted(Call::CreateDeviceFile, i)) return INVALID_HANDLE_VALUE;
+    auto opened = std::make_unique<Opened>(Opened{i, d.Generation()});
+    void *handle = opened.get();
+    files_.emplace(handle, std::move(opened));
+    ++counts_.filesOpened;
+    return handle;
+  }
+  Failure(ERROR_FILE_NOT_FOUND);
+  return INVALID_HANDLE_VALUE;
+}
+
+BOOL SimulatedWindowsUsbApi::CloseDeviceFile(HANDLE file) const {
+  std::lock_guard lock(mutex_);
+  if (files_.erase(file) == 0) {
+    ++counts_.unknownHandles;
+    return Failure(ERROR_INVALID_HANDLE);
+  }
+  ++counts_.filesClosed;
+  return TRUE;
+}
+
+BOOL SimulatedWindowsUsbApi::WinUsbInitialize(HANDLE file,
+                                              PWINUSB_INTERFACE_HANDLE usbInterface) const {
+  std::lock_guard lock(mutex_);
+  const auto opened = files_.find(file);
+  if (opened == files_.end() || usbInterface == nullptr) return Failure(ERROR_INVALID_HANDLE);
+  const Opened at = *opened->second;
+  if (Faulted(Call::WinUsbInitialize, at.device)) return FALSE;
+  const sim::SimulatedDevice *d = bus_.Device(at.device);
+  // Only the application is bound to WinUSB; the bootloader is a HID device.
+  if (d->Generation() != at.generation || d->CurrentMode() != Mode::Application) {
+    return Failure(ERROR_NOT_SUPPORTED);
+  }
+  auto made = std::make_unique<Opened>(at);
+  *usbInterface = made.get();
+  interfaces_.emplace(made.get(), std::move(made));
+  ++counts_.interfacesMade;
+  return TRUE;
+}
+
+BOOL SimulatedWindowsUsbApi::WinUsbFree(WINUSB_INTERFACE_HANDLE usbInterface) const {
+  std::lock_guard lock(mutex_);
+  if (interfaces_.erase(usbInterface) == 0) {
+    ++counts_.unknownHandles;
+    return Failure(ERROR_INVALID_HANDLE);
+  }
+  ++counts_.interfacesFreed;
+  return TRUE;
+}
+
+sim::SimulatedDevice *SimulatedWindowsUsbApi::DeviceOf(WINUSB_INTERFACE_HANDLE usbInterface) const {
+  const auto found = interfaces_.find(usbInterface);
+  if (found == interfaces_.end()) return nullptr;
+  sim::SimulatedDevice *d = bus_.Device(found->second->device);
+  return d->Generation() == found->second->generation ? d : nullptr;
+}
+
+BOOL SimulatedWindowsUsbApi::WinUsbGetDescriptor(WINUSB_INTERFACE_HANDLE usbInterface, UCHAR type,
+                                                 UCHAR index, USHORT languageId, PUCHAR buffer,
+                                                 ULONG length, PULONG received) const {
+  std::lock_guard lock(mutex_);
+  const auto found = interfaces_.find(usbInterface);
+  if (found == interfaces_.end()) return Failure(ERROR_INVALID_HANDLE);
+  if (Faulted(Call::WinUsbGetDescriptor, found->second->device)) return FALSE;
+  if (type != 1 || index != 0 || languageId != 0 || buffer == nullptr || received == nullptr) {
+    return Failure(ERROR_INVALID_PARAMETER);
+  }
+  sim::SimulatedDevice *d = DeviceOf(usbInterface);
+  std::array<uint8_t, 18> descriptor{};
+  const int delivered = d != nullptr ? d->ReadDeviceDescriptor(descriptor) : -1;
+  if (delivered < 0) return Failure(ERROR_DEVICE_NOT_CONNECTED);
+  *received = std::min<ULONG>(length, static_cast<ULONG>(delivered));
+  std::copy_n(descriptor.begin(), *received, buffer);
+  return TRUE;
+}
+
+BOOL SimulatedWindowsUsbApi::WinUsbControlTransfer(WINUSB_INTERFACE_HANDLE usbInterface,
+                                                   WINUSB_SETUP_PACKET setup, PUCHAR buffer,
+                                                   ULONG length, PULONG transferred,
+                                                   LPOVERLAPPED overlapped) const {
+  std::lock_guard lock(mutex_);
+  const auto found = interfaces_.find(usbInterface);
+  if (found == interfaces_.end()) return Failure(ERROR_INVALID_HANDLE);
+  if (Faulted(Call::WinUsbControlTransfer, found->second->device)) return FALSE;
+  if (length != 0 || buffer != nullptr || overlapped != nullptr) {
+    return Failure(ERROR_INVALID_PARAMETER);  // only requests without data are simulated
+  }
+  // The packed record is the 8 bytes on the wire (little-endian fields).
+  static_assert(sizeof(WINUSB_SETUP_PACKET) == 8);
+  std::array<uint8_t, 8> bytes{};
+  std::memcpy(bytes.data(), &setup, bytes.size());
+  controlTransfers_.push_back(bytes);
+  sim::SimulatedDevice *d = DeviceOf(usbInterface);
+  if (d == nullptr) return Failure(ERROR_DEVICE_NOT_CONNECTED);
+  d->ControlRequest(bytes);
+  if (transferred != nullptr) *transferred = 0;
+  return TRUE;
+}
+
+DWORD SimulatedWindowsUsbApi::LastError() const { return lastError; }
+
+}  // namespace tarnwick::windows

@@ -1,0 +1,120 @@
+#pragma once
+// WindowsUsbApi over a SimulatedBus, for running the WinUSB device class under
+// Wine. SetupAPI lists every present device of the bus in plug order, in
+// either mode, under a path made of its vendor and product ID; WinUSB opens
+// only a device in application mode and serves its descriptor and control
+// requests. Any call can be made to fail with any last error, and every
+// handle made and released is counted.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <tarnwick/sim/simulated_bus.h>
+
+#include "windows_usb_api.h"
+
+namespace tarnwick::windows {
+
+class SimulatedWindowsUsbApi final : public WindowsUsbApi {
+ public:
+  enum class Call {
+    GetClassDevs,
+    EnumDeviceInterfaces,
+    DetailSize,  // the first detail call, which asks for the size
+    Detail,
+    CreateDeviceFile,
+    WinUsbInitialize,
+    WinUsbGetDescriptor,
+    WinUsbControlTransfer,
+  };
+  static constexpr size_t kEveryDevice = SIZE_MAX;
+
+  struct Counts {
+    int listsMade = 0;
+    int listsDestroyed = 0;
+    int filesOpened = 0;
+    int filesClosed = 0;
+    int interfacesMade = 0;
+    int interfacesFreed = 0;
+    int unknownHandles = 0;  // releases of a handle that is not open: double or stray
+  };
+
+  // The bus must outlive this object.
+  explicit SimulatedWindowsUsbApi(sim::SimulatedBus &bus) : bus_(bus) {}
+  ~SimulatedWindowsUsbApi() override;
+
+  // From now on the call fails, with this last error (0 too), for the device
+  // at this bus index or for every device.
+  void Fail(Call call, DWORD error, size_t device = kEveryDevice);
+  void ClearFaults();
+  // The interface path listed for the device at this bus index.
+  void SetPath(size_t device, std::wstring path);
+  static std::wstring PathOf(uint16_t productId, size_t device);
+
+  Counts counts() const;
+  // The setup packet of each control transfer that reached WinUSB, as its 8 bytes.
+  std::vector<std::array<uint8_t, 8>> controlTransfers() const;
+
+  HDEVINFO GetClassDevs(const GUID *classGuid, PCWSTR enumerator, HWND parent,
+                        DWORD flags) const override;
+  BOOL EnumDeviceInterfaces(HDEVINFO set, PSP_DEVINFO_DATA deviceInfo, const GUID *interfaceGuid,
+                            DWORD index, PSP_DEVICE_INTERFACE_DATA interfaceData) const override;
+  BOOL GetDeviceInterfaceDetail(HDEVINFO set, PSP_DEVICE_INTERFACE_DATA interfaceData,
+                                PSP_DEVICE_INTERFACE_DETAIL_DATA_W detail, DWORD detailSize,
+                                PDWORD requiredSize, PSP_DEVINFO_DATA deviceInfo) const override;
+  BOOL DestroyDeviceInfoList(HDEVINFO set) const override;
+  HANDLE CreateDeviceFile(PCWSTR path, DWORD access, DWORD shareMode,
+                          LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                          HANDLE templateFile) const override;
+  BOOL CloseDeviceFile(HANDLE file) const override;
+  BOOL WinUsbInitialize(HANDLE file, PWINUSB_INTERFACE_HANDLE usbInterface) const override;
+  BOOL WinUsbFree(WINUSB_INTERFACE_HANDLE usbInterface) const override;
+  BOOL WinUsbGetDescriptor(WINUSB_INTERFACE_HANDLE usbInterface, UCHAR type, UCHAR index,
+                           USHORT languageId, PUCHAR buffer, ULONG length,
+                           PULONG received) const override;
+  BOOL WinUsbControlTransfer(WINUSB_INTERFACE_HANDLE usbInterface, WINUSB_SETUP_PACKET setup,
+                             PUCHAR buffer, ULONG length, PULONG transferred,
+                             LPOVERLAPPED overlapped) const override;
+  DWORD LastError() const override;
+
+ private:
+  struct Fault {
+    Call call;
+    DWORD error;
+    size_t device;
+  };
+  // One listed interface: the device's bus index and its path.
+  struct Listed {
+    size_t device;
+    std::wstring path;
+  };
+  // An open file or WinUSB interface: the device as it was when opened.
+  struct Opened {
+    size_t device;
+    uint32_t generation;
+  };
+
+  // True, with the fault's error as last error, when the call is to fail.
+  bool Faulted(Call call, size_t device) const;
+  std::wstring PathLocked(size_t device, uint16_t productId) const;
+  // The device an interface was initialized on, while it has not restarted since.
+  sim::SimulatedDevice *DeviceOf(WINUSB_INTERFACE_HANDLE usbInterface) const;
+
+  sim::SimulatedBus &bus_;
+  mutable std::mutex mutex_;
+  std::vector<Fault> faults_;
+  std::map<size_t, std::wstring> paths_;
+  mutable Counts counts_;
+  mutable std::vector<std::array<uint8_t, 8>> controlTransfers_;
+  mutable std::map<void *, std::unique_ptr<std::vector<Listed>>> lists_;
+  mutable std::map<void *, std::unique_ptr<Opened>> files_;
+  mutable std::map<void *, std::unique_ptr<Opened>> interfaces_;
+};
+
+}  // namespace tarnwick::windows
