@@ -60,7 +60,7 @@ std::optional<BootloaderEntry> FindBootloader(const HidApi &hid, const DeviceSel
 
 RestartOutcome RestartApplication(AppModeDevice &device, const DeviceSelector &selector) {
   if (device.SearchAndOpen() != 0) {
-    const bool refused = device.LastSearchWasRefused();
+    const bool refused = device.LastSearchRefusal() != SearchRefusal::None;
     device.Release();
     return refused ? RestartOutcome::Refused : RestartOutcome::NoDevice;
   }
