@@ -60,9 +60,17 @@ std::optional<BootloaderEntry> FindBootloader(const HidApi &hid, const DeviceSel
 
 RestartOutcome RestartApplication(AppModeDevice &device, const DeviceSelector &selector) {
   if (device.SearchAndOpen() != 0) {
-    const bool refused = device.LastSearchRefusal() != SearchRefusal::None;
+    const SearchRefusal refusal = device.LastSearchRefusal();
     device.Release();
-    return refused ? RestartOutcome::Refused : RestartOutcome::NoDevice;
+    switch (refusal) {
+      case SearchRefusal::NoPermission:
+        return RestartOutcome::NoPermission;
+      case SearchRefusal::InUse:
+        return RestartOutcome::InUse;
+      case SearchRefusal::None:
+        break;
+    }
+    return RestartOutcome::NoDevice;
   }
   const DescriptorRead read = device.ReadDeviceDescriptor();
   const uint16_t vendorId = static_cast<uint16_t>(read.bytes[8] | (read.bytes[9] << 8));

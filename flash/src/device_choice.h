@@ -28,7 +28,8 @@ void ParseUsbIds(const std::string &text, DeviceSelector &selector);
 bool Matches(const DeviceSelector &selector, const BootloaderEntry &device);
 std::optional<BootloaderEntry> FindBootloader(const HidApi &hid, const DeviceSelector &selector);
 
-enum class RestartOutcome { Sent, NoDevice, Refused };
+// NoPermission and InUse: a device was found but the system would not open it.
+enum class RestartOutcome { Sent, NoDevice, NoPermission, InUse };
 // Sends the restart request to the first device found in application mode
 // when it matches the selector's IDs.
 RestartOutcome RestartApplication(AppModeDevice &device, const DeviceSelector &selector);

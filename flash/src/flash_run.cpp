@@ -103,8 +103,15 @@ class Run {
       case RestartOutcome::NoDevice:
         noDeviceText_ = "no matching device in bootloader or application mode";
         return std::nullopt;
-      case RestartOutcome::Refused:
-        noDeviceText_ = "the system refused access to the device in application mode";
+      case RestartOutcome::NoPermission:
+        noDeviceText_ =
+            "this user may not open the device in application mode; install the udev rule (from "
+            "the package or cmake --install), then plug the device in again";
+        return std::nullopt;
+      case RestartOutcome::InUse:
+        noDeviceText_ =
+            "another program is using the device in application mode; close that program and "
+            "try again";
         return std::nullopt;
       case RestartOutcome::Sent:
         break;

@@ -53,7 +53,8 @@ class FlashTest : public ::testing::Test {
     std::ostringstream out;
     JsonReporter reporter(out);
     ::testing::internal::CaptureStderr();
-    const FlashPlatform platform{setup_.appDevice, lister_, hid ? *hid : setup_.hid, sleeper_};
+    AppModeDevice &appDevice = appDevice_ ? *appDevice_ : setup_.appDevice;
+    const FlashPlatform platform{appDevice, lister_, hid ? *hid : setup_.hid, sleeper_};
     const int code = RunFlash(platform, request, reporter, interruption);
     ::testing::internal::GetCapturedStderr();
     events_ = JsonLines(out.str());
@@ -87,6 +88,7 @@ class FlashTest : public ::testing::Test {
   sim::SimulatedSetup setup_;
   SimulatedAppModeLister lister_;
   testing_support::YieldingSleeper sleeper_;
+  AppModeDevice *appDevice_ = nullptr;  // the simulated one when null
   std::vector<nlohmann::json> events_;
 };
 

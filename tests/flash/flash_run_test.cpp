@@ -99,6 +99,40 @@ TEST_F(FlashFromApplicationModeTest, Restart_OfADeviceOfAnotherModelIsNotSent) {
   EXPECT_EQ(setup_.appDevice.restartRequestsSent(), 0u);
 }
 
+// A supported device the system would not open, for the reason given.
+class RefusedAppModeDevice final : public AppModeDevice {
+ public:
+  explicit RefusedAppModeDevice(SearchRefusal refusal) : refusal_(refusal) {}
+  int32_t SearchAndOpen() override { return -3; }
+  SearchRefusal LastSearchRefusal() const override { return refusal_; }
+  DescriptorRead ReadDeviceDescriptor() override { return {}; }
+  void SendRestartRequest() override { ADD_FAILURE() << "restart sent to a device not open"; }
+  void Release() override {}
+
+ private:
+  SearchRefusal refusal_;
+};
+
+TEST_F(FlashFromApplicationModeTest, Restart_OfARefusedDeviceSaysWhyItWasRefused) {
+  const struct {
+    SearchRefusal refusal;
+    const char *words;
+  } cases[] = {
+      {SearchRefusal::None, "no matching device in bootloader or application mode"},
+      {SearchRefusal::NoPermission, "install the udev rule"},
+      {SearchRefusal::InUse, "another program is using the device"},
+  };
+  const std::string file = WriteImage(DemoImage());
+  for (const auto &c : cases) {
+    RefusedAppModeDevice device(c.refusal);
+    appDevice_ = &device;
+    EXPECT_EQ(Run(Request(Action::Program, file, true)), kExitNoDevice);
+    EXPECT_NE(Result()["message"].get<std::string>().find(c.words), std::string::npos)
+        << Result()["message"];
+  }
+  appDevice_ = nullptr;
+}
+
 struct ExitCodeCase {
   const char *name;
   bool badFile;
