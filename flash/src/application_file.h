@@ -1,7 +1,8 @@
 #pragma once
 // --app N: the runner learns the application a file is for from its name
 // ("_<hex digit>.<ext>" names digit - 1), so the file is given to it through
-// a link of that name in a folder of its own, removed again at the end.
+// a link of that name (a copy where the system allows no link) in a folder of
+// its own, removed again at the end.
 
 #include <filesystem>
 #include <string>
@@ -12,7 +13,7 @@ inline constexpr int kMaxApplication = 14;  // one hex digit, less one
 
 class ApplicationFile {
  public:
-  // app -1: the file as it is. Throws std::runtime_error when the link cannot be made.
+  // app -1: the file as it is. Throws std::runtime_error when neither link nor copy can be made.
   ApplicationFile(const std::string &file, int app);
   ~ApplicationFile();
   ApplicationFile(const ApplicationFile &) = delete;

@@ -5,7 +5,6 @@
 #include <string>
 
 #include <CLI/CLI.hpp>
-#include <unistd.h>
 
 #include <tarnwick/version.h>
 
@@ -13,6 +12,7 @@
 #include "command.h"
 #include "exit_codes.h"
 #include "signal_watcher.h"
+#include "system_platform.h"
 
 namespace {
 
@@ -71,6 +71,7 @@ void AddFlashOptions(CLI::App &sub, Command &command, std::string &usbIds) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  tarnwick::flash::PrepareProcess();
   CLI::App app{
       "Programs, verifies or erases the firmware of Ostrel's bootloader devices\n"
       "(Lorvo, Tamble, Kestrin) from a .cyacd file, and lists the devices present.",
@@ -144,7 +145,7 @@ int main(int argc, char **argv) {
   if (!usbIds.empty()) tarnwick::flash::ParseUsbIds(usbIds, command.request.selector);
   command.simulate = command.simulate || command.simulation.slow ||
                      !command.simulation.deviceFile.empty() || !command.simulation.faults.empty();
-  command.progressBar = !command.json && isatty(STDOUT_FILENO) != 0;
+  command.progressBar = !command.json && tarnwick::flash::StandardOutputIsTerminal();
 
   tarnwick::console::Interruption interruption;
   // Before any other thread starts, so that all of them leave the signals to it.

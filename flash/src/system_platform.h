@@ -1,9 +1,14 @@
 #pragma once
-// The system's devices as the program's platform: one file per operating system.
+// What the program takes from the system it runs on: one file per operating system.
 
 #include "simulated_platform.h"
 
 namespace tarnwick::flash {
+
+// First thing in main, before any thread starts.
+void PrepareProcess();
+
+bool StandardOutputIsTerminal();
 
 int RunOnSystemDevices(const PlatformBody &body);
 

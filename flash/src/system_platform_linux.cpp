@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <tarnwick/platform/libusb_app_mode_device.h>
 #include <tarnwick/transport/system_hid_api.h>
 
@@ -5,6 +7,10 @@
 #include "system_platform.h"
 
 namespace tarnwick::flash {
+
+void PrepareProcess() {}
+
+bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
 
 int RunOnSystemDevices(const PlatformBody &body) {
   LibusbAppModeDevice device;

@@ -136,7 +136,7 @@ fi
 # which the updater loads from System32 at run time.
 windows_dlls="kernel32.dll user32.dll gdi32.dll msvcrt.dll setupapi.dll advapi32.dll
   cfgmgr32.dll hid.dll ole32.dll shell32.dll comctl32.dll ws2_32.dll"
-for file in tarnwick.exe tarnwick-console.exe libcybtldr.dll; do
+for file in tarnwick.exe tarnwick-console.exe tarnwick-flash.exe libcybtldr.dll; do
   allowed=" $windows_dlls "
   [ "$file" != libcybtldr.dll ] && allowed="$allowed libcybtldr.dll "
   foreign=""
