@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the Windows build (scripts/windows/build.sh) under Wine in Xvfb: every
 # test program, then the updater itself (window, status line, File > Exit),
-# then the checks of both programs in program-checks.sh (DLL search, folder
-# names, one instance, the console program), then the DLL's exports and that
+# then the checks of the programs in program-checks.sh (DLL search, folder
+# names, one instance, the console and flash programs), then the DLL's exports and that
 # the binaries import only Windows' own DLLs (and ours).
 set -euo pipefail
 cd "$(dirname "$0")/../.."

@@ -167,6 +167,8 @@ TEST_F(SimulatedRunTest, FailedRunIsNeverUpToDateAndTheNextRunRepairsIt) {
          // Root reads any file, and Windows has no mode bits that forbid reading: a folder in
          // its place cannot be read either.
          if (ReadsAnyFile()) {
+           // Windows removes no read-only file.
+           fs::permissions(firmware_, fs::perms::owner_all);
            fs::remove(firmware_);
            fs::create_directory(firmware_);
          }
