@@ -68,12 +68,13 @@ echo "== apt-get install"
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${debs[@]}" >"$tmp/install.log" 2>&1 ||
   { cat "$tmp/install.log"; fail "apt-get install"; }
 arch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-for f in /usr/bin/tarnwick-console /usr/bin/tarnwick-updater \
+for f in /usr/bin/tarnwick-console /usr/bin/tarnwick-updater /usr/bin/tarnwick-flash \
          /lib/udev/rules.d/70-tarnwick.rules \
          /usr/share/applications/tarnwick-updater.desktop \
          /usr/share/icons/hicolor/scalable/apps/tarnwick.svg \
          /usr/share/metainfo/com.ostrel.tarnwick.metainfo.xml \
          /usr/share/man/man1/tarnwick-console.1.gz /usr/share/man/man1/tarnwick-updater.1.gz \
+         /usr/share/man/man1/tarnwick-flash.1.gz \
          /usr/lib/"$arch"/libcybtldr.so.0 /usr/lib/"$arch"/libcybtldr.so \
          /usr/include/tarnwick/cybtldr.h /usr/lib/"$arch"/pkgconfig/cybtldr.pc \
          /usr/lib/"$arch"/cmake/cybtldr/cybtldr-config.cmake; do
@@ -81,7 +82,7 @@ for f in /usr/bin/tarnwick-console /usr/bin/tarnwick-updater \
 done
 appstreamcli validate --no-net /usr/share/metainfo/com.ostrel.tarnwick.metainfo.xml >/dev/null ||
   fail "appstreamcli validate"
-for program in tarnwick-console tarnwick-updater; do
+for program in tarnwick-console tarnwick-updater tarnwick-flash; do
   out=$("$program" --version) || fail "$program --version"
   [ "$out" = "$program $version" ] || fail "$program --version prints '$out'"
 done

@@ -53,8 +53,8 @@ export DISPLAY=:$(cat "$tmp/display")
 settle
 dir="$WINEPREFIX/drive_c/Program Files/Tarnwick"
 link="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$title.lnk"
-files=(tarnwick.exe tarnwick-console.exe libcybtldr.dll Lorvo.cyacd Tamble.cyacd Kestrin.cyacd uninstall.exe
-       driver/tarnwick-winusb.inf)
+files=(tarnwick.exe tarnwick-console.exe tarnwick-flash.exe libcybtldr.dll Lorvo.cyacd Tamble.cyacd
+       Kestrin.cyacd uninstall.exe driver/tarnwick-winusb.inf)
 all_files() { local f; for f in "${files[@]}"; do [ -f "$dir/$f" ] || return 1; done; }
 check "silent install puts ${#files[@]} files into Program Files\\Tarnwick" all_files
 check "Start menu entry" test -f "$link"

@@ -1,4 +1,4 @@
-# Checks of tarnwick.exe and tarnwick-console.exe as programs; sourced by
+# Checks of tarnwick.exe, tarnwick-console.exe and tarnwick-flash.exe as programs; sourced by
 # scripts/windows/test.sh, which runs Xvfb and provides bin, tmp, wine, title,
 # pass and fail.
 
@@ -121,4 +121,36 @@ if [ ! -f "$console/planted-dll-loaded" ] && [ "$system_hid" -gt 0 ]; then
   pass "tarnwick-console.exe loads hid.dll from System32, not the one planted beside it"
 else
   fail "tarnwick-console.exe and a planted hid.dll: planted loaded: $([ -f "$console/planted-dll-loaded" ] && echo yes || echo no), System32's loaded: $system_hid"
+fi
+
+echo "== tarnwick-flash.exe"
+flash=$(program_folder flash tarnwick-flash.exe Lorvo.cyacd)
+rc=0
+(cd "$flash" && timeout 120 "$wine" tarnwick-flash.exe --json program Lorvo.cyacd \
+   --simulate-device device.json --restart >"$flash/program.log" 2>&1) || rc=$?
+if [ "$rc" = 0 ] && tr -d '\r' <"$flash/program.log" | tail -n1 | grep -q '"exit_code":0'; then
+  pass "tarnwick-flash.exe programs the simulated device from application mode"
+else
+  cat "$flash/program.log"
+  fail "tarnwick-flash.exe program: exit code $rc"
+fi
+# --all runs each device in a process of its own (CreateProcessW of the program).
+echo '{"mode": "bootloader", "version": 770, "flash": []}' >"$flash/boot.json"
+rc=0
+(cd "$flash" && timeout 120 "$wine" tarnwick-flash.exe program Lorvo.cyacd \
+   --simulate-device boot.json --all >"$flash/all.log" 2>&1) || rc=$?
+if [ "$rc" = 0 ] && tr -d '\r' <"$flash/all.log" | grep -q "^sim:0  *7c2e:001a  0 success$"; then
+  pass "tarnwick-flash.exe --all programs the device in a child process"
+else
+  cat "$flash/all.log"
+  fail "tarnwick-flash.exe --all: exit code $rc"
+fi
+cp "$bin/planted_dll.dll" "$flash/hid.dll"
+(cd "$flash" && WINEDLLOVERRIDES=$planted WINEDEBUG=+loaddll timeout 30 "$wine" tarnwick-flash.exe \
+   list >"$flash/list.log" 2>&1) || true
+system_hid=$(grep -ciF 'Loaded L"C:\\windows\\system32\\hid.dll"' "$flash/list.log" || true)
+if [ ! -f "$flash/planted-dll-loaded" ] && [ "$system_hid" -gt 0 ]; then
+  pass "tarnwick-flash.exe loads hid.dll from System32, not the one planted beside it"
+else
+  fail "tarnwick-flash.exe and a planted hid.dll: planted loaded: $([ -f "$flash/planted-dll-loaded" ] && echo yes || echo no), System32's loaded: $system_hid"
 fi

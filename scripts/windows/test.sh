@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the Windows build (scripts/windows/build.sh) under Wine in Xvfb: every
 # test program, then the updater itself (window, status line, File > Exit),
-# then the checks of both programs in program-checks.sh (DLL search, folder
-# names, one instance, the console program), then the DLL's exports and that
+# then the checks of the programs in program-checks.sh (DLL search, folder
+# names, one instance, the console and flash programs), then the DLL's exports and that
 # the binaries import only Windows' own DLLs (and ours).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -136,7 +136,7 @@ fi
 # which the updater loads from System32 at run time.
 windows_dlls="kernel32.dll user32.dll gdi32.dll msvcrt.dll setupapi.dll advapi32.dll
   cfgmgr32.dll hid.dll ole32.dll shell32.dll comctl32.dll ws2_32.dll"
-for file in tarnwick.exe tarnwick-console.exe libcybtldr.dll; do
+for file in tarnwick.exe tarnwick-console.exe tarnwick-flash.exe libcybtldr.dll; do
   allowed=" $windows_dlls "
   [ "$file" != libcybtldr.dll ] && allowed="$allowed libcybtldr.dll "
   foreign=""

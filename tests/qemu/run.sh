@@ -11,7 +11,8 @@
 #                    and flashes it
 #   garble-interrupt-retry  one garbled answer fails the first run, SIGINT ends
 #                    the second mid-flash, the third flashes the device
-#
+#   flash            tarnwick-flash lists the device, programs it from
+#                    application mode (--restart), verifies it and lists it again
 #   idle-cpu         (not by default, ~5 min) a benchmark: CPU of the console
 #                    waiting 30 s among a keyboard, a tablet, a hub and a
 #                    storage stick, and the time from the device's arrival to
@@ -41,7 +42,8 @@ build_programs() {
   local type=()
   [ -f "$build/CMakeCache.txt" ] || type=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
   cmake -S "$root" -B "$build" "${type[@]}" >/dev/null
-  cmake --build "$build" -j"$(nproc)" --target tarnwick-console cyacd-gen tarnwick-usbredir-device
+  cmake --build "$build" -j"$(nproc)" --target tarnwick-console cyacd-gen tarnwick-usbredir-device \
+    tarnwick-flash
 }
 
 # Boots the guest once against a fresh simulated device.
@@ -144,6 +146,27 @@ scenario_fail_then_retry() {
   expect_flashed fail-then-retry
 }
 
+scenario_flash() {
+  say "flash: tarnwick-flash lists, programs and verifies the device through the kernel"
+  guest_script=flash run_guest flash 0
+  log=$(run_lines flash 1)
+  expect flash "$log" '^TARNWICK-RUN 1 EXIT 0$'
+  expect flash "$log" '^\[stdout\] application  7c2e:0019  Lorvo  at [0-9.-]+  firmware 7\.7\.0 \(0x0302\)'
+  log=$(run_lines flash 2)
+  expect flash "$log" '^TARNWICK-RUN 2 EXIT 0$'
+  expect flash "$log" '^\[stderr\] program: /opt/tarnwick/Lorvo\.cyacd \(64 rows\) on /dev/hidraw[0-9]+'
+  expect flash "$log" '^\[stdout\] program: success'
+  expect flash "$log" '^\[kernel\] .*idVendor=7c2e, idProduct=001a'
+  log=$(run_lines flash 3)
+  expect flash "$log" '^TARNWICK-RUN 3 EXIT 0$'
+  expect flash "$log" '^\[stdout\] \{"done":64,"event":"progress","total":64\}'
+  expect flash "$log" '^\[stdout\] \{"action":"verify","event":"result","exit_code":0,.*"result":0'
+  log=$(run_lines flash 4)
+  expect flash "$log" '^TARNWICK-RUN 4 EXIT 0$'
+  expect flash "$log" '^\[stdout\] application  7c2e:0019  Lorvo  at [0-9.-]+  firmware 7\.7\.1 \(0x0303\)'
+  expect_flashed flash
+}
+
 scenario_garble_interrupt_retry() {
   say "garble-interrupt-retry: a garbled answer, then SIGINT mid-flash, then a run that repairs"
   local name=garble-interrupt-retry
@@ -193,10 +216,10 @@ if [ -n "${TARNWICK_QEMU_BEFORE:-}" ]; then
   before=("$work/tarnwick-console-before")
 fi
 "$here/make-initramfs.sh" "$work/initramfs.cpio.gz" "$kernel" "$build/cli/tarnwick-console" \
-  "$work/Lorvo.cyacd" ${before[@]+"${before[@]}"}
+  "$work/Lorvo.cyacd" "$build/flash/tarnwick-flash" ${before[@]+"${before[@]}"}
 
 scenarios=("$@")
-[ ${#scenarios[@]} -gt 0 ] || scenarios=(update fail-then-retry garble-interrupt-retry)
+[ ${#scenarios[@]} -gt 0 ] || scenarios=(update fail-then-retry garble-interrupt-retry flash)
 for scenario in "${scenarios[@]}"; do
   "scenario_${scenario//-/_}"
 done

@@ -1,0 +1,109 @@
+#include "command.h"
+
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+
+#include "all_devices.h"
+#include "child_process.h"
+#include "exit_codes.h"
+#include "image_info.h"
+#include "recording_hid_api.h"
+#include "replay_hid_api.h"
+#include "system_platform.h"
+
+#include <nlohmann/json.hpp>
+
+namespace tarnwick::flash {
+namespace {
+
+// A recording holds no device in application mode.
+class NoAppModeDevice final : public AppModeDevice, public AppModeLister {
+ public:
+  int32_t SearchAndOpen() override { return -1; }
+  DescriptorRead ReadDeviceDescriptor() override { return {}; }
+  void SendRestartRequest() override {}
+  void Release() override {}
+  std::vector<AppModeEntry> List() override { return {}; }
+};
+
+int Info(const Command &command, std::ostream &out) {
+  const ImageInfo info = ReadImageInfo(command.request.file);
+  if (command.json) {
+    out << ImageInfoJson(command.request.file, info).dump() << '\n';
+  } else {
+    PrintImageInfo(out, command.request.file, info);
+  }
+  return info.problem.empty() ? kExitSuccess : kExitBadFile;
+}
+
+int List(const Command &command, const FlashPlatform &platform, std::ostream &out) {
+  const std::vector<AppModeEntry> apps = platform.lister.List();
+  const std::vector<BootloaderEntry> bootloaders = ListBootloaderDevices(platform.hid);
+  if (command.json) {
+    PrintDeviceListJson(out, apps, bootloaders);
+  } else {
+    PrintDeviceList(out, apps, bootloaders);
+  }
+  return apps.empty() && bootloaders.empty() ? kExitNoDevice : kExitSuccess;
+}
+
+int FlashAll(const Command &command, const FlashPlatform &platform, std::ostream &out,
+             console::Interruption *interruption) {
+  std::vector<BootloaderEntry> devices;
+  for (const BootloaderEntry &device : ListBootloaderDevices(platform.hid)) {
+    if (Matches(command.request.selector, device)) devices.push_back(device);
+  }
+  const std::vector<DeviceRun> runs = RunEach(devices, [&](const BootloaderEntry &device) {
+    out.flush();
+    return RunThisProgram(ChildArguments(command.arguments, device.path), interruption);
+  });
+  if (command.json) {
+    PrintSummaryJson(out, runs);
+  } else {
+    PrintSummary(out, runs);
+  }
+  return WorstOf(runs);
+}
+
+int Dispatch(const Command &command, const FlashPlatform &platform, std::ostream &out,
+             std::ostream &err, console::Interruption *interruption) {
+  if (command.subcommand == Subcommand::List) return List(command, platform, out);
+  if (command.all) return FlashAll(command, platform, out, interruption);
+  std::unique_ptr<Reporter> reporter;
+  if (command.json) {
+    reporter = std::make_unique<JsonReporter>(out);
+  } else {
+    reporter = std::make_unique<TextReporter>(out, err, command.progressBar);
+  }
+  return RunFlash(platform, command.request, *reporter, interruption);
+}
+
+}  // namespace
+
+int RunCommand(const Command &command, Sleeper &sleeper, std::ostream &out, std::ostream &err,
+               console::Interruption *interruption) {
+  if (command.subcommand == Subcommand::Info) return Info(command, out);
+  std::ofstream recording;
+  if (!command.record.empty()) {
+    recording.open(command.record, std::ios::trunc);
+    if (!recording) throw std::runtime_error("cannot write the recording " + command.record);
+  }
+  const PlatformBody body = [&](AppModeDevice &device, AppModeLister &lister, const HidApi &hid) {
+    if (command.record.empty()) {
+      return Dispatch(command, {device, lister, hid, sleeper}, out, err, interruption);
+    }
+    const RecordingHidApi recorder(hid, recording);
+    return Dispatch(command, {device, lister, recorder, sleeper}, out, err, interruption);
+  };
+  if (!command.replay.empty()) {
+    const ReplayHidApi replay(ReadTrafficLog(command.replay));
+    NoAppModeDevice none;
+    return body(none, none, replay);
+  }
+  if (command.simulate) return RunOnSimulatedDevice(command.simulation, body);
+  return RunOnSystemDevices(body);
+}
+
+}  // namespace tarnwick::flash

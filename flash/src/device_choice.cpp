@@ -1,0 +1,99 @@
+#include "device_choice.h"
+
+#include <stdexcept>
+
+#include <tarnwick/device/ostrel_usb.h>
+#include <tarnwick/updater/worker_context.h>
+
+namespace tarnwick::flash {
+namespace {
+
+uint16_t ParseHex16(const std::string &text, const std::string &whole) {
+  size_t used = 0;
+  unsigned long value = 0;
+  try {
+    value = std::stoul(text, &used, 16);
+  } catch (const std::exception &) {
+    used = 0;
+  }
+  if (text.empty() || used != text.size() || value > 0xFFFF) {
+    throw std::invalid_argument("not a USB VID:PID: " + whole);
+  }
+  return static_cast<uint16_t>(value);
+}
+
+bool SameModel(uint16_t wanted, uint16_t productId) {
+  if (wanted == productId) return true;
+  for (const OstrelModel &model : kOstrelModels) {
+    const bool wantedIsModel = wanted == model.appProductId || wanted == model.bootloaderProductId;
+    const bool isModel = productId == model.appProductId || productId == model.bootloaderProductId;
+    if (wantedIsModel && isModel) return true;
+  }
+  return false;
+}
+
+bool IdsMatch(const DeviceSelector &selector, uint16_t vendorId, uint16_t productId) {
+  if (selector.vendorId && *selector.vendorId != vendorId) return false;
+  return !selector.productId || SameModel(*selector.productId, productId);
+}
+
+}  // namespace
+
+void ParseUsbIds(const std::string &text, DeviceSelector &selector) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos) throw std::invalid_argument("not a USB VID:PID: " + text);
+  selector.vendorId = ParseHex16(text.substr(0, colon), text);
+  selector.productId = ParseHex16(text.substr(colon + 1), text);
+}
+
+bool Matches(const DeviceSelector &selector, const BootloaderEntry &device) {
+  if (!selector.path.empty() && selector.path != device.path) return false;
+  return IdsMatch(selector, device.vendorId, device.productId);
+}
+
+std::optional<BootloaderEntry> FindBootloader(const HidApi &hid, const DeviceSelector &selector) {
+  for (const BootloaderEntry &device : ListBootloaderDevices(hid)) {
+    if (Matches(selector, device)) return device;
+  }
+  return std::nullopt;
+}
+
+RestartOutcome RestartApplication(AppModeDevice &device, const DeviceSelector &selector) {
+  if (device.SearchAndOpen() != 0) {
+    const SearchRefusal refusal = device.LastSearchRefusal();
+    device.Release();
+    switch (refusal) {
+      case SearchRefusal::NoPermission:
+        return RestartOutcome::NoPermission;
+      case SearchRefusal::InUse:
+        return RestartOutcome::InUse;
+      case SearchRefusal::None:
+        break;
+    }
+    return RestartOutcome::NoDevice;
+  }
+  const DescriptorRead read = device.ReadDeviceDescriptor();
+  const uint16_t vendorId = static_cast<uint16_t>(read.bytes[8] | (read.bytes[9] << 8));
+  const uint16_t productId = static_cast<uint16_t>(read.bytes[10] | (read.bytes[11] << 8));
+  const bool known = read.callSucceeded && read.lengthReceived >= 12;
+  // Without its IDs the device can only be restarted when any device will do.
+  const bool wanted =
+      known ? IdsMatch(selector, vendorId, productId) : !selector.vendorId && !selector.productId;
+  if (wanted) device.SendRestartRequest();
+  device.Release();
+  return wanted ? RestartOutcome::Sent : RestartOutcome::NoDevice;
+}
+
+std::optional<BootloaderEntry> WaitForBootloader(const HidApi &hid, const DeviceSelector &selector,
+                                                 Sleeper &sleeper,
+                                                 const console::Interruption *interruption) {
+  for (auto waited = std::chrono::milliseconds{0}; waited < kBootloaderWaitLimit;
+       waited += kPollPeriod) {
+    if (interruption != nullptr && interruption->signalNumber() != 0) return std::nullopt;
+    sleeper.Sleep(kPollPeriod);
+    if (auto device = FindBootloader(hid, selector)) return device;
+  }
+  return std::nullopt;
+}
+
+}  // namespace tarnwick::flash

@@ -1,0 +1,78 @@
+#include "device_list.h"
+
+#include <ostream>
+
+#include <nlohmann/json.hpp>
+
+#include <tarnwick/device/ostrel_usb.h>
+
+#include "text_format.h"
+
+namespace tarnwick::flash {
+
+std::vector<BootloaderEntry> ListBootloaderDevices(const HidApi &hid) {
+  std::vector<BootloaderEntry> entries;
+  hid_device_info *list = hid.Enumerate(kOstrelVendorId, 0);
+  for (const hid_device_info *d = list; d != nullptr; d = d->next) {
+    for (const OstrelModel &model : kOstrelModels) {
+      if (d->product_id != model.bootloaderProductId) continue;
+      entries.push_back({d->path != nullptr ? d->path : "", d->vendor_id, d->product_id});
+    }
+  }
+  if (list != nullptr) hid.FreeEnumeration(list);
+  return entries;
+}
+
+std::string_view ModelName(uint16_t productId) {
+  for (const OstrelModel &model : kOstrelModels) {
+    if (productId == model.appProductId || productId == model.bootloaderProductId) {
+      return model.name;
+    }
+  }
+  return "?";
+}
+
+bool IsSupportedAppProductId(uint16_t productId) {
+  for (const OstrelModel &model : kOstrelModels) {
+    if (productId == model.appProductId) return true;
+  }
+  return false;
+}
+
+void PrintDeviceList(std::ostream &out, const std::vector<AppModeEntry> &apps,
+                     const std::vector<BootloaderEntry> &bootloaders) {
+  if (apps.empty() && bootloaders.empty()) out << "No supported device is present.\n";
+  for (const AppModeEntry &d : apps) {
+    out << "application  " << UsbId(d.vendorId, d.productId) << "  " << ModelName(d.productId)
+        << "  at " << d.location << "  firmware "
+        << (d.version ? VersionText(*d.version) + " (" + Hex(*d.version, 4) + ")" : "unknown")
+        << '\n';
+  }
+  for (const BootloaderEntry &d : bootloaders) {
+    out << "bootloader   " << UsbId(d.vendorId, d.productId) << "  " << ModelName(d.productId)
+        << "  " << d.path << '\n';
+  }
+}
+
+void PrintDeviceListJson(std::ostream &out, const std::vector<AppModeEntry> &apps,
+                         const std::vector<BootloaderEntry> &bootloaders) {
+  for (const AppModeEntry &d : apps) {
+    nlohmann::json json{
+        {"event", "device"},         {"mode", "application"},           {"vendor_id", d.vendorId},
+        {"product_id", d.productId}, {"model", ModelName(d.productId)}, {"location", d.location}};
+    if (d.version) json["version"] = *d.version;
+    out << json.dump() << '\n';
+  }
+  for (const BootloaderEntry &d : bootloaders) {
+    out << nlohmann::json{{"event", "device"},
+                          {"mode", "bootloader"},
+                          {"vendor_id", d.vendorId},
+                          {"product_id", d.productId},
+                          {"model", ModelName(d.productId)},
+                          {"path", d.path}}
+               .dump()
+        << '\n';
+  }
+}
+
+}  // namespace tarnwick::flash

@@ -1,0 +1,22 @@
+#pragma once
+// tarnwick-flash's exit codes, also listed in --help. Beyond 0 and CLI11's 1
+// they grow with how far the run got: the file, the device, then the link.
+
+#include <tarnwick/cybtldr.h>
+
+namespace tarnwick::flash {
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitUsage = 1;          // CLI11's code for a bad command line
+inline constexpr int kExitBadFile = 2;        // the firmware file fails its check
+inline constexpr int kExitNoDevice = 3;       // no matching device (or it cannot be opened)
+inline constexpr int kExitDeviceError = 4;    // the device answered with a failure
+inline constexpr int kExitCommunication = 5;  // a packet could not be written or read
+// Interrupted: 128 + the signal (130 SIGINT, 143 SIGTERM), as a shell reports it.
+
+int ExitCodeForResult(BootloadResult result, int signalNumber);
+
+// Of two runs' codes, the one to report for both: an interruption first, then the highest.
+int WorstExitCode(int a, int b);
+
+}  // namespace tarnwick::flash

@@ -1,0 +1,42 @@
+#pragma once
+// One run of program, verify or erase: check the file, find (or restart) the
+// device, run the library's runner on it, and report how it ended.
+
+#include <string>
+
+#include <tarnwick/transport/hid_transport.h>
+#include <tarnwick/updater/app_mode_device.h>
+#include <tarnwick/updater/sleeper.h>
+
+#include "device_choice.h"
+#include "device_list.h"
+#include "interruption.h"
+#include "reporter.h"
+
+namespace tarnwick::flash {
+
+enum class Action { Program, Verify, Erase };
+const char *ActionName(Action action);
+
+struct FlashRequest {
+  Action action = Action::Program;
+  std::string file;
+  DeviceSelector selector;
+  int app = -1;  // --app N: the application the file is for; -1: as the file's name says
+  bool restart = false;
+  int timeoutMs = kHidReadTimeoutMs;  // for each response
+};
+
+// Where devices are found: the system's, the simulated one or a recording.
+struct FlashPlatform {
+  AppModeDevice &appDevice;
+  AppModeLister &lister;
+  const HidApi &hid;
+  Sleeper &sleeper;
+};
+
+// Returns the exit code (exit_codes.h); never throws for a device or file fault.
+int RunFlash(const FlashPlatform &platform, const FlashRequest &request, Reporter &reporter,
+             console::Interruption *interruption);
+
+}  // namespace tarnwick::flash

@@ -1,0 +1,38 @@
+#pragma once
+// `info FILE`: what a firmware file holds, and whether the whole file passes
+// the same strict check that the updater runs before it touches a device.
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace tarnwick::flash {
+
+struct ArrayInfo {
+  uint8_t id = 0;
+  uint16_t firstRow = 0;
+  uint16_t lastRow = 0;
+  uint16_t rowSize = 0;  // of the first row; the check holds every row of an array to it
+  uint32_t rows = 0;
+};
+
+struct ImageInfo {
+  bool headerRead = false;
+  uint32_t siliconId = 0;
+  uint8_t siliconRevision = 0;
+  uint8_t checksumType = 0;       // 0: byte sum, 1: CRC-16
+  std::vector<ArrayInfo> arrays;  // in the order the file first names them
+  uint32_t rowCount = 0;          // rows that parse
+  std::string problem;            // the check's first problem with its line; empty: none
+};
+
+// Rows are read up to the first that does not parse; leaves no data file current.
+ImageInfo ReadImageInfo(const std::string &path);
+
+void PrintImageInfo(std::ostream &out, const std::string &path, const ImageInfo &info);
+nlohmann::json ImageInfoJson(const std::string &path, const ImageInfo &info);
+
+}  // namespace tarnwick::flash

@@ -1,0 +1,160 @@
+// tarnwick-flash: a command-line programmer for Ostrel's bootloader devices.
+
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include <tarnwick/version.h>
+
+#include "application_file.h"
+#include "command.h"
+#include "exit_codes.h"
+#include "signal_watcher.h"
+#include "system_platform.h"
+
+namespace {
+
+using tarnwick::flash::Action;
+using tarnwick::flash::Command;
+
+constexpr const char *kExitCodes =
+    "Exit codes:\n"
+    "  0  success\n"
+    "  1  bad usage\n"
+    "  2  the firmware file fails its check (nothing was sent to the device)\n"
+    "  3  no matching device\n"
+    "  4  the device reported an error (a result of the bootloader library)\n"
+    "  5  communication with the device failed\n"
+    "  130, 143  interrupted by SIGINT or SIGTERM; the run was ended cleanly\n"
+    "With --all, the worst of the devices' codes.\n";
+
+std::string UsbIdsProblem(const std::string &text) {
+  try {
+    tarnwick::flash::DeviceSelector selector;
+    tarnwick::flash::ParseUsbIds(text, selector);
+    return {};
+  } catch (const std::exception &error) {
+    return error.what();
+  }
+}
+
+void AddFlashOptions(CLI::App &sub, Command &command, std::string &usbIds) {
+  tarnwick::flash::FlashRequest &r = command.request;
+  sub.add_option("FILE", r.file, "The .cyacd firmware file")->required();
+  sub.add_option("--device", usbIds,
+                 "Only a device with these USB IDs (hexadecimal; either "
+                 "mode's product ID names the model)")
+      ->type_name("VID:PID")
+      ->check(UsbIdsProblem);
+  sub.add_option("--path", r.selector.path, "Only the device in bootloader mode at this HID path")
+      ->type_name("PATH");
+  sub.add_option("--app", r.app,
+                 "The application the file is for (0..14), on a device with "
+                 "several; otherwise the file's name says (\"_1.cyacd\": 0)")
+      ->type_name("N")
+      ->check(CLI::Range(0, tarnwick::flash::kMaxApplication));
+  sub.add_flag("--restart", r.restart,
+               "When no device is in bootloader mode, restart one in application mode into its "
+               "bootloader first and wait for it (30 s at most)");
+  sub.add_option("--timeout", r.timeoutMs, "How long to wait for each answer of the device")
+      ->type_name("MS")
+      ->check(CLI::PositiveNumber);
+  sub.add_flag("--all", command.all,
+               "Every matching device in bootloader mode, one after the other, each in a "
+               "process of its own; a summary table ends the run")
+      ->excludes("--path")
+      ->excludes("--restart");
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  tarnwick::flash::PrepareProcess();
+  CLI::App app{
+      "Programs, verifies or erases the firmware of Ostrel's bootloader devices\n"
+      "(Lorvo, Tamble, Kestrin) from a .cyacd file, and lists the devices present.",
+      "tarnwick-flash"};
+  Command command;
+  command.arguments.assign(argv, argv + argc);
+  app.require_subcommand(1);
+  app.fallthrough();
+  app.add_flag("--json", command.json,
+               "One JSON object per line on standard output, and nothing else there");
+  app.add_flag("--simulate", command.simulate,
+               "Run against the built-in simulated device (a Lorvo in application mode)");
+  app.add_flag("--simulate-slow", command.simulation.slow,
+               "Implies --simulate; flash slowly enough to watch (or interrupt) the progress");
+  app.add_option("--simulate-device", command.simulation.deviceFile,
+                 "Implies --simulate; load the simulated device from FILE (made when missing) and "
+                 "save it back at the end. JSON: {\"mode\": \"application\"|\"bootloader\", "
+                 "\"version\": N, \"flash\": [{\"array\": A, \"row\": R, \"data\": \"<hex>\"}]}")
+      ->type_name("FILE");
+  app.add_option("--simulate-fault", command.simulation.faults,
+                 "Implies --simulate; fail the Nth bootloader packet of the run (1 = Enter "
+                 "Bootloader): read@N, write@N, garble@N, status=0xSS@N, silent@N; exit loses "
+                 "the Exit Bootloader packet. Repeatable")
+      ->type_name("KIND@N");
+  auto *record = app.add_option("--record", command.record,
+                                "Write every HID report written and read, with its direction "
+                                "and time, to FILE as JSON lines")
+                     ->type_name("FILE");
+  app.add_option("--replay", command.replay,
+                 "Answer from a recording instead of a device; the first packet of the host that "
+                 "differs from the recorded one fails the run and is named")
+      ->type_name("FILE")
+      ->excludes(record);
+  app.set_version_flag("--version", std::string("tarnwick-flash ") + TARNWICK_VERSION);
+  app.footer(kExitCodes);
+
+  CLI::App *info = app.add_subcommand("info", "Show what a firmware file holds and check it");
+  info->add_option("FILE", command.request.file, "The .cyacd firmware file")->required();
+  CLI::App *list =
+      app.add_subcommand("list", "List the supported devices present (exit code 3: none)");
+  std::string usbIds;
+  const std::pair<Action, const char *> actions[] = {
+      {Action::Program, "Write the file's rows to the device and verify them"},
+      {Action::Verify, "Compare the device's rows with the file's"},
+      {Action::Erase, "Erase the rows the file names"}};
+  CLI::App *flashSubs[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    flashSubs[i] =
+        app.add_subcommand(tarnwick::flash::ActionName(actions[i].first), actions[i].second);
+    AddFlashOptions(*flashSubs[i], command, usbIds);
+  }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError &error) {
+    // --help and --version end with 0; every bad command line with one code.
+    return app.exit(error) == 0 ? tarnwick::flash::kExitSuccess : tarnwick::flash::kExitUsage;
+  }
+
+  if (info->parsed()) command.subcommand = tarnwick::flash::Subcommand::Info;
+  if (list->parsed()) command.subcommand = tarnwick::flash::Subcommand::List;
+  for (int i = 0; i < 3; ++i) {
+    if (!flashSubs[i]->parsed()) continue;
+    command.subcommand = tarnwick::flash::Subcommand::Flash;
+    command.request.action = actions[i].first;
+  }
+  if (command.all && (!command.record.empty() || !command.replay.empty())) {
+    // Each device's process would write (or read) the same recording.
+    std::cerr << "--all takes neither --record nor --replay\n";
+    return tarnwick::flash::kExitUsage;
+  }
+  if (!usbIds.empty()) tarnwick::flash::ParseUsbIds(usbIds, command.request.selector);
+  command.simulate = command.simulate || command.simulation.slow ||
+                     !command.simulation.deviceFile.empty() || !command.simulation.faults.empty();
+  command.progressBar = !command.json && tarnwick::flash::StandardOutputIsTerminal();
+
+  tarnwick::console::Interruption interruption;
+  // Before any other thread starts, so that all of them leave the signals to it.
+  const tarnwick::console::SignalWatcher signals(interruption);
+  try {
+    tarnwick::ThreadSleeper sleeper;
+    return tarnwick::flash::RunCommand(command, sleeper, std::cout, std::cerr, &interruption);
+  } catch (const std::exception &error) {
+    std::cerr << "tarnwick-flash: " << error.what() << '\n';
+    return tarnwick::flash::kExitUsage;
+  }
+}

@@ -1,0 +1,107 @@
+#include "replay_hid_api.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "text_format.h"
+
+namespace tarnwick::flash {
+namespace {
+
+// Stands in for an open device; never looked into.
+hid_device *ReplayHandle(const void *owner) {
+  return reinterpret_cast<hid_device *>(const_cast<void *>(owner));
+}
+
+size_t FirstDifferingByte(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b) {
+  const auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  return static_cast<size_t>(ia - a.begin());
+}
+
+}  // namespace
+
+ReplayHidApi::ReplayHidApi(std::vector<TrafficRecord> records) : records_(std::move(records)) {
+  for (const TrafficRecord &record : records_) {
+    if (record.dir == "open") {
+      opened_ = &record;
+      break;
+    }
+  }
+}
+
+hid_device_info *ReplayHidApi::Enumerate(unsigned short vendorId, unsigned short productId) const {
+  if (opened_ == nullptr) return nullptr;
+  if ((vendorId != 0 && vendorId != opened_->vendorId) ||
+      (productId != 0 && productId != opened_->productId)) {
+    return nullptr;
+  }
+  auto *info = new hid_device_info{};
+  info->path = new char[opened_->path.size() + 1];
+  std::memcpy(info->path, opened_->path.c_str(), opened_->path.size() + 1);
+  info->vendor_id = opened_->vendorId;
+  info->product_id = opened_->productId;
+  return info;
+}
+
+void ReplayHidApi::FreeEnumeration(hid_device_info *devices) const {
+  while (devices != nullptr) {
+    hid_device_info *next = devices->next;
+    delete[] devices->path;
+    delete devices;
+    devices = next;
+  }
+}
+
+hid_device *ReplayHidApi::OpenPath(const char *path) const {
+  if (opened_ == nullptr || opened_->path != path) return nullptr;
+  return ReplayHandle(this);
+}
+
+const TrafficRecord *ReplayHidApi::Next(const char *dir) const {
+  while (next_ < records_.size() && records_[next_].dir == "open") ++next_;
+  if (next_ == records_.size() || records_[next_].dir != dir) return nullptr;
+  return &records_[next_++];
+}
+
+int ReplayHidApi::ReadTimeout(hid_device *, unsigned char *data, size_t length, int) const {
+  std::lock_guard lock(mutex_);
+  if (!difference_.empty()) return -1;
+  const TrafficRecord *record = Next("read");
+  if (record == nullptr) return 0;
+  const size_t count = std::min(length, record->data.size());
+  std::copy_n(record->data.begin(), count, data);
+  return static_cast<int>(count);
+}
+
+int ReplayHidApi::Write(hid_device *, const unsigned char *data, size_t length) const {
+  std::lock_guard lock(mutex_);
+  if (!difference_.empty()) return -1;
+  const uint64_t number = ++packets_;
+  const std::vector<uint8_t> actual(data, data + length);
+  const TrafficRecord *record = Next("write");
+  if (record == nullptr) {
+    difference_ =
+        "packet " + std::to_string(number) + " is not in the recording: got " + HexBytes(actual);
+  } else if (record->data != actual) {
+    difference_ = "packet " + std::to_string(number) + " differs from the recording at byte " +
+                  std::to_string(FirstDifferingByte(record->data, actual)) + ": expected " +
+                  HexBytes(record->data) + ", got " + HexBytes(actual);
+  }
+  if (difference_.empty()) return static_cast<int>(length);
+  error_.assign(difference_.begin(), difference_.end());
+  return -1;
+}
+
+const wchar_t *ReplayHidApi::Error(hid_device *) const {
+  std::lock_guard lock(mutex_);
+  return error_.c_str();
+}
+
+void ReplayHidApi::Close(hid_device *) const {}
+
+std::string ReplayHidApi::firstDifference() const {
+  std::lock_guard lock(mutex_);
+  return difference_;
+}
+
+}  // namespace tarnwick::flash

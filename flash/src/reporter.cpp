@@ -1,0 +1,59 @@
+#include "reporter.h"
+
+#include <ostream>
+
+#include <nlohmann/json.hpp>
+
+#include "progress_bar.h"
+
+namespace tarnwick::flash {
+
+void TextReporter::Start(const RunStart &start) {
+  err_ << start.action << ": " << start.file << " (" << start.rows << " rows) on " << start.device
+       << '\n';
+}
+
+void TextReporter::Progress(uint32_t done, uint32_t total) {
+  if (!progressBar_) return;
+  out_ << '\r' << console::ProgressBar(static_cast<int32_t>(done), static_cast<int32_t>(total))
+       << std::flush;
+  barShown_ = true;
+}
+
+void TextReporter::Note(const std::string &text) { err_ << text << '\n'; }
+
+void TextReporter::Finish(const RunEnd &end) {
+  if (barShown_) out_ << '\n';
+  barShown_ = false;
+  (end.exitCode == 0 ? out_ : err_) << end.action << ": " << end.message << '\n';
+}
+
+void JsonReporter::Start(const RunStart &start) {
+  out_ << nlohmann::json{{"event", "start"},
+                         {"action", start.action},
+                         {"file", start.file},
+                         {"device", start.device},
+                         {"rows", start.rows}}
+              .dump()
+       << std::endl;
+}
+
+void JsonReporter::Progress(uint32_t done, uint32_t total) {
+  out_ << nlohmann::json{{"event", "progress"}, {"done", done}, {"total", total}}.dump() << '\n';
+}
+
+void JsonReporter::Note(const std::string &text) {
+  out_ << nlohmann::json{{"event", "note"}, {"text", text}}.dump() << std::endl;
+}
+
+void JsonReporter::Finish(const RunEnd &end) {
+  nlohmann::json json{{"event", "result"},
+                      {"action", end.action},
+                      {"exit_code", end.exitCode},
+                      {"message", end.message}};
+  json["result"] = end.result ? nlohmann::json(*end.result) : nlohmann::json(nullptr);
+  if (end.result) json["result_text"] = end.resultText;
+  out_ << json.dump() << std::endl;
+}
+
+}  // namespace tarnwick::flash

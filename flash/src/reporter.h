@@ -1,0 +1,67 @@
+#pragma once
+// How a run of program, verify or erase tells the user what happens: plain
+// text with a progress bar on a terminal, or JSON lines (--json).
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+namespace tarnwick::flash {
+
+struct RunStart {
+  std::string action;  // "program", "verify", "erase"
+  std::string file;
+  std::string device;  // the HID path
+  uint32_t rows = 0;
+};
+
+struct RunEnd {
+  std::string action;
+  int exitCode = 0;
+  std::optional<int32_t> result;  // the library's BootloadResult, once the runner ran
+  std::string resultText;         // CyBtldr_ResultText of it
+  std::string message;            // what happened, in a sentence
+};
+
+class Reporter {
+ public:
+  virtual ~Reporter() = default;
+  virtual void Start(const RunStart &start) = 0;
+  virtual void Progress(uint32_t done, uint32_t total) = 0;
+  // Along the way: waiting for a restarted device, and the like.
+  virtual void Note(const std::string &text) = 0;
+  virtual void Finish(const RunEnd &end) = 0;
+};
+
+// Notes and failures on err, the outcome on out; the bar on out when it is a terminal.
+class TextReporter final : public Reporter {
+ public:
+  TextReporter(std::ostream &out, std::ostream &err, bool progressBar)
+      : out_(out), err_(err), progressBar_(progressBar) {}
+  void Start(const RunStart &start) override;
+  void Progress(uint32_t done, uint32_t total) override;
+  void Note(const std::string &text) override;
+  void Finish(const RunEnd &end) override;
+
+ private:
+  std::ostream &out_;
+  std::ostream &err_;
+  bool progressBar_;
+  bool barShown_ = false;
+};
+
+// One JSON object per line on out, and nothing else there.
+class JsonReporter final : public Reporter {
+ public:
+  explicit JsonReporter(std::ostream &out) : out_(out) {}
+  void Start(const RunStart &start) override;
+  void Progress(uint32_t done, uint32_t total) override;
+  void Note(const std::string &text) override;
+  void Finish(const RunEnd &end) override;
+
+ private:
+  std::ostream &out_;
+};
+
+}  // namespace tarnwick::flash

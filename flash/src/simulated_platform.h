@@ -1,0 +1,28 @@
+#pragma once
+// --simulate and its options: the console's demo device, kept in a file
+// between runs and broken on request, as the program's platform.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <tarnwick/transport/hid_api.h>
+#include <tarnwick/updater/app_mode_device.h>
+
+#include "device_list.h"
+
+namespace tarnwick::flash {
+
+struct Simulation {
+  std::string deviceFile;           // loaded (made when missing) and saved back; empty: none
+  std::vector<std::string> faults;  // --simulate-fault values
+  bool slow = false;                // a pause before each packet
+};
+
+using PlatformBody = std::function<int(AppModeDevice &, AppModeLister &, const HidApi &)>;
+
+// Throws std::runtime_error or std::invalid_argument for a bad device file or
+// fault before body runs; the device file is saved however body ends.
+int RunOnSimulatedDevice(const Simulation &simulation, const PlatformBody &body);
+
+}  // namespace tarnwick::flash

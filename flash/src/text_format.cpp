@@ -1,0 +1,35 @@
+#include "text_format.h"
+
+#include <cstdio>
+
+namespace tarnwick::flash {
+
+std::string Hex(uint32_t value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%0*x", digits, static_cast<unsigned>(value));
+  return text;
+}
+
+std::string UsbId(uint16_t vendorId, uint16_t productId) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04x:%04x", vendorId, productId);
+  return text;
+}
+
+std::string VersionText(uint16_t version) {
+  return std::to_string(version / 100) + "." + std::to_string((version / 10) % 10) + "." +
+         std::to_string(version % 10);
+}
+
+std::string HexBytes(std::span<const uint8_t> bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (uint8_t b : bytes) {
+    text += kDigits[b >> 4];
+    text += kDigits[b & 0xF];
+  }
+  return text;
+}
+
+}  // namespace tarnwick::flash

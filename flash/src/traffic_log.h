@@ -1,0 +1,26 @@
+#pragma once
+// --record / --replay: every HID report of a run as JSON lines, in order:
+//   {"n": 1, "t_ms": 0.42, "dir": "write", "data": "<hex>"}      a report the host wrote
+//   {"n": 2, "t_ms": 0.51, "dir": "read", "data": "<hex>"}       what a read returned
+//   {"n": 0, "t_ms": 0.00, "dir": "open", "path": P, "vendor_id": V, "product_id": D}
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarnwick::flash {
+
+struct TrafficRecord {
+  std::string dir;  // "open", "write" or "read"
+  double timeMs = 0;
+  std::vector<uint8_t> data;
+  std::string path;  // open only
+  uint16_t vendorId = 0;
+  uint16_t productId = 0;
+};
+
+std::string TrafficLine(const TrafficRecord &record, uint64_t number);
+// Throws std::runtime_error naming the file and line that cannot be read.
+std::vector<TrafficRecord> ReadTrafficLog(const std::string &path);
+
+}  // namespace tarnwick::flash

@@ -1,0 +1,69 @@
+#include "winusb_app_mode_lister.h"
+
+#include <cwctype>
+
+#include <tarnwick/device/ostrel_usb.h>
+
+#include "device_path.h"
+#include "system_windows_usb_api.h"
+#include "wide_text.h"
+
+namespace tarnwick::flash {
+namespace {
+
+constexpr UCHAR kDeviceDescriptorType = 1;  // USB_DEVICE_DESCRIPTOR_TYPE
+constexpr ULONG kDeviceDescriptorLength = 18;
+
+// The model whose match string the path holds; the search found it by that.
+uint16_t ProductIdInPath(const std::wstring &path) {
+  std::wstring lower = path;
+  for (wchar_t &c : lower) c = static_cast<wchar_t>(std::towlower(c));
+  for (const OstrelModel &model : kOstrelModels) {
+    if (lower.find(windows::AppModeMatchString(model.appProductId)) != std::wstring::npos) {
+      return model.appProductId;
+    }
+  }
+  return 0;
+}
+
+// bcdDevice, when the device opens and answers with a whole descriptor.
+std::optional<uint16_t> ReadVersion(const windows::WindowsUsbApi &api, const std::wstring &path) {
+  HANDLE file = api.CreateDeviceFile(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::optional<uint16_t> version;
+  WINUSB_INTERFACE_HANDLE usbInterface = nullptr;
+  if (api.WinUsbInitialize(file, &usbInterface)) {
+    UCHAR bytes[kDeviceDescriptorLength] = {};
+    ULONG received = 0;
+    if (api.WinUsbGetDescriptor(usbInterface, kDeviceDescriptorType, 0, 0, bytes,
+                                kDeviceDescriptorLength, &received) &&
+        received >= 14) {
+      version = static_cast<uint16_t>(bytes[12] | (bytes[13] << 8));
+    }
+    api.WinUsbFree(usbInterface);
+  }
+  api.CloseDeviceFile(file);
+  return version;
+}
+
+}  // namespace
+
+WinUsbAppModeLister::WinUsbAppModeLister()
+    : ownApi_(std::make_unique<windows::SystemWindowsUsbApi>()), api_(*ownApi_) {}
+
+WinUsbAppModeLister::WinUsbAppModeLister(const windows::WindowsUsbApi &api) : api_(api) {}
+
+WinUsbAppModeLister::~WinUsbAppModeLister() = default;
+
+std::vector<AppModeEntry> WinUsbAppModeLister::List() {
+  std::vector<AppModeEntry> entries;
+  for (const std::wstring &path : windows::FindAppModeDevicePaths(api_)) {
+    entries.push_back(
+        {kOstrelVendorId, ProductIdInPath(path), windows::Narrow(path), ReadVersion(api_, path)});
+  }
+  return entries;
+}
+
+}  // namespace tarnwick::flash

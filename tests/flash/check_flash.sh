@@ -1,0 +1,65 @@
+#!/bin/sh
+# tarnwick-flash as a program against the simulated device: each subcommand,
+# --json, --all (one process per device), and SIGINT in the middle of a flash.
+set -u
+flash=$1
+gen=$2
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+# expect CODE COMMAND...: runs it with its output in $dir/out.
+expect() {
+  want=$1; shift
+  "$@" >"$dir/out" 2>"$dir/err"
+  got=$?
+  [ "$got" -eq "$want" ] || { cat "$dir/out" "$dir/err"; fail "$* gave $got, expected $want"; }
+}
+
+"$gen" --demo Lorvo -o "$dir/Lorvo.cyacd" || fail "cyacd-gen"
+head -c 200 "$dir/Lorvo.cyacd" >"$dir/cut.cyacd"
+dev="$dir/device.json"
+
+expect 0 "$flash" info "$dir/Lorvo.cyacd"
+grep -q "^Check: passed$" "$dir/out" || fail "info does not pass the demo image"
+expect 2 "$flash" info "$dir/cut.cyacd"
+expect 1 "$flash" program
+expect 1 "$flash" program "$dir/Lorvo.cyacd" --device 7c2e
+expect 1 "$flash" program "$dir/Lorvo.cyacd" --all --record "$dir/rec.jsonl"
+expect 2 "$flash" program "$dir/cut.cyacd" --simulate --restart
+expect 3 "$flash" program "$dir/Lorvo.cyacd" --simulate
+
+expect 0 "$flash" list --simulate-device "$dev"
+grep -q "^application  7c2e:0019  Lorvo  at sim:0  firmware 7.7.0" "$dir/out" || fail "list"
+expect 0 "$flash" --json program "$dir/Lorvo.cyacd" --simulate-device "$dev" --restart
+[ "$(grep -c '"event":"progress"' "$dir/out")" -eq 256 ] || fail "not 256 progress lines"
+tail -n 1 "$dir/out" | grep -q '"event":"result".*"exit_code":0' || fail "no result line"
+grep -vq '^{.*}$' "$dir/out" && fail "a line on stdout that is not a JSON object"
+expect 0 "$flash" list --simulate-device "$dev"
+grep -q "firmware 7.7.1" "$dir/out" || fail "the device does not run the new version"
+
+# --all: every device in bootloader mode, each in a child process, then the summary.
+echo '{"mode": "bootloader", "version": 770, "flash": []}' >"$dir/boot.json"
+# The device holds the old image: verify fails, and the summary and exit code say so.
+expect 4 "$flash" verify "$dir/Lorvo.cyacd" --simulate-device "$dir/boot.json" --all
+grep -q "^verify: checksum mismatch" "$dir/err" || fail "--all did not run the device"
+grep -q "^sim:0  *7c2e:001a  4 device error$" "$dir/out" || { cat "$dir/out"; fail "summary"; }
+expect 0 "$flash" program "$dir/Lorvo.cyacd" --simulate-device "$dir/boot.json" --all
+grep -q "^sim:0  *7c2e:001a  0 success$" "$dir/out" || { cat "$dir/out"; fail "summary"; }
+
+# SIGINT during a slow flash ends the run cleanly with 130.
+"$flash" program "$dir/Lorvo.cyacd" --simulate-slow --restart >"$dir/out" 2>"$dir/err" &
+pid=$!
+tries=0
+until grep -q "rows) on" "$dir/err"; do
+  tries=$((tries + 1))
+  if [ "$tries" -gt 600 ] || ! kill -0 "$pid" 2>/dev/null; then
+    kill "$pid" 2>/dev/null; fail "the flash did not begin"
+  fi
+  sleep 0.1
+done
+kill -INT "$pid"
+wait "$pid"
+code=$?
+[ "$code" -eq 130 ] || { cat "$dir/out" "$dir/err"; fail "interrupted run gave $code"; }
+grep -q "^program: aborted" "$dir/err" || fail "the run was not aborted through the runner"
+echo "ok"

@@ -1,0 +1,235 @@
+#include "flash_run.h"
+
+#include <csignal>
+
+#include <tarnwick/transport/forwarding_hid_api.h>
+
+#include "exit_codes.h"
+#include "flash_fixture.h"
+
+namespace tarnwick::flash {
+namespace {
+
+TEST_F(FlashTest, Program_WritesEveryRowAndReportsStartProgressResult) {
+  const std::string file = WriteImage(DemoImage());
+  EXPECT_EQ(Run(Request(Action::Program, file)), kExitSuccess);
+  EXPECT_TRUE(FlashHolds(DemoImage()));
+
+  ASSERT_EQ(events_.size(), 10u);  // start, 8 rows, result
+  EXPECT_EQ(events_.front()["event"], "start");
+  EXPECT_EQ(events_.front()["action"], "program");
+  EXPECT_EQ(events_.front()["device"], "sim:0");
+  EXPECT_EQ(events_.front()["rows"], 8);
+  for (size_t i = 1; i <= 8; ++i) {
+    EXPECT_EQ(events_[i]["event"], "progress");
+    EXPECT_EQ(events_[i]["done"], i);
+    EXPECT_EQ(events_[i]["total"], 8);
+  }
+  EXPECT_EQ(Result()["event"], "result");
+  EXPECT_EQ(Result()["result"], Success);
+  EXPECT_EQ(Result()["result_text"], "success");
+  EXPECT_EQ(Result()["exit_code"], kExitSuccess);
+}
+
+TEST_F(FlashTest, Verify_PassesForTheProgrammedImageAndFailsForAnother) {
+  const std::string file = WriteImage(DemoImage());
+  ASSERT_EQ(Run(Request(Action::Program, file)), kExitSuccess);
+  // Program left the device running its application: verify restarts it.
+  Settle();
+  EXPECT_EQ(Run(Request(Action::Verify, file, true)), kExitSuccess);
+  EXPECT_EQ(Result()["action"], "verify");
+
+  const std::string other = WriteImage(DemoImage(2), "other.cyacd");
+  Settle();
+  EXPECT_EQ(Run(Request(Action::Verify, other, true)), kExitDeviceError);
+  EXPECT_EQ(Result()["result"], ChecksumMismatch);
+}
+
+TEST_F(FlashTest, Erase_ClearsTheFilesRows) {
+  const std::string file = WriteImage(DemoImage());
+  ASSERT_EQ(Run(Request(Action::Program, file)), kExitSuccess);
+  Settle();
+  EXPECT_EQ(Run(Request(Action::Erase, file, true)), kExitSuccess);
+  for (const tools::ImageRow &row : tools::CyacdRows(DemoImage())) {
+    EXPECT_EQ(setup_.device.Row(row.arrayId, row.rowNum),
+              std::vector<uint8_t>(row.data.size(), sim::kErasedByte));
+  }
+}
+
+TEST_F(FlashTest, DeviceSelector_PicksOnlyAMatchingDevice) {
+  const std::string file = WriteImage(DemoImage());
+  FlashRequest request = Request(Action::Program, file);
+  request.selector.path = "sim:7";
+  EXPECT_EQ(Run(request), kExitNoDevice);
+  request.selector.path.clear();
+  ParseUsbIds("7c2e:001b", request.selector);  // a Tamble
+  EXPECT_EQ(Run(request), kExitNoDevice);
+  ParseUsbIds("7C2E:0019", request.selector);  // a Lorvo, by its application-mode ID
+  EXPECT_EQ(Run(request), kExitSuccess);
+}
+
+TEST(DeviceSelectorTest, ParseUsbIds_RefusesAnythingButTwoHexNumbers) {
+  for (const char *bad : {"", "7c2e", "7c2e:", ":001a", "7c2e:1001a", "xyz:001a", "7c2e:001a:1"}) {
+    DeviceSelector selector;
+    EXPECT_THROW(ParseUsbIds(bad, selector), std::invalid_argument) << bad;
+  }
+}
+
+class FlashFromApplicationModeTest : public FlashTest {
+ protected:
+  FlashFromApplicationModeTest() : FlashTest(false) {}
+};
+
+TEST_F(FlashFromApplicationModeTest, Restart_BringsTheDeviceIntoItsBootloaderFirst) {
+  const std::string file = WriteImage(DemoImage());
+  EXPECT_EQ(Run(Request(Action::Program, file)), kExitNoDevice);
+  EXPECT_EQ(setup_.appDevice.restartRequestsSent(), 0u);
+
+  EXPECT_EQ(Run(Request(Action::Program, file, true)), kExitSuccess);
+  EXPECT_EQ(setup_.appDevice.restartRequestsSent(), 1u);
+  EXPECT_GT(sleeper_.sleeps, 0);
+  EXPECT_TRUE(FlashHolds(DemoImage()));
+  EXPECT_EQ(events_.front()["event"], "note");
+}
+
+TEST_F(FlashFromApplicationModeTest, Restart_OfADeviceOfAnotherModelIsNotSent) {
+  FlashRequest request = Request(Action::Program, WriteImage(DemoImage()), true);
+  ParseUsbIds("7c2e:0026", request.selector);  // a Kestrin
+  EXPECT_EQ(Run(request), kExitNoDevice);
+  EXPECT_EQ(setup_.appDevice.restartRequestsSent(), 0u);
+}
+
+// A supported device the system would not open, for the reason given.
+class RefusedAppModeDevice final : public AppModeDevice {
+ public:
+  explicit RefusedAppModeDevice(SearchRefusal refusal) : refusal_(refusal) {}
+  int32_t SearchAndOpen() override { return -3; }
+  SearchRefusal LastSearchRefusal() const override { return refusal_; }
+  DescriptorRead ReadDeviceDescriptor() override { return {}; }
+  void SendRestartRequest() override { ADD_FAILURE() << "restart sent to a device not open"; }
+  void Release() override {}
+
+ private:
+  SearchRefusal refusal_;
+};
+
+TEST_F(FlashFromApplicationModeTest, Restart_OfARefusedDeviceSaysWhyItWasRefused) {
+  const struct {
+    SearchRefusal refusal;
+    const char *words;
+  } cases[] = {
+      {SearchRefusal::None, "no matching device in bootloader or application mode"},
+      {SearchRefusal::NoPermission, "install the udev rule"},
+      {SearchRefusal::InUse, "another program is using the device"},
+  };
+  const std::string file = WriteImage(DemoImage());
+  for (const auto &c : cases) {
+    RefusedAppModeDevice device(c.refusal);
+    appDevice_ = &device;
+    EXPECT_EQ(Run(Request(Action::Program, file, true)), kExitNoDevice);
+    EXPECT_NE(Result()["message"].get<std::string>().find(c.words), std::string::npos)
+        << Result()["message"];
+  }
+  appDevice_ = nullptr;
+}
+
+struct ExitCodeCase {
+  const char *name;
+  bool badFile;
+  const char *path;   // --path; "" for any
+  const char *fault;  // "read@N", "status@N" or "" for none
+  int exitCode;
+};
+
+class FlashExitCodeTest : public FlashTest, public ::testing::WithParamInterface<ExitCodeCase> {};
+
+TEST_P(FlashExitCodeTest, EndsWithTheCodeForWhatFailed) {
+  const ExitCodeCase &c = GetParam();
+  tools::CyacdOptions image = DemoImage();
+  if (c.badFile) image.faults.missingColonRow = 5;
+  FlashRequest request = Request(Action::Program, WriteImage(image));
+  request.selector.path = c.path;
+  const std::string fault = c.fault;
+  if (!fault.empty()) {
+    const uint32_t n = static_cast<uint32_t>(std::stoul(fault.substr(fault.find('@') + 1)));
+    if (fault.starts_with("read")) setup_.device.FailNthRead(n);
+    if (fault.starts_with("status")) setup_.device.AnswerStatusToNthPacket(n, sim::kStatusBadRow);
+  }
+  EXPECT_EQ(Run(request), c.exitCode);
+  EXPECT_EQ(Result()["exit_code"], c.exitCode);
+  if (c.badFile) {
+    EXPECT_EQ(setup_.device.PacketsReceived(), 0u);
+    EXPECT_NE(Result()["message"].get<std::string>().find("line 7"), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FlashExitCodeTest,
+    ::testing::Values(ExitCodeCase{"BadFile", true, "", "", kExitBadFile},
+                      ExitCodeCase{"NoDevice", false, "sim:9", "", kExitNoDevice},
+                      ExitCodeCase{"DeviceError", false, "", "status@3", kExitDeviceError},
+                      ExitCodeCase{"CommunicationFailure", false, "", "read@2",
+                                   kExitCommunication}),
+    [](const auto &test) { return std::string(test.param.name); });
+
+TEST_F(FlashTest, Interruption_BeforeTheRunLeavesTheDeviceAlone) {
+  console::Interruption interruption;
+  interruption.Raise(SIGINT);
+  EXPECT_EQ(Run(Request(Action::Program, WriteImage(DemoImage())), nullptr, &interruption), 130);
+  EXPECT_EQ(Result()["result"], nullptr);
+  EXPECT_EQ(setup_.device.PacketsReceived(), 0u);
+}
+
+// Raises SIGTERM as the host writes its Nth report, as the signal watcher would.
+class SignalOnWrite final : public ForwardingHidApi {
+ public:
+  SignalOnWrite(const HidApi &inner, console::Interruption &interruption, int n)
+      : ForwardingHidApi(inner), interruption_(interruption), n_(n) {}
+  int Write(hid_device *device, const unsigned char *data, size_t length) const override {
+    if (++writes_ == n_) interruption_.Raise(SIGTERM);
+    return ForwardingHidApi::Write(device, data, length);
+  }
+
+ private:
+  console::Interruption &interruption_;
+  int n_;
+  mutable int writes_ = 0;
+};
+
+TEST_F(FlashTest, Interruption_DuringTheRunAbortsTheRunnerCleanly) {
+  console::Interruption interruption;
+  const SignalOnWrite hid(setup_.hid, interruption, 6);
+  EXPECT_EQ(Run(Request(Action::Program, WriteImage(DemoImage())), &hid, &interruption), 143);
+  EXPECT_EQ(Result()["result"], Aborted);
+  EXPECT_LT(events_.size(), 10u);  // fewer than all 8 rows
+  // The runner still ended the bootload.
+  const std::vector<sim::TrafficEntry> traffic = setup_.device.Traffic();
+  EXPECT_EQ(traffic.back().bytes.at(1), 0x3B);
+}
+
+TEST(ExitCodesTest, ResultsMapToTheirExitCodes) {
+  const std::pair<BootloadResult, int> cases[] = {
+      {Success, kExitSuccess},
+      {FileError, kExitBadFile},
+      {MissingRowMarker, kExitBadFile},
+      {DeviceMismatch, kExitDeviceError},
+      {ChecksumMismatch, kExitDeviceError},
+      {DataError, kExitDeviceError},
+      {DeviceStatusFlag + 0x15, kExitDeviceError},
+      {CommunicationErrorFlag | 1, kExitCommunication},
+      {NoTransport, kExitCommunication},
+  };
+  for (const auto &[result, code] : cases) EXPECT_EQ(ExitCodeForResult(result, 0), code) << result;
+  EXPECT_EQ(ExitCodeForResult(Aborted, SIGINT), 130);
+  EXPECT_EQ(ExitCodeForResult(Aborted, SIGTERM), 143);
+}
+
+TEST(ExitCodesTest, WorstPrefersAnInterruptionThenTheHighest) {
+  EXPECT_EQ(WorstExitCode(0, 4), 4);
+  EXPECT_EQ(WorstExitCode(5, 2), 5);
+  EXPECT_EQ(WorstExitCode(130, 5), 130);
+  EXPECT_EQ(WorstExitCode(3, 143), 143);
+}
+
+}  // namespace
+}  // namespace tarnwick::flash
