@@ -97,6 +97,33 @@ class SimulatedRunTest : public ::testing::Test {
     return !saved.inBootloader && saved.version == sim::demo::kOldVersion;
   }
 
+  void WriteGoodFile() const { tools::WriteCyacd(Image(), firmware_); }
+
+  // A run with these faults and this firmware file fails with `message` and never says the device
+  // is up to date; a second run with a good file on the same device repairs it.
+  void ExpectFailureThenRepair(const std::vector<std::string> &faults,
+                               const std::function<void()> &firmware, const std::string &message,
+                               bool untouched) {
+    fs::remove(deviceFile_);
+    fs::remove(firmware_);
+    firmware();
+    std::string output;
+    EXPECT_EQ(Run(faults, output), kExitFailed) << output;
+    EXPECT_NE(output.find(message), std::string::npos) << output;
+    EXPECT_EQ(output.find(kUpToDate), std::string::npos) << output;
+    ASSERT_TRUE(fs::exists(deviceFile_));
+    if (untouched) {
+      EXPECT_TRUE(DeviceUntouched());
+    }
+
+    fs::remove(firmware_);
+    WriteGoodFile();
+    std::string second;
+    EXPECT_EQ(Run({}, second), kExitUpToDate) << second;
+    EXPECT_NE(second.find(kUpToDate), std::string::npos) << second;
+    EXPECT_TRUE(FlashEqualsImage());
+  }
+
   tarnwick::testing::TempFolder temp_{"tarnwick-simrun"};
   const std::string deviceFile_ = (temp_.path() / "device.json").string();
   const fs::path firmware_ = temp_.path() / "Lorvo.cyacd";
@@ -115,7 +142,7 @@ TEST_F(SimulatedRunTest, FailedRunIsNeverUpToDateAndTheNextRunRepairsIt) {
   const auto last = [&commands](uint8_t command) {
     return std::to_string(commands.rend() - std::find(commands.rbegin(), commands.rend(), command));
   };
-  const auto goodFile = [this] { tools::WriteCyacd(Image(), firmware_); };
+  const auto goodFile = [this] { WriteGoodFile(); };
   const std::string text = tools::CyacdText(Image());
   // The file's text up to where line `line` (from 1) starts.
   const auto linesBefore = [&text](int line) {
@@ -207,24 +234,53 @@ TEST_F(SimulatedRunTest, FailedRunIsNeverUpToDateAndTheNextRunRepairsIt) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove(deviceFile_);
-    fs::remove(firmware_);
-    c.firmware();
-    std::string output;
-    EXPECT_EQ(Run(c.faults, output), kExitFailed) << output;
-    EXPECT_NE(output.find(c.message), std::string::npos) << output;
-    EXPECT_EQ(output.find(kUpToDate), std::string::npos) << output;
-    ASSERT_TRUE(fs::exists(deviceFile_));
-    if (c.untouched) {
-      EXPECT_TRUE(DeviceUntouched());
-    }
+    ExpectFailureThenRepair(c.faults, c.firmware, c.message, c.untouched);
+  }
+}
 
-    fs::remove(firmware_);
-    goodFile();
-    std::string second;
-    EXPECT_EQ(Run({}, second), kExitUpToDate) << second;
-    EXPECT_NE(second.find(kUpToDate), std::string::npos) << second;
-    EXPECT_TRUE(FlashEqualsImage());
+// Every fault kind at every step of an update: each first run fails and says so, each second run
+// repairs the device.
+TEST_F(SimulatedRunTest, EveryFaultKindAtEveryStepFailsThenTheNextRunRepairs) {
+  const std::vector<uint8_t> commands = CommandsOfAnUpdate();
+  const auto first = [&commands](uint8_t command) {
+    return static_cast<uint64_t>(std::find(commands.begin(), commands.end(), command) -
+                                 commands.begin() + 1);
+  };
+  const auto last = [&commands](uint8_t command) {
+    return static_cast<uint64_t>(commands.rend() -
+                                 std::find(commands.rbegin(), commands.rend(), command));
+  };
+  const uint64_t packets = commands.size();
+  const struct {
+    const char *name;
+    uint64_t packet;
+  } steps[] = {
+      {"EnterBootloader", 1},
+      {"GetFlashSize", first(0x32)},
+      {"FirstRowSendData", first(0x37)},
+      {"FirstRowProgramRow", first(0x39)},
+      {"FirstRowVerifyRow", first(0x3A)},
+      {"MiddleRow", packets / 2},
+      {"LastRowProgramRow", last(0x39)},
+      {"LastRowVerifyRow", last(0x3A)},
+      {"VerifyChecksum", packets - 1},
+  };
+  const auto goodFile = [this] { WriteGoodFile(); };
+  for (const auto &step : steps) {
+    for (const char *kind : {"read", "write", "garble", "silent", "status=0x0A"}) {
+      SCOPED_TRACE(std::string(step.name) + " " + kind);
+      std::vector<std::string> faults = {kind + ("@" + std::to_string(step.packet))};
+      // With every row written, Exit Bootloader would start the new firmware, and a pass that
+      // reads its version before the failure is published shows it current: lose it as well.
+      if (step.packet == packets - 1) faults.push_back("exit");
+      ExpectFailureThenRepair(faults, goodFile, kFailed, false);
+    }
+  }
+  // Exit Bootloader has no answer: a write that fails or a packet the device drops leaves it in
+  // its bootloader.
+  for (const std::string &fault : {"write@" + std::to_string(packets), std::string("exit")}) {
+    SCOPED_TRACE("ExitBootloader " + fault);
+    ExpectFailureThenRepair({fault}, goodFile, kNotStarted, false);
   }
 }
 

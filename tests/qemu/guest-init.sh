@@ -29,6 +29,18 @@ for word in $(cat /proc/cmdline); do
   esac
 done
 
+# report_run N RC: what run N printed (/tmp/out, /tmp/err), stdout and stderr
+# apart so the host can tell where each line went, then what the kernel saw of
+# the device since the last run: plugs, unplugs, the hidraw node of the
+# bootloader (the kernel runs quiet; dmesg keeps them).
+report_run() {
+  sed 's/^/[stdout] /' /tmp/out
+  sed 's/^/[stderr] /' /tmp/err
+  dmesg -c | grep -E 'New USB device found, idVendor=7c2e|USB disconnect|hidraw[0-9]' |
+    sed 's/^/[kernel] /'
+  echo "TARNWICK-RUN $1 EXIT $2"
+}
+
 export LD_LIBRARY_PATH=/opt/tarnwick/lib
 if [ -n "$guest" ]; then
   . "/opt/tarnwick/guest/$guest.sh"
@@ -38,16 +50,8 @@ fi
 i=1
 while [ "$i" -le "$runs" ]; do
   echo "TARNWICK-RUN $i BEGIN at $(now) s"
-  # stdout and stderr apart, so the host can tell where each line went.
   timeout 120 /opt/tarnwick/tarnwick-console --yes </dev/null >/tmp/out 2>/tmp/err
-  rc=$?
-  sed 's/^/[stdout] /' /tmp/out
-  sed 's/^/[stderr] /' /tmp/err
-  # What the kernel saw of the device since the last run: plugs, unplugs, the
-  # hidraw node of the bootloader (the kernel runs quiet; dmesg keeps them).
-  dmesg -c | grep -E 'New USB device found, idVendor=7c2e|USB disconnect|hidraw[0-9]' |
-    sed 's/^/[kernel] /'
-  echo "TARNWICK-RUN $i EXIT $rc"
+  report_run "$i" $?
   echo "TARNWICK-GUEST run $i ended at $(now) s"
   i=$((i + 1))
 done

@@ -6,12 +6,7 @@ flash_step() {
   shift
   echo "TARNWICK-RUN $n BEGIN at $(now) s"
   timeout 120 /opt/tarnwick/tarnwick-flash "$@" </dev/null >/tmp/out 2>/tmp/err
-  rc=$?
-  sed 's/^/[stdout] /' /tmp/out
-  sed 's/^/[stderr] /' /tmp/err
-  dmesg -c | grep -E 'New USB device found, idVendor=7c2e|USB disconnect|hidraw[0-9]' |
-    sed 's/^/[kernel] /'
-  echo "TARNWICK-RUN $n EXIT $rc"
+  report_run "$n" $?
 }
 
 # Until the device is back in application mode (it restarts after a flash).

@@ -20,12 +20,7 @@ run_updater() {
     echo "TARNWICK-GUEST SIGINT sent at $(now) s"
   fi
   wait "$pid"
-  rc=$?
-  sed 's/^/[stdout] /' /tmp/out
-  sed 's/^/[stderr] /' /tmp/err
-  dmesg -c | grep -E 'New USB device found, idVendor=7c2e|USB disconnect|hidraw[0-9]' |
-    sed 's/^/[kernel] /'
-  echo "TARNWICK-RUN $1 EXIT $rc"
+  report_run "$1" $?
 }
 
 run_updater 1
