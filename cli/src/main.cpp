@@ -28,9 +28,9 @@ constexpr const char *kExitCodes =
     "     the device was not touched; after a fault while flashing the device stays in\n"
     "     its bootloader, and the next run finds it there and flashes it again\n"
     "  4  the update ran, but the device reports a version that is not current\n"
-    "  130, 143  interrupted by SIGINT (Ctrl+C) or SIGTERM; a flash under way was\n"
-    "     ended cleanly, and the next run finishes the update. A second signal ends\n"
-    "     the program at once\n";
+    "  130, 143  interrupted by SIGINT (Ctrl+C) or SIGTERM (Ctrl+Break on Windows); a\n"
+    "     flash under way was ended cleanly, and the next run finishes the update. A\n"
+    "     second signal ends the program at once\n";
 
 constexpr const char *kFolderNameError =
     "Cannot read the firmware files: the name of the program's folder cannot be passed to the "

@@ -27,7 +27,8 @@ constexpr const char *kExitCodes =
     "  3  no matching device\n"
     "  4  the device reported an error (a result of the bootloader library)\n"
     "  5  communication with the device failed\n"
-    "  130, 143  interrupted by SIGINT or SIGTERM; the run was ended cleanly\n"
+    "  130, 143  interrupted by SIGINT (Ctrl+C) or SIGTERM (Ctrl+Break on Windows);\n"
+    "     the run was ended cleanly\n"
     "With --all, the worst of the devices' codes.\n";
 
 std::string UsbIdsProblem(const std::string &text) {
