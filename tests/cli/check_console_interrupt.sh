@@ -2,24 +2,14 @@
 # SIGINT during a slow simulated flash: the console ends the run cleanly with 130,
 # and the next run over the same simulated device finishes the update.
 set -u
+. "$(dirname "$0")/interrupt_after.sh"
 console=$1
 out=$(mktemp)
 device=$(mktemp -u)
 trap 'rm -f "$out" "$device"' EXIT
 "$console" --simulate --simulate-device "$device" --simulate-slow --yes >"$out" 2>&1 &
 pid=$!
-# Waits (at most 60 s) for the flash to begin, then interrupts it.
-tries=0
-until grep -q "rows" "$out"; do
-  tries=$((tries + 1))
-  if [ "$tries" -gt 600 ] || ! kill -0 "$pid" 2>/dev/null; then
-    cat "$out"; echo "the flash did not begin"; kill "$pid" 2>/dev/null; exit 1
-  fi
-  sleep 0.1
-done
-kill -INT "$pid"
-wait "$pid"
-code=$?
+interrupt_after "the flash did not begin" "rows"
 cat "$out"
 [ "$code" -eq 130 ] || { echo "exit code $code, expected 130"; exit 1; }
 tail -n 1 "$out" | grep -qx "The update was interrupted; the next run finishes it." ||
