@@ -1,10 +1,13 @@
 // A whole update through the updater's own threads (the console's run, the
-// controller, the monitor and the poll with real 100 ms sleeps) against the
+// controller, the monitor and the poll, with real waits) against the
 // simulated device at the pace of the wire, each way one report per 1 ms
 // frame, and off the bus for a while at each restart. Prints the wall time
 // against the time the wire needs: exchanges x 2 frames + the two re-plugs.
+// The threads hear of the device's arrivals from the bus, as they do from the
+// device nodes on Linux; with --poll they search every 100 ms instead, as
+// where no arrivals are heard of.
 //
-// Usage: tarnwick-update-wall-time [ROWS] [REPLUG_MS]
+// Usage: tarnwick-update-wall-time [ROWS] [REPLUG_MS] [--poll]
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include <tarnwick/sim/bus_sleeper.h>
 #include <tarnwick/sim/paced_hid_api.h>
 #include <tarnwick/transport/forwarding_hid_api.h>
 #include <tarnwick/updater/app_mode_device.h>
@@ -80,7 +84,7 @@ struct Figures {
   Steps steps;
 };
 
-Figures Update(const fs::path &folder, uint16_t rows, std::chrono::milliseconds replug) {
+Figures Update(const fs::path &folder, uint16_t rows, std::chrono::milliseconds replug, bool poll) {
   tools::CyacdOptions image;
   image.arrays = {tools::FlashArray{sim::demo::kArrayId, 0, rows}};
   image.rowSize = sim::demo::kRowSize;
@@ -103,7 +107,9 @@ Figures Update(const fs::path &folder, uint16_t rows, std::chrono::milliseconds 
   const sim::SimulatedHidApi simulated(bus);
   const sim::PacedHidApi paced(simulated);
   const TimedHidApi hid(paced, steps);
-  ThreadSleeper sleeper;
+  ThreadSleeper polling;
+  sim::BusSleeper hearing(bus);
+  Sleeper &sleeper = poll ? static_cast<Sleeper &>(polling) : hearing;
 
   std::istringstream in;
   std::ostringstream out;
@@ -117,12 +123,14 @@ Figures Update(const fs::path &folder, uint16_t rows, std::chrono::milliseconds 
 }  // namespace
 
 int main(int argc, char **argv) {
+  const bool poll = argc > 1 && std::string(argv[argc - 1]) == "--poll";
+  if (poll) --argc;
   const int rows = argc > 1 ? std::stoi(argv[1]) : 256;
   const std::chrono::milliseconds replug(argc > 2 ? std::stoi(argv[2]) : 1000);
   const fs::path folder =
       fs::temp_directory_path() / ("tarnwick-wall-time-" + std::to_string(getpid()));
   fs::create_directories(folder);
-  const Figures f = Update(folder, static_cast<uint16_t>(rows), replug);
+  const Figures f = Update(folder, static_cast<uint16_t>(rows), replug, poll);
   fs::remove_all(folder);
   const double wire = f.exchanges * 2e-3 + 2 * replug.count() * 1e-3;
   std::printf("%6d rows  %7llu exchanges  wire %8.3f s  wall %8.3f s  ratio %.4f  exit %d\n", rows,

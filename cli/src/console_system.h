@@ -6,8 +6,6 @@
 #include <optional>
 #include <string>
 
-#include <tarnwick/updater/sleeper.h>
-
 #include "console_run.h"
 
 namespace tarnwick::console {
@@ -19,8 +17,9 @@ void PrepareProcess();
 // files there; none when its name cannot be given to the library.
 std::optional<std::string> ProgramFolder();
 
-// One run against the system's own device (application mode and hidapi).
-int RunOnDevice(Sleeper &sleeper, const std::string &programFolder, const RunOptions &options,
-                std::istream &in, std::ostream &out);
+// One run against the system's own device (application mode and hidapi),
+// waiting for it as the system best allows.
+int RunOnDevice(const std::string &programFolder, const RunOptions &options, std::istream &in,
+                std::ostream &out);
 
 }  // namespace tarnwick::console

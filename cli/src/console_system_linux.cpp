@@ -1,6 +1,7 @@
 #include <tarnwick/platform/device_nodes.h>
 #include <tarnwick/platform/gated_hid_api.h>
 #include <tarnwick/platform/libusb_app_mode_device.h>
+#include <tarnwick/platform/node_event_sleeper.h>
 #include <tarnwick/platform/program_folder.h>
 #include <tarnwick/transport/system_hid_api.h>
 
@@ -12,11 +13,12 @@ void PrepareProcess() {}
 
 std::optional<std::string> ProgramFolder() { return tarnwick::ProgramFolder(); }
 
-int RunOnDevice(Sleeper &sleeper, const std::string &programFolder, const RunOptions &options,
-                std::istream &in, std::ostream &out) {
+int RunOnDevice(const std::string &programFolder, const RunOptions &options, std::istream &in,
+                std::ostream &out) {
   LibusbAppModeDevice device;
   const SystemHidApi systemHid;
   const GatedHidApi hid(systemHid, HidrawNodes());
+  NodeEventSleeper sleeper(device.changes(), hid.changes());
   return RunConsole({device, hid, sleeper, programFolder}, options, in, out);
 }
 

@@ -1,4 +1,5 @@
 #include <tarnwick/transport/system_hid_api.h>
+#include <tarnwick/updater/sleeper.h>
 
 #include "console_system.h"
 #include "dll_search.h"
@@ -11,10 +12,11 @@ void PrepareProcess() { windows::LoadDllsFromSystem32Only(); }
 
 std::optional<std::string> ProgramFolder() { return windows::ProgramFolder(); }
 
-int RunOnDevice(Sleeper &sleeper, const std::string &programFolder, const RunOptions &options,
-                std::istream &in, std::ostream &out) {
+int RunOnDevice(const std::string &programFolder, const RunOptions &options, std::istream &in,
+                std::ostream &out) {
   windows::WinUsbAppModeDevice device;
   const SystemHidApi hid;
+  ThreadSleeper sleeper;  // no word of arrivals yet: the searches poll
   return RunConsole({device, hid, sleeper, programFolder}, options, in, out);
 }
 

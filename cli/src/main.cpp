@@ -81,17 +81,17 @@ int main(int argc, char **argv) {
   // Before any other thread starts, so that all of them leave the signals to it.
   const tarnwick::console::SignalWatcher signals(interruption);
   try {
-    tarnwick::ThreadSleeper sleeper;
     const std::optional<std::string> folder = tarnwick::console::ProgramFolder();
     if (!folder) {
       std::cerr << kFolderNameError << '\n';
       return tarnwick::console::kExitStartupError;
     }
     if (simulate) {
+      tarnwick::ThreadSleeper sleeper;
       return tarnwick::console::RunSimulated(simulated, sleeper, *folder, options, std::cin,
                                              std::cout);
     }
-    return tarnwick::console::RunOnDevice(sleeper, *folder, options, std::cin, std::cout);
+    return tarnwick::console::RunOnDevice(*folder, options, std::cin, std::cout);
   } catch (const std::exception &error) {
     std::cerr << error.what() << '\n';
     return tarnwick::console::kExitStartupError;

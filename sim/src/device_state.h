@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -41,6 +42,7 @@ struct detail::DeviceState {
   uint32_t absentLeft = 0;
   std::chrono::steady_clock::time_point absentUntil{};
   uint32_t generation = 0;
+  std::function<void()> restartObserver;
   std::array<uint8_t, 18> appDescriptor{};  // taken from flash when the application starts
   uint8_t activeApplication = 0xFF;
   std::vector<uint8_t> rowBuffer;  // Send Data collects here; sized once

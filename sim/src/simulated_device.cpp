@@ -100,6 +100,7 @@ void detail::DeviceState::Restart(Mode next) {
   rowBufferLength = 0;
   if (next == Mode::Application)
     std::copy_n(FindArray(0)->bytes.begin(), appDescriptor.size(), appDescriptor.begin());
+  if (restartObserver) restartObserver();
 }
 
 void detail::DeviceState::Record(TrafficEntry::Direction direction,
@@ -129,6 +130,25 @@ Mode SimulatedDevice::CurrentMode() const {
 uint32_t SimulatedDevice::Generation() const {
   std::lock_guard lock(state_->mutex);
   return state_->generation;
+}
+
+void SimulatedDevice::SetRestartObserver(std::function<void()> observer) {
+  std::lock_guard lock(state_->mutex);
+  state_->restartObserver = std::move(observer);
+}
+
+uint32_t SimulatedDevice::AbsentEnumerationsLeft() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->absentLeft;
+}
+
+std::optional<std::chrono::steady_clock::time_point> SimulatedDevice::BackAt() const {
+  std::lock_guard lock(state_->mutex);
+  if (state_->config.absentTime.count() == 0 ||
+      std::chrono::steady_clock::now() >= state_->absentUntil) {
+    return std::nullopt;
+  }
+  return state_->absentUntil;
 }
 
 uint16_t SimulatedDevice::ProductId() const {

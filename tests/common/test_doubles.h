@@ -15,11 +15,13 @@ namespace tarnwick::testing_support {
 // Never sleeps; yields so that spinning workers leave the test thread room.
 class YieldingSleeper final : public Sleeper {
  public:
-  void Sleep(std::chrono::milliseconds) override {
+  void Sleep(std::chrono::milliseconds duration) override {
     ++sleeps;
+    slept += duration.count();
     std::this_thread::yield();
   }
   std::atomic<int> sleeps{0};
+  std::atomic<int64_t> slept{0};  // milliseconds, as if each sleep had been real
 };
 
 enum class Answer { Ok, Cancel, WaitForDismiss };

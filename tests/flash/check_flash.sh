@@ -46,20 +46,15 @@ grep -q "^sim:0  *7c2e:001a  4 device error$" "$dir/out" || { cat "$dir/out"; fa
 expect 0 "$flash" program "$dir/Lorvo.cyacd" --simulate-device "$dir/boot.json" --all
 grep -q "^sim:0  *7c2e:001a  0 success$" "$dir/out" || { cat "$dir/out"; fail "summary"; }
 
-# SIGINT during a slow flash ends the run cleanly with 130.
-"$flash" program "$dir/Lorvo.cyacd" --simulate-slow --restart >"$dir/out" 2>"$dir/err" &
+# SIGINT during a slow flash ends the run cleanly with 130. The line waited for
+# must come from this run: an earlier run's, read before the shell empties the
+# file, would send the signal before the program watches for it.
+. "$(dirname "$0")/../cli/interrupt_after.sh"
+out=$dir/err
+: >"$out"
+"$flash" program "$dir/Lorvo.cyacd" --simulate-slow --restart >"$dir/out" 2>"$out" &
 pid=$!
-tries=0
-until grep -q "rows) on" "$dir/err"; do
-  tries=$((tries + 1))
-  if [ "$tries" -gt 600 ] || ! kill -0 "$pid" 2>/dev/null; then
-    kill "$pid" 2>/dev/null; fail "the flash did not begin"
-  fi
-  sleep 0.1
-done
-kill -INT "$pid"
-wait "$pid"
-code=$?
+interrupt_after "the flash did not begin" "rows) on"
 [ "$code" -eq 130 ] || { cat "$dir/out" "$dir/err"; fail "interrupted run gave $code"; }
 grep -q "^program: aborted" "$dir/err" || fail "the run was not aborted through the runner"
 echo "ok"

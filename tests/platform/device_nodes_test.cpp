@@ -1,5 +1,7 @@
 #include <tarnwick/platform/device_nodes.h>
 
+#include <poll.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -9,6 +11,11 @@ namespace tarnwick {
 namespace {
 
 namespace fs = std::filesystem;
+
+bool Readable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 0) == 1;
+}
 
 class DeviceNodeListingTest : public ::testing::Test {
  protected:
@@ -47,6 +54,34 @@ TEST_F(DeviceNodeListingTest, SeesNodesInSubdirectoriesUpToItsDepth) {
   Touch("001/002");
   EXPECT_NE(usb.Fingerprint(), busOnly);
   EXPECT_EQ(flat.Fingerprint(), flatBusOnly);
+}
+
+TEST_F(DeviceNodeListingTest, SignalsAChangeAfterItsLastReadingOnly) {
+  const DeviceNodeListing hidraw(root.string(), "hidraw");
+  EXPECT_EQ(hidraw.ChangeDescriptor(), -1);  // nothing read yet, so nothing to compare with
+  hidraw.Fingerprint();
+  const int changes = hidraw.ChangeDescriptor();
+  ASSERT_GE(changes, 0);
+  EXPECT_FALSE(Readable(changes));
+  Touch("hidraw0");
+  EXPECT_TRUE(Readable(changes));
+  hidraw.Fingerprint();
+  EXPECT_FALSE(Readable(changes));
+}
+
+// A machine without USB has no /dev/bus/usb until its first device arrives.
+TEST_F(DeviceNodeListingTest, DirectoryThatDoesNotExistYetIsWatchedThroughItsParent) {
+  const DeviceNodeListing usb((root / "bus/usb").string(), "", 1);
+  const std::string none = usb.Fingerprint();
+  const int changes = usb.ChangeDescriptor();
+  ASSERT_GE(changes, 0);
+  fs::create_directories(root / "bus/usb/001");
+  EXPECT_TRUE(Readable(changes));
+  usb.Fingerprint();
+  Touch("bus/usb/001/002");
+  EXPECT_TRUE(Readable(changes));
+  EXPECT_NE(usb.Fingerprint(), none);
+  EXPECT_FALSE(Readable(changes));
 }
 
 TEST(DeviceNodeListing, AMissingDirectoryListsNothing) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include <tarnwick/sim/bus_sleeper.h>
 #include <tarnwick/sim/simulated_setup.h>
 #include <tarnwick/tools/cyacd_writer.h>
 #include <tarnwick/updater/controller.h>
@@ -103,6 +104,50 @@ TEST_F(ControllerTest, OkUpdatesTheDeviceAndShowsItsNewVersion) {
   EXPECT_EQ(setup->device.Row(0, 5), rows[5].data);
   controller->StopWorkers();
   controller->StopWorkers();  // the second run joins nothing
+}
+
+// Counts what the threads ask of a sleeper that hears of arrivals.
+class CountingSleeper final : public Sleeper {
+ public:
+  explicit CountingSleeper(Sleeper &inner) : inner_(inner) {}
+  void Sleep(std::chrono::milliseconds duration) override {
+    ++sleeps;
+    inner_.Sleep(duration);
+  }
+  std::chrono::milliseconds WaitForDevices(DeviceWait kind, std::chrono::milliseconds period,
+                                           std::chrono::milliseconds atMost) override {
+    ++waits;
+    return inner_.WaitForDevices(kind, period, atMost);
+  }
+  void Wake() override { inner_.Wake(); }
+  std::atomic<int> sleeps{0}, waits{0};
+
+ private:
+  Sleeper &inner_;
+};
+
+// Every wait ends on a change of the bus (a restart) or a Wake, never on time:
+// a wakeup that got lost would hang the update.
+TEST_F(ControllerTest, WhereArrivalsAreHeardOfAnUpdateNeverPolls) {
+  WriteFirmware(0x0303);
+  sim::SimulatedBus bus;
+  sim::DeviceConfig config = sim::DemoDeviceConfig();
+  config.absentEnumerations = 0;
+  sim::SimulatedDevice &device = bus.Add(config);
+  sim::SimulatedAppModeDevice appDevice(bus);
+  const sim::SimulatedHidApi hidApi(bus);
+  sim::BusSleeper hearing(bus);
+  CountingSleeper counting(hearing);
+  ui = std::make_unique<RecordingUi>(Answer::Ok);
+  controller = std::make_unique<Controller>(
+      Platform{appDevice, hidApi, counting, folder.withSeparator()}, *ui);
+  controller->Start();
+  EXPECT_EQ(PaintUntilOutcome(), "Device with version 7.7.1 is up to date!");
+  controller->StopWorkers();
+  EXPECT_EQ(counting.sleeps, 0);
+  EXPECT_GT(counting.waits, 0);
+  EXPECT_EQ(device.ApplicationVersion(), 0x0303);
+  controller.reset();  // it uses the bus and the sleeper, which live in this test only
 }
 
 TEST_F(ControllerTest, CurrentVersionNeedsNoPrompt) {
@@ -202,7 +247,7 @@ TEST_F(ControllerTest, BootloaderThatNeverAppearsEndsTheRunWithWhatToDo) {
   EXPECT_EQ(controller->outcome(), Outcome::Failed);
   EXPECT_EQ(device.restarts, 1);
   // Time is the sleeper's: the poll gave up after its limit, not at once.
-  EXPECT_GE(sleeper.sleeps, kBootloaderWaitLimit / kPollPeriod);
+  EXPECT_GE(sleeper.slept, kBootloaderWaitLimit.count());
   controller.reset();  // its last stop releases the device, which lives in this test only
 }
 
@@ -271,6 +316,30 @@ TEST_F(ControllerTest, BootloaderThatThisUserMayNotOpenGetsTheUdevRuleFix) {
             "it. Install the udev rule (from the package or cmake --install), then plug the "
             "device in again.");
   EXPECT_EQ(controller->outcome(), Outcome::Failed);
+}
+
+// Refuses the first open only, as a new node does before udev has set its permissions.
+class LateHidApi final : public sim::SimulatedHidApi {
+ public:
+  using SimulatedHidApi::SimulatedHidApi;
+  hid_device *OpenPath(const char *path) const override {
+    if (opens_++ == 0) {
+      errno = EACCES;
+      return nullptr;
+    }
+    return SimulatedHidApi::OpenPath(path);
+  }
+
+ private:
+  mutable std::atomic<int> opens_{0};
+};
+
+TEST_F(ControllerTest, BootloaderRefusedOnlyAtItsFirstOpenIsFlashed) {
+  WriteFirmware(0x0303);
+  Make(Answer::Ok, {.startInBootloader = true},
+       [](sim::SimulatedBus &bus) { return std::make_unique<LateHidApi>(bus); });
+  EXPECT_EQ(PaintUntilOutcome(), "Device with version 7.7.1 is up to date!");
+  EXPECT_EQ(controller->outcome(), Outcome::Updated);
 }
 
 struct FailureCase {

@@ -1,5 +1,6 @@
 #include <deque>
 #include <functional>
+#include <vector>
 
 #include <tarnwick/updater/device_monitor.h>
 #include <tarnwick/updater/texts.h>
@@ -17,7 +18,8 @@ using testing_support::YieldingSleeper;
 
 class ScriptedDevice final : public AppModeDevice {
  public:
-  std::deque<int32_t> searchResults;  // then 0 once the script runs out
+  std::deque<int32_t> searchResults;   // then 0 once the script runs out
+  std::deque<SearchRefusal> refusals;  // of each attempt in turn; then none
   std::function<void(int attempt)> onSearch;
   DescriptorRead descriptor;
   int searches = 0, reads = 0, restarts = 0, releases = 0;
@@ -25,6 +27,11 @@ class ScriptedDevice final : public AppModeDevice {
   int32_t SearchAndOpen() override {
     ++searches;
     if (onSearch) onSearch(searches);
+    refusal = SearchRefusal::None;
+    if (!refusals.empty()) {
+      refusal = refusals.front();
+      refusals.pop_front();
+    }
     if (searchResults.empty()) return 0;
     const int32_t r = searchResults.front();
     searchResults.pop_front();
@@ -36,6 +43,25 @@ class ScriptedDevice final : public AppModeDevice {
   }
   void SendRestartRequest() override { ++restarts; }
   void Release() override { ++releases; }
+  SearchRefusal LastSearchRefusal() const override { return refusal; }
+  SearchRefusal refusal = SearchRefusal::None;
+};
+
+// Hears of arrivals: each wait for devices lasts its whole limit (an hour
+// when it has none) in virtual time, as when no device comes.
+class HearingSleeper final : public Sleeper {
+ public:
+  void Sleep(std::chrono::milliseconds) override { ++sleeps; }
+  std::chrono::milliseconds WaitForDevices(DeviceWait kind, std::chrono::milliseconds,
+                                           std::chrono::milliseconds atMost) override {
+    ++waits;
+    kinds.push_back(kind);
+    limits.push_back(atMost);
+    return atMost == kForever ? std::chrono::hours(1) : atMost;
+  }
+  int sleeps = 0, waits = 0;
+  std::vector<DeviceWait> kinds;
+  std::vector<std::chrono::milliseconds> limits;
 };
 
 DescriptorRead GoodDescriptor(uint16_t bcdDevice) {
@@ -80,7 +106,8 @@ TEST_F(DeviceMonitorTest, SearchesUntilOpenThenPublishesTheVersionAndKeepsTheDev
   RunDeviceMonitor(context);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(device.searches, 4);
-  EXPECT_EQ(sleeper.sleeps, 4);  // one pause after every attempt, the good one included
+  EXPECT_EQ(sleeper.sleeps,
+            3);  // a pause after every failed attempt; the open device is read at once
   EXPECT_EQ(state.monitorStatus, 0);
   EXPECT_EQ(state.deviceVersion, 0x0302);
   EXPECT_EQ(state.deviceState, 0);
@@ -94,6 +121,55 @@ TEST_F(DeviceMonitorTest, SearchWithALimitEndsWhenItRunsOut) {
   EXPECT_EQ(device.searches, 20);
   EXPECT_EQ(state.deviceState, -1);
   EXPECT_EQ(device.reads, 0);
+}
+
+TEST_F(DeviceMonitorTest, WhereArrivalsAreHeardOfASearchThatFoundNothingWaitsForOne) {
+  HearingSleeper hearing;
+  WorkerContext ctx{state, device, noHid, hearing, ui, ""};
+  device.searchResults = {-1, -1};
+  device.descriptor = GoodDescriptor(0x0302);
+  RunDeviceMonitor(ctx);
+  EXPECT_EQ(device.searches, 3);
+  EXPECT_EQ(hearing.sleeps, 0);
+  EXPECT_EQ(hearing.limits, (std::vector{kForever, kForever}));
+  EXPECT_EQ(hearing.kinds, (std::vector(2, DeviceWait::ApplicationMode)));
+
+  // With a limit, a device that never comes costs one search and one wait.
+  SharedState fresh;
+  WorkerContext limited{fresh, device, noHid, hearing, ui, ""};
+  device.searches = 0;
+  hearing.limits.clear();
+  device.searchResults = std::deque<int32_t>(1000, -1);
+  EXPECT_FALSE(RunDeviceMonitor(limited, std::chrono::seconds(2)));
+  EXPECT_EQ(device.searches, 1);
+  EXPECT_EQ(hearing.limits, (std::vector{std::chrono::milliseconds(2000)}));
+}
+
+TEST_F(DeviceMonitorTest, DeviceFoundButNotOpenedIsTriedEveryPeriodEvenWhereArrivalsAreHeardOf) {
+  HearingSleeper hearing;
+  WorkerContext ctx{state, device, noHid, hearing, ui, ""};
+  device.searchResults = {-5, -5, -1};
+  device.descriptor = GoodDescriptor(0x0302);
+  RunDeviceMonitor(ctx);
+  EXPECT_EQ(device.searches, 4);
+  EXPECT_EQ(hearing.sleeps, 2);
+  EXPECT_EQ(hearing.waits, 1);
+}
+
+// The first search after a device appears may meet a node whose permissions
+// udev has not yet set: a refusal is shown only when the next attempt meets it too.
+TEST_F(DeviceMonitorTest, RefusalIsShownOnlyWhenTwoAttemptsInARowMeetIt) {
+  using enum SearchRefusal;
+  device.searchResults = {-5, -1, -5, -5, -5};
+  device.refusals = {NoPermission, None, NoPermission, NoPermission, InUse};
+  device.descriptor = GoodDescriptor(0x0302);
+  std::vector<SearchRefusal> shown;  // before each attempt after the first
+  device.onSearch = [&](int attempt) {
+    if (attempt > 1) shown.push_back(state.searchRefusal);
+  };
+  RunDeviceMonitor(context);
+  EXPECT_EQ(shown, (std::vector{None, None, None, NoPermission, NoPermission}));
+  EXPECT_EQ(state.searchRefusal, None);  // the device that opened clears it
 }
 
 TEST_F(DeviceMonitorTest, BadDescriptorReadPrintsTheErrorLineAndReleases) {

@@ -1,5 +1,7 @@
 #include "tarnwick/updater/bootloader_poll.h"
 
+#include <algorithm>
+
 #include "tarnwick/updater/device_monitor.h"
 #include "tarnwick/updater/failure_text.h"
 #include "tarnwick/updater/identities.h"
@@ -10,21 +12,33 @@
 namespace tarnwick {
 namespace {
 
-// True when a device with the product ID was found (updated or not).
-bool TryProductId(WorkerContext &context, uint16_t productId) {
+// Three product IDs a pass: the period of one pass where arrivals are not heard of.
+constexpr std::chrono::milliseconds kPassPeriod = 3 * kPollPeriod;
+
+enum class Attempt { NoDevice, Handled, OpenFailed };
+
+// One product ID. A device that will not open is reported only when
+// reportOpenFailure is set; before that it is tried again.
+Attempt TryProductId(WorkerContext &context, uint16_t productId, bool reportOpenFailure) {
+  std::unique_ptr<BootloaderDevice> device;
   try {
-    auto device = OpenBootloaderDevice(context.hid, productId);
-    if (!device) return false;
-    context.state.updateStarted = true;
-    context.ui.Invalidate();
-    RunUpdateJob(context, *device, productId);
-    // The device closes here, after its job.
+    device = OpenBootloaderDevice(context.hid, productId);
   } catch (const std::exception &error) {
+    if (!reportOpenFailure) return Attempt::OpenFailed;
     // A device that cannot be opened is not polled again: the failure is shown
     // instead of repeating it every pass.
     RecordFailure(context, error);
+    return Attempt::Handled;
   }
-  return true;
+  if (!device) return Attempt::NoDevice;
+  context.state.updateStarted = true;
+  context.ui.Invalidate();
+  try {
+    RunUpdateJob(context, *device, productId);
+  } catch (const std::exception &error) {
+    RecordFailure(context, error);
+  }
+  return Attempt::Handled;  // the device closes here, after its job
 }
 
 // Polls until a bootloader was found (true), the stop, or the bootloader's
@@ -33,17 +47,34 @@ bool PollForBootloaders(WorkerContext &context) {
   SharedState &state = context.state;
   std::chrono::milliseconds waited{0};
   bool found = false;
+  // A device listed but not opened was met by the last pass. Its node may be
+  // so new that udev has not yet set its permissions: it gets one more pass.
+  bool openFailed = false;
   while (!found && !state.pollStop) {
+    const bool counting = state.restartSent;
+    bool failedNow = false;
     // A pass tries all three IDs, so two attached bootloaders are both programmed.
     for (const auto &identity : kBootloaderIdentities) {
-      context.sleeper.Sleep(kPollPeriod);
-      if (state.restartSent) waited += kPollPeriod;
-      found = TryProductId(context, identity.productId) || found;
+      const Attempt attempt = TryProductId(context, identity.productId, openFailed);
+      found = found || attempt == Attempt::Handled;
+      failedNow = failedNow || attempt == Attempt::OpenFailed;
     }
-    if (!found && waited >= kBootloaderWaitLimit) {
+    openFailed = failedNow;
+    if (found) break;
+    if (waited >= kBootloaderWaitLimit) {
       RecordFailure(context, texts::kNoBootloader);
       return false;
     }
+    // Until the restart request the wait has no end but a device or a Wake.
+    const std::chrono::milliseconds atMost = counting ? kBootloaderWaitLimit - waited : kForever;
+    std::chrono::milliseconds slept{0};
+    if (openFailed) {
+      slept = std::min(kPollPeriod, atMost);
+      context.sleeper.Sleep(slept);
+    } else {
+      slept = context.sleeper.WaitForDevices(DeviceWait::Bootloader, kPassPeriod, atMost);
+    }
+    if (counting) waited += slept;
   }
   return found;
 }

@@ -72,11 +72,13 @@ void Controller::StopWorkers() {
   State &s = *state_;
   s.shared.stopRequested = true;
   s.shared.monitorStatus = 1;
+  s.context.sleeper.Wake();
   Join(s.monitorThread);
   // A question that lives on the UI thread would otherwise never be answered.
   s.context.ui.DismissQuestion();
   Join(s.promptThread);
   s.shared.pollStop = true;
+  s.context.sleeper.Wake();
   // Waits for an update job that has begun (its reads time out), never for a device.
   Join(s.pollThread);
   std::lock_guard lock(s.shared.deviceAccess);

@@ -1,5 +1,6 @@
 #include "tarnwick/updater/device_monitor.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "tarnwick/updater/record_failure.h"
@@ -8,19 +9,45 @@
 namespace tarnwick {
 namespace {
 
-// Search every 100 ms until a device is open; false when the stop sequence or the limit ended the
-// search.
+// A refusal is shown once two attempts in a row meet it: the first search
+// after a device appears may come before udev has set its node's permissions.
+void PublishRefusal(WorkerContext &context, SearchRefusal &previous) {
+  const SearchRefusal refusal = context.appDevice.LastSearchRefusal();
+  if ((refusal == SearchRefusal::None || refusal == previous) &&
+      context.state.searchRefusal.exchange(refusal) != refusal) {
+    context.ui.Invalidate();
+  }
+  previous = refusal;
+}
+
+// Waits for the next search. A device that was found but not opened may become
+// openable without coming or going (a udev rule, another program letting go),
+// so it is tried again every period.
+std::chrono::milliseconds WaitToSearch(WorkerContext &context, int32_t status,
+                                       std::chrono::milliseconds atMost) {
+  if (status == kNothingFound) {
+    return context.sleeper.WaitForDevices(DeviceWait::ApplicationMode, kPollPeriod, atMost);
+  }
+  const std::chrono::milliseconds period = std::min(kPollPeriod, atMost);
+  context.sleeper.Sleep(period);
+  return period;
+}
+
+// Searches until a device is open; false when the stop sequence or the limit
+// ended the search.
 bool SearchUntilOpen(WorkerContext &context, std::optional<std::chrono::milliseconds> limit) {
   SharedState &state = context.state;
   std::chrono::milliseconds waited{0};
+  SearchRefusal previous = SearchRefusal::None;
   // The stop flag is tested apart from monitorStatus, which each attempt overwrites.
   while (!state.stopRequested && state.monitorStatus < 0) {
     if (limit && waited >= *limit) return false;
-    state.monitorStatus = context.appDevice.SearchAndOpen();
-    const SearchRefusal refusal = context.appDevice.LastSearchRefusal();
-    if (state.searchRefusal.exchange(refusal) != refusal) context.ui.Invalidate();
-    context.sleeper.Sleep(kPollPeriod);
-    waited += kPollPeriod;
+    const int32_t status = context.appDevice.SearchAndOpen();
+    state.monitorStatus = status;
+    PublishRefusal(context, previous);
+    // An open device is read at once: nothing is gained by waiting.
+    if (status >= 0) break;
+    waited += WaitToSearch(context, status, limit ? *limit - waited : kForever);
   }
   return !state.stopRequested;
 }

@@ -42,13 +42,16 @@ void RunUpdatePrompt(WorkerContext &context) {
     std::lock_guard lock(state.deviceAccess);
     // The lock may have been held by a final pass while the stop began.
     if (state.stopRequested) return;
+    // The poll thread's final pass searches again. Set before the restart, since
+    // a device that is quick to come back may be flashed before this thread runs
+    // on; a stop cannot be lost here, as the search tests stopRequested apart.
+    state.monitorStatus = -1;
     SendRestartRequest(context.appDevice);
     state.restartSent = true;
     ReleaseAppModeDevice(context.appDevice);
   }
-  // The poll thread's final pass searches again; a stop cannot be lost here,
-  // since the search tests stopRequested apart from monitorStatus.
-  state.monitorStatus = -1;
+  // The poll may be waiting without an end; from now on its wait has one.
+  context.sleeper.Wake();
 }
 
 }  // namespace tarnwick

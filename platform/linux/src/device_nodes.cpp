@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <string_view>
@@ -54,14 +55,26 @@ DeviceNodeListing::~DeviceNodeListing() {
   if (watch_ >= 0) close(watch_);
 }
 
+namespace {
+
+// False when no watch could be set (none to spare, or no parent exists).
+bool WatchOrParent(int watch, std::string directory) {
+  while (inotify_add_watch(watch, directory.c_str(), kNodeEvents | IN_ONLYDIR) < 0) {
+    const size_t slash = directory.find_last_of('/');
+    if (errno != ENOENT || slash == std::string::npos || slash == 0) return false;
+    directory.resize(slash);
+  }
+  return true;
+}
+
+}  // namespace
+
 // Watches each directory before listing it, so a node added after the
 // listing shows as an event.
 void DeviceNodeListing::List(const std::string &directory, const std::string &prefix, int depth,
                              std::string &out) const {
-  // A directory left unwatched (absent, or no watch to spare) is listed every time.
-  if (watch_ < 0 || inotify_add_watch(watch_, directory.c_str(), kNodeEvents | IN_ONLYDIR) < 0) {
-    watching_ = false;
-  }
+  // A directory left unwatched is listed every time.
+  if (watch_ < 0 || !WatchOrParent(watch_, directory)) watching_ = false;
   DIR *dir = opendir(directory.c_str());
   if (dir == nullptr) return;  // absent: no such device yet
   while (const dirent *entry = readdir(dir)) {
@@ -91,6 +104,11 @@ std::string DeviceNodeListing::Fingerprint() const {
   List(directory_, prefix_, depth_, out);
   last_ = out;
   return out;
+}
+
+int DeviceNodeListing::ChangeDescriptor() const {
+  std::lock_guard lock(mutex_);
+  return watching_ && last_ ? watch_ : -1;
 }
 
 std::unique_ptr<ChangeSource> HidrawNodes() { return NodesUnderDev("/dev", "hidraw", 0); }

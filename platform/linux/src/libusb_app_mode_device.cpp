@@ -43,16 +43,16 @@ int32_t LibusbAppModeDevice::SearchAndOpen() {
   Release();
   refusal_ = SearchRefusal::None;
   std::optional<std::string> fingerprint = gate_.Begin(0);
-  if (!fingerprint) return -1;
+  if (!fingerprint) return kNothingFound;
   // A fresh context per search rescans the bus, so a device that appeared
   // since the last one (the restarted device too) is seen even where no udev
   // daemon delivers hotplug events to a long-lived context.
   if (libusb_init(&context_) != LIBUSB_SUCCESS) {
     context_ = nullptr;
-    return -1;
+    return kNothingFound;
   }
   libusb_device **devices = nullptr;
-  int32_t status = -1;
+  int32_t status = kNothingFound;
   bool listedNone = false;
   if (libusb_get_device_list(context_, &devices) >= 0) {
     libusb_device *device = FindSupportedDevice(devices);

@@ -30,7 +30,7 @@ int32_t SimulatedAppModeDevice::SearchAndOpen() {
     openGeneration_ = open_->Generation();
     return 0;
   }
-  return -1;
+  return kNothingFound;
 }
 
 DescriptorRead SimulatedAppModeDevice::ReadDeviceDescriptor() {

@@ -3,9 +3,15 @@
 namespace tarnwick::sim {
 
 SimulatedDevice &SimulatedBus::Add(DeviceConfig config) {
-  std::lock_guard lock(mutex_);
-  devices_.push_back(std::make_unique<SimulatedDevice>(std::move(config)));
-  return *devices_.back();
+  SimulatedDevice *added = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    devices_.push_back(std::make_unique<SimulatedDevice>(std::move(config)));
+    added = devices_.back().get();
+  }
+  added->SetRestartObserver([this] { NoteChange(); });
+  NoteChange();
+  return *added;
 }
 
 std::vector<SimulatedDevice *> SimulatedBus::Devices() const {
@@ -19,6 +25,17 @@ std::vector<SimulatedDevice *> SimulatedBus::Devices() const {
 SimulatedDevice *SimulatedBus::Device(size_t index) const {
   std::lock_guard lock(mutex_);
   return index < devices_.size() ? devices_[index].get() : nullptr;
+}
+
+void SimulatedBus::SetChangeListener(std::function<void()> listener) {
+  std::lock_guard lock(listenerMutex_);
+  listener_ = std::move(listener);
+}
+
+void SimulatedBus::NoteChange() {
+  ++changes_;
+  std::lock_guard lock(listenerMutex_);
+  if (listener_) listener_();
 }
 
 }  // namespace tarnwick::sim

@@ -11,6 +11,7 @@
 #include <tarnwick/platform/device_nodes.h>
 #include <tarnwick/platform/gated_hid_api.h>
 #include <tarnwick/platform/libusb_app_mode_device.h>
+#include <tarnwick/platform/node_event_sleeper.h>
 #include <tarnwick/platform/program_folder.h>
 #include <tarnwick/transport/system_hid_api.h>
 #include <tarnwick/updater/controller.h>
@@ -118,12 +119,13 @@ int main(int argc, char **argv) {
 
   tarnwick::gtk::UseWindowIcon();
   const Trace trace = options.trace != FALSE ? Trace::ToStandardOutput() : Trace();
-  tarnwick::ThreadSleeper sleeper;
   if (options.simulate || options.simulateUnplugged) {
+    tarnwick::ThreadSleeper sleeper;
     return RunSimulated(options, sleeper, std::move(folder), trace);
   }
   tarnwick::LibusbAppModeDevice device;
   const tarnwick::SystemHidApi systemHid;
   const tarnwick::GatedHidApi hid(systemHid, tarnwick::HidrawNodes());
+  tarnwick::NodeEventSleeper sleeper(device.changes(), hid.changes());
   return RunWindow({device, hid, sleeper, std::move(folder)}, trace);
 }

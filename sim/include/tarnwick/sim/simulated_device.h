@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -103,6 +104,13 @@ class SimulatedDevice {
   uint32_t Generation() const;
   // Product ID of the present mode (0 when absent).
   uint16_t ProductId() const;
+  // Called at every restart, with the device's mutex held: it must not call back
+  // into the device.
+  void SetRestartObserver(std::function<void()> observer);
+  // Absent until this many more Enumerate() calls: only searching brings it back.
+  uint32_t AbsentEnumerationsLeft() const;
+  // When a device that is off the bus for a time comes back; none when it is not.
+  std::optional<std::chrono::steady_clock::time_point> BackAt() const;
 
   // ---- application mode --------------------------------------------------
   // The 18-byte device descriptor into out; returns the bytes delivered (18,

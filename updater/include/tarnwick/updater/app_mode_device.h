@@ -9,6 +9,9 @@
 
 namespace tarnwick {
 
+// SearchAndOpen's status when no supported device is present.
+inline constexpr int32_t kNothingFound = -1;
+
 struct DescriptorRead {
   bool callSucceeded = false;   // the platform call itself succeeded
   int32_t lastError = 0;        // platform error code when it did not

@@ -15,7 +15,8 @@ namespace tarnwick {
 // prefix, and with depth 1 those of its subdirectories too: a node made anew
 // under an old name has a new inode. The directories listed are watched
 // (inotify), so a reading with nothing changed costs one read() instead of
-// a listing.
+// a listing. A directory that does not exist yet is watched through its
+// nearest existing parent, where it will appear.
 class DeviceNodeListing final : public ChangeSource {
  public:
   DeviceNodeListing(std::string directory, std::string prefix, int depth = 0);
@@ -24,6 +25,7 @@ class DeviceNodeListing final : public ChangeSource {
   DeviceNodeListing &operator=(const DeviceNodeListing &) = delete;
 
   std::string Fingerprint() const override;
+  int ChangeDescriptor() const override;
 
  private:
   void List(const std::string &directory, const std::string &prefix, int depth,

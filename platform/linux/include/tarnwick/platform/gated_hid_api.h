@@ -19,6 +19,9 @@ class GatedHidApi final : public ForwardingHidApi {
 
   hid_device_info *Enumerate(unsigned short vendorId, unsigned short productId) const override;
 
+  // What the enumeration reads before enumerating: waits for devices watch it too.
+  const ChangeSource &changes() const { return *nodes_; }
+
  private:
   std::unique_ptr<ChangeSource> nodes_;
   mutable SearchGate gate_;

@@ -30,6 +30,9 @@ class LibusbAppModeDevice final : public AppModeDevice {
   void SendRestartRequest() override;
   void Release() override;
 
+  // What the search reads before searching: waits for devices watch it too.
+  const ChangeSource &changes() const { return *nodes_; }
+
  private:
   std::unique_ptr<ChangeSource> nodes_;
   SearchGate gate_;
