@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # CPU used while waiting for a device that never comes: the console and the GTK
 # window (under Xvfb) each run SECONDS seconds with no Ostrel device attached;
-# prints clock ticks (utime + stime of all threads, /proc/PID/stat) and the
-# share of one core. Target: <= 0.1 % of a core.
+# prints clock ticks (utime + stime of all threads, /proc/PID/stat), the
+# share of one core, and the CPU time and wake-ups of its threads from
+# /proc/PID/task/*/schedstat and status. Target: <= 0.1 % of a core.
 #
 # Usage: bench/idle_cpu.sh [SECONDS] [console|window|both]   (environment: BUILD_DIR)
 set -euo pipefail
@@ -22,6 +23,17 @@ ticks() {
   echo $((fields[11] + fields[12]))
 }
 
+# CPU time in ns (schedstat, finer than ticks) and wake-ups (voluntary context
+# switches) of all its threads so far; threads that ended are not counted.
+cpu_and_wakeups() {
+  local ns=0 wakeups=0 task
+  for task in /proc/"$1"/task/*; do
+    ns=$((ns + $(cut -d' ' -f1 "$task/schedstat" 2>/dev/null || echo 0)))
+    wakeups=$((wakeups + $(awk '/^voluntary_ctxt_switches/ {print $2}' "$task/status" 2>/dev/null || echo 0)))
+  done
+  echo "$ns $wakeups"
+}
+
 # Runs a command that starts the program, measures the program for the given
 # time and prints its figures.
 measure() {
@@ -34,16 +46,21 @@ measure() {
   local target
   target=$(pgrep -n -f "^$program" || true)
   [ -n "$target" ] || { echo "$label: $program did not start" >&2; kill "$pid"; return 1; }
-  local start
+  local start fine_start
   start=$(ticks "$target")
+  fine_start=$(cpu_and_wakeups "$target")
   sleep "$seconds"
-  local end
+  local end fine_end
   end=$(ticks "$target")
+  fine_end=$(cpu_and_wakeups "$target")
   kill "$target" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   local used=$((end - start))
-  awk -v l="$label" -v t="$used" -v s="$seconds" -v hz="$hz" 'BEGIN {
-    printf "%-8s %3d s  %5d ticks  %6.3f %% of a core\n", l, s, t, 100 * t / (s * hz) }'
+  awk -v l="$label" -v t="$used" -v s="$seconds" -v hz="$hz" -v a="$fine_start" -v b="$fine_end" '
+    BEGIN {
+      split(a, x, " "); split(b, y, " ")
+      printf "%-8s %3d s  %5d ticks  %6.3f %% of a core  (CPU %.3f ms, %.1f wake-ups/s)\n",
+        l, s, t, 100 * t / (s * hz), (y[1] - x[1]) / 1e6, (y[2] - x[2]) / s }'
 }
 
 echo "Idle CPU with no Ostrel device, $seconds s each, $hz ticks per second."

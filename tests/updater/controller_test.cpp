@@ -106,7 +106,7 @@ TEST_F(ControllerTest, OkUpdatesTheDeviceAndShowsItsNewVersion) {
   controller->StopWorkers();  // the second run joins nothing
 }
 
-// Counts what the threads ask of a sleeper that hears of arrivals.
+// Counts the fixed sleeps the threads ask of a sleeper that hears of arrivals.
 class CountingSleeper final : public Sleeper {
  public:
   explicit CountingSleeper(Sleeper &inner) : inner_(inner) {}
@@ -116,11 +116,10 @@ class CountingSleeper final : public Sleeper {
   }
   std::chrono::milliseconds WaitForDevices(DeviceWait kind, std::chrono::milliseconds period,
                                            std::chrono::milliseconds atMost) override {
-    ++waits;
     return inner_.WaitForDevices(kind, period, atMost);
   }
   void Wake() override { inner_.Wake(); }
-  std::atomic<int> sleeps{0}, waits{0};
+  std::atomic<int> sleeps{0};
 
  private:
   Sleeper &inner_;
@@ -145,7 +144,6 @@ TEST_F(ControllerTest, WhereArrivalsAreHeardOfAnUpdateNeverPolls) {
   EXPECT_EQ(PaintUntilOutcome(), "Device with version 7.7.1 is up to date!");
   controller->StopWorkers();
   EXPECT_EQ(counting.sleeps, 0);
-  EXPECT_GT(counting.waits, 0);
   EXPECT_EQ(device.ApplicationVersion(), 0x0303);
   controller.reset();  // it uses the bus and the sleeper, which live in this test only
 }

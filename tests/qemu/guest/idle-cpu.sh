@@ -24,16 +24,31 @@ start_console() {
   sleep 2
 }
 
+# CPU time in ns (schedstat) and wake-ups of all its threads so far.
+fine() {
+  ns=0
+  wakeups=0
+  for task in /proc/"$1"/task/*; do
+    set -- $(cat "$task/schedstat")
+    ns=$((ns + $1))
+    wakeups=$((wakeups + $(sed -n 's/^voluntary_ctxt_switches:[^0-9]*//p' "$task/status")))
+  done
+  echo "$ns $wakeups"
+}
+
 arrived() { dmesg | grep -q 'New USB device found, idVendor=7c2e'; }
 
 measure() {
   start_console "$1" "$2"
   start=$(ticks "$pid")
+  set -- "$1" "$2" $(fine "$pid")
   sleep "$seconds"
   used=$(($(ticks "$pid") - start))
+  set -- "$1" "$2" "$3" "$4" $(fine "$pid")
   note=
   arrived && note=" (INVALID: the device arrived during the measurement)"
-  echo "TARNWICK-IDLE $2 $seconds s $used ticks$note"
+  echo "TARNWICK-IDLE $2 $seconds s $used ticks, CPU $((($5 - $3) / 1000)) us," \
+    "$((($6 - $4) / seconds)) wake-ups/s$note"
 }
 
 if [ -x /opt/tarnwick/tarnwick-console-before ]; then
