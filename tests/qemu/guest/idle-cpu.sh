@@ -15,8 +15,10 @@ ticks() {
 # Starts a console (pid) whose printed lines carry the guest's uptime.
 start_console() {
   mkfifo "/tmp/fifo-$2"
+  # The shell's own read of the uptime: no process to start between the line and its time.
   while IFS= read -r line; do
-    echo "$(now) $line"
+    read -r up _ </proc/uptime
+    echo "$up $line"
   done <"/tmp/fifo-$2" >"/tmp/lines-$2" &
   "$1" </dev/null >"/tmp/fifo-$2" 2>&1 &
   pid=$!
@@ -24,14 +26,16 @@ start_console() {
   sleep 2
 }
 
-# CPU time in ns (schedstat) and wake-ups of all its threads so far.
+# CPU time in ns (schedstat) and wake-ups of its threads so far; a thread that
+# ends meanwhile (libusb's, in older consoles) counts 0.
 fine() {
   ns=0
   wakeups=0
   for task in /proc/"$1"/task/*; do
-    set -- $(cat "$task/schedstat")
+    set -- $(cat "$task/schedstat" 2>/dev/null) 0
     ns=$((ns + $1))
-    wakeups=$((wakeups + $(sed -n 's/^voluntary_ctxt_switches:[^0-9]*//p' "$task/status")))
+    set -- $(sed -n 's/^voluntary_ctxt_switches:[^0-9]*//p' "$task/status" 2>/dev/null) 0
+    wakeups=$((wakeups + $1))
   done
   echo "$ns $wakeups"
 }

@@ -1,7 +1,7 @@
 #pragma once
 // hidapi whose enumeration is skipped while it would find nothing again
-// (SearchGate): the bootloader poll's 100 ms passes then cost a listing of
-// the hidraw nodes in place of a walk over every HID device.
+// (SearchGate): a poll pass whose hidraw nodes did not change costs a listing
+// of them in place of a walk over every HID device.
 
 #include <memory>
 

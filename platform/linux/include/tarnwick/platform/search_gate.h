@@ -1,7 +1,9 @@
 #pragma once
 // Skips a device search whose answer cannot have changed: one that found
-// nothing last time, while the device nodes are the same as then. The 100 ms
-// searches of the monitor and the poll then cost a directory listing.
+// nothing last time, while the device nodes are the same as then. A wait for
+// devices ends on any change under the folders watched, and a poll pass asks
+// for three product IDs; the searches whose nodes did not change then cost a
+// directory listing at most.
 
 #include <cstdint>
 #include <map>
