@@ -7,40 +7,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "hex_text.h"
+
 namespace tarnwick::console {
 namespace {
 
 using nlohmann::json;
-
-std::string Hex(const std::vector<uint8_t> &bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(bytes.size() * 2);
-  for (uint8_t b : bytes) {
-    text += kDigits[b >> 4];
-    text += kDigits[b & 0xF];
-  }
-  return text;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::vector<uint8_t> Bytes(const std::string &hex) {
-  if (hex.size() % 2 != 0) throw std::runtime_error("row data of odd length");
-  std::vector<uint8_t> bytes;
-  for (size_t i = 0; i < hex.size(); i += 2) {
-    const int high = HexDigit(hex[i]);
-    const int low = HexDigit(hex[i + 1]);
-    if (high < 0 || low < 0) throw std::runtime_error("row data that is not hexadecimal");
-    bytes.push_back(static_cast<uint8_t>(high << 4 | low));
-  }
-  return bytes;
-}
 
 DeviceSnapshot FromJson(const json &doc) {
   DeviceSnapshot snapshot;
@@ -52,7 +24,7 @@ DeviceSnapshot FromJson(const json &doc) {
   snapshot.version = doc.at("version").get<uint16_t>();
   for (const json &row : doc.value("flash", json::array())) {
     snapshot.flash.push_back({row.at("array").get<uint8_t>(), row.at("row").get<uint16_t>(),
-                              Bytes(row.at("data").get<std::string>())});
+                              ParseHexText(row.at("data").get<std::string>())});
   }
   return snapshot;
 }
@@ -73,7 +45,7 @@ DeviceSnapshot ReadDeviceFile(const std::string &path) {
 void WriteDeviceFile(const std::string &path, const DeviceSnapshot &snapshot) {
   json flash = json::array();
   for (const FlashRow &row : snapshot.flash) {
-    flash.push_back({{"array", row.array}, {"row", row.row}, {"data", Hex(row.data)}});
+    flash.push_back({{"array", row.array}, {"row", row.row}, {"data", HexText(row.data)}});
   }
   const json doc = {{"mode", snapshot.inBootloader ? "bootloader" : "application"},
                     {"version", snapshot.version},

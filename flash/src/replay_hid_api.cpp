@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "text_format.h"
+#include "hex_text.h"
 
 namespace tarnwick::flash {
 namespace {
@@ -80,12 +80,12 @@ int ReplayHidApi::Write(hid_device *, const unsigned char *data, size_t length) 
   const std::vector<uint8_t> actual(data, data + length);
   const TrafficRecord *record = Next("write");
   if (record == nullptr) {
-    difference_ =
-        "packet " + std::to_string(number) + " is not in the recording: got " + HexBytes(actual);
+    difference_ = "packet " + std::to_string(number) + " is not in the recording: got " +
+                  console::HexText(actual);
   } else if (record->data != actual) {
     difference_ = "packet " + std::to_string(number) + " differs from the recording at byte " +
                   std::to_string(FirstDifferingByte(record->data, actual)) + ": expected " +
-                  HexBytes(record->data) + ", got " + HexBytes(actual);
+                  console::HexText(record->data) + ", got " + console::HexText(actual);
   }
   if (difference_.empty()) return static_cast<int>(length);
   error_.assign(difference_.begin(), difference_.end());

@@ -21,15 +21,4 @@ std::string VersionText(uint16_t version) {
          std::to_string(version % 10);
 }
 
-std::string HexBytes(std::span<const uint8_t> bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(bytes.size() * 2);
-  for (uint8_t b : bytes) {
-    text += kDigits[b >> 4];
-    text += kDigits[b & 0xF];
-  }
-  return text;
-}
-
 }  // namespace tarnwick::flash

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 
 namespace tarnwick::flash {
@@ -12,7 +11,5 @@ std::string Hex(uint32_t value, int digits);
 std::string UsbId(uint16_t vendorId, uint16_t productId);
 // The decimal digits of bcdDevice as the updater shows them: 0x0303 (771) is "7.7.1".
 std::string VersionText(uint16_t version);
-// Bytes as continuous lowercase hexadecimal digits.
-std::string HexBytes(std::span<const uint8_t> bytes);
 
 }  // namespace tarnwick::flash

@@ -5,22 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "text_format.h"
+#include "hex_text.h"
 
 namespace tarnwick::flash {
 namespace {
-
-std::vector<uint8_t> ParseHexBytes(const std::string &text) {
-  if (text.size() % 2 != 0) throw std::invalid_argument("odd number of hex digits");
-  std::vector<uint8_t> bytes;
-  for (size_t i = 0; i < text.size(); i += 2) {
-    size_t used = 0;
-    const unsigned long value = std::stoul(text.substr(i, 2), &used, 16);
-    if (used != 2) throw std::invalid_argument("not hex: " + text.substr(i, 2));
-    bytes.push_back(static_cast<uint8_t>(value));
-  }
-  return bytes;
-}
 
 TrafficRecord ParseRecord(const std::string &line) {
   const nlohmann::json json = nlohmann::json::parse(line);
@@ -32,7 +20,7 @@ TrafficRecord ParseRecord(const std::string &line) {
     record.vendorId = json.at("vendor_id").get<uint16_t>();
     record.productId = json.at("product_id").get<uint16_t>();
   } else if (record.dir == "write" || record.dir == "read") {
-    record.data = ParseHexBytes(json.at("data").get<std::string>());
+    record.data = console::ParseHexText(json.at("data").get<std::string>());
   } else {
     throw std::invalid_argument("unknown dir " + record.dir);
   }
@@ -48,7 +36,7 @@ std::string TrafficLine(const TrafficRecord &record, uint64_t number) {
     json["vendor_id"] = record.vendorId;
     json["product_id"] = record.productId;
   } else {
-    json["data"] = HexBytes(record.data);
+    json["data"] = console::HexText(record.data);
   }
   return json.dump();
 }
