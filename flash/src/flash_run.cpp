@@ -10,7 +10,6 @@
 
 #include "application_file.h"
 #include "exit_codes.h"
-#include "read_timeout_hid_api.h"
 
 namespace tarnwick::flash {
 namespace {
@@ -123,14 +122,14 @@ class Run {
 
   int Flash(const BootloaderEntry &device, uint32_t rows) {
     const ApplicationFile file(request_.file, request_.app);
-    const ReadTimeoutHidApi hid(platform_.hid, request_.timeoutMs);
+    const HidApi &hid = platform_.hid;
     hid_device *handle = hid.OpenPath(device.path.c_str());
     if (handle == nullptr) return Finish(kExitNoDevice, "cannot open " + device.path);
     reporter_.Start({action_, request_.file, device.path, rows});
     BootloadResult result = Success;
     std::string linkFailure;
     {
-      HidTransport transport(hid, handle);
+      HidTransport transport(hid, handle, request_.timeoutMs);
       ReportingSink sink(reporter_, rows, abort_.requested());
       const TransportBinding binding(transport, &sink);
       result = RunAction(request_.action, file.path().c_str(), binding);

@@ -67,13 +67,23 @@ TEST_F(HidTransportTest, Read_FailureStillFillsTheBufferAndSaysWhy) {
   EXPECT_EQ(std::memcmp(buffer, zeros, 4), 0);
 }
 
-TEST_F(HidTransportTest, Read_SilentDeviceTimesOut) {
+TEST_F(HidTransportTest, Read_SilentDeviceTimesOutAfterTheTimeGiven) {
+  const struct {
+    int timeoutMs;
+    const char *line;
+  } cases[] = {
+      {kHidReadTimeoutMs, "USB HID Read Failure: timed out after 5 s\n"},
+      {250, "USB HID Read Failure: timed out after 250 ms\n"},
+  };
   fake.readResult = 0;
-  uint8_t buffer[7];
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(transport.Read(buffer), -1);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "USB HID Read Failure: timed out after 5 s\n");
+  for (const auto &c : cases) {
+    HidTransport timed(fake, fake.device(), c.timeoutMs);
+    uint8_t buffer[7];
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(timed.Read(buffer), -1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
+    EXPECT_EQ(fake.readTimeout, c.timeoutMs);
+  }
 }
 
 TEST_F(HidTransportTest, Callbacks_RefuseCountsBeyondOneReportOrWithoutADevice) {

@@ -10,6 +10,16 @@
 
 namespace tarnwick {
 
+namespace {
+
+// "5 s", or "250 ms" where whole seconds would not say it.
+std::string DurationText(int milliseconds) {
+  if (milliseconds % 1000 == 0) return std::to_string(milliseconds / 1000) + " s";
+  return std::to_string(milliseconds) + " ms";
+}
+
+}  // namespace
+
 void HidTransport::ReportFailure(const char *what, const std::string &text) {
   lastFailure_ = std::string(what) + text;
   WriteDetail(lastFailure_);
@@ -19,12 +29,11 @@ int32_t HidTransport::Read(std::span<uint8_t> buffer) {
   if (device_ == nullptr || buffer.size() > kMaxHidPacket) return -1;
   // Bytes that a shorter report leaves unfilled read as zero.
   std::array<unsigned char, kMaxHidPacket> report{};
-  const int received = hid_.ReadTimeout(device_, report.data(), buffer.size(), kHidReadTimeoutMs);
+  const int received = hid_.ReadTimeout(device_, report.data(), buffer.size(), readTimeoutMs_);
   if (received < 0) {
     ReportFailure("USB HID Read Failure: ", WideToUtf8(hid_.Error(device_)));
   } else if (received == 0 && !buffer.empty()) {
-    ReportFailure("USB HID Read Failure: ",
-                  "timed out after " + std::to_string(kHidReadTimeoutMs / 1000) + " s");
+    ReportFailure("USB HID Read Failure: ", "timed out after " + DurationText(readTimeoutMs_));
   }
   std::copy_n(report.begin(), buffer.size(), buffer.begin());
   return received < 0 || (received == 0 && !buffer.empty()) ? -1 : 0;

@@ -18,7 +18,8 @@ inline constexpr int32_t kMaxHidPacket = 64;
 // Open and Close do nothing, the device is already open.
 class HidTransport final : public PacketTransport {
  public:
-  HidTransport(const HidApi &hid, hid_device *device) : hid_(hid), device_(device) {}
+  HidTransport(const HidApi &hid, hid_device *device, int readTimeoutMs = kHidReadTimeoutMs)
+      : hid_(hid), device_(device), readTimeoutMs_(readTimeoutMs) {}
 
   int32_t Read(std::span<uint8_t> buffer) override;
   int32_t Write(std::span<const uint8_t> packet) override;
@@ -33,6 +34,7 @@ class HidTransport final : public PacketTransport {
 
   const HidApi &hid_;
   hid_device *device_;
+  int readTimeoutMs_;
   std::string lastFailure_;
 };
 
