@@ -1,5 +1,5 @@
 #pragma once
-// Test stand-ins for the sleeper and the user interface.
+// Test stand-ins for the sleeper, the user interface and a refused device.
 
 #include <atomic>
 #include <chrono>
@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include <tarnwick/updater/app_mode_device.h>
 #include <tarnwick/updater/sleeper.h>
 #include <tarnwick/updater/user_interface.h>
 
@@ -22,6 +23,22 @@ class YieldingSleeper final : public Sleeper {
   }
   std::atomic<int> sleeps{0};
   std::atomic<int64_t> slept{0};  // milliseconds, as if each sleep had been real
+};
+
+// A supported device that the system will not open: for this user (Linux
+// without the udev rule), or while another program has it (Windows).
+class RefusedAppModeDevice final : public AppModeDevice {
+ public:
+  explicit RefusedAppModeDevice(SearchRefusal refusal) : refusal_(refusal) {}
+  int32_t SearchAndOpen() override { return -3; }
+  SearchRefusal LastSearchRefusal() const override { return refusal_; }
+  DescriptorRead ReadDeviceDescriptor() override { return {}; }
+  void SendRestartRequest() override { ++restartRequests; }
+  void Release() override {}
+  std::atomic<int> restartRequests{0};  // none may go out: nothing is open
+
+ private:
+  SearchRefusal refusal_;
 };
 
 enum class Answer { Ok, Cancel, WaitForDismiss };

@@ -10,6 +10,8 @@
 namespace tarnwick::flash {
 namespace {
 
+using testing_support::RefusedAppModeDevice;
+
 TEST_F(FlashTest, Program_WritesEveryRowAndReportsStartProgressResult) {
   const std::string file = WriteImage(DemoImage());
   EXPECT_EQ(Run(Request(Action::Program, file)), kExitSuccess);
@@ -99,20 +101,6 @@ TEST_F(FlashFromApplicationModeTest, Restart_OfADeviceOfAnotherModelIsNotSent) {
   EXPECT_EQ(setup_.appDevice.restartRequestsSent(), 0u);
 }
 
-// A supported device the system would not open, for the reason given.
-class RefusedAppModeDevice final : public AppModeDevice {
- public:
-  explicit RefusedAppModeDevice(SearchRefusal refusal) : refusal_(refusal) {}
-  int32_t SearchAndOpen() override { return -3; }
-  SearchRefusal LastSearchRefusal() const override { return refusal_; }
-  DescriptorRead ReadDeviceDescriptor() override { return {}; }
-  void SendRestartRequest() override { ADD_FAILURE() << "restart sent to a device not open"; }
-  void Release() override {}
-
- private:
-  SearchRefusal refusal_;
-};
-
 TEST_F(FlashFromApplicationModeTest, Restart_OfARefusedDeviceSaysWhyItWasRefused) {
   const struct {
     SearchRefusal refusal;
@@ -129,6 +117,7 @@ TEST_F(FlashFromApplicationModeTest, Restart_OfARefusedDeviceSaysWhyItWasRefused
     EXPECT_EQ(Run(Request(Action::Program, file, true)), kExitNoDevice);
     EXPECT_NE(Result()["message"].get<std::string>().find(c.words), std::string::npos)
         << Result()["message"];
+    EXPECT_EQ(device.restartRequests, 0) << "restart sent to a device not open";
   }
   appDevice_ = nullptr;
 }

@@ -30,6 +30,7 @@ namespace fs = std::filesystem;
 using tarnwick::testing::TempFolder;
 using testing_support::Answer;
 using testing_support::RecordingUi;
+using testing_support::RefusedAppModeDevice;
 using testing_support::YieldingSleeper;
 
 constexpr const char *kInstall =
@@ -400,21 +401,6 @@ TEST(ControllerStopTest, StopDuringTheSearchDoesNotWaitForADevice) {
     EXPECT_EQ(controller.outcome(), Outcome::Running);
   }
 }
-
-// A supported device that the system will not open: for this user (Linux
-// without the udev rule), or while another program has it (Windows).
-class RefusedAppModeDevice final : public AppModeDevice {
- public:
-  explicit RefusedAppModeDevice(SearchRefusal refusal) : refusal_(refusal) {}
-  int32_t SearchAndOpen() override { return -3; }
-  SearchRefusal LastSearchRefusal() const override { return refusal_; }
-  DescriptorRead ReadDeviceDescriptor() override { return {}; }
-  void SendRestartRequest() override {}
-  void Release() override {}
-
- private:
-  SearchRefusal refusal_;
-};
 
 // The line a refused search leaves, after the monitor has searched for a while.
 std::string LineAfterRefusedSearches(SearchRefusal refusal, Outcome &outcome) {
