@@ -192,7 +192,9 @@ TEST_F(ControllerTest, MissingFirmwareFileIsNamedOnTheStatusLine) {
   const std::string expected = "Could not open file: " + folder.withSeparator() + "Lorvo.cyacd";
   EXPECT_EQ(line, "Firmware update failed: " + expected +
                       ". Reinstall the updater to restore its firmware files.");
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected + "\n");
+  // The detail adds the system's reason.
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            expected + ": the file cannot be opened: No such file or directory\n");
   EXPECT_EQ(controller->outcome(), Outcome::Failed);
 }
 

@@ -96,7 +96,9 @@ class DeviceMonitorTest : public testing::Test {
   YieldingSleeper sleeper;
   RecordingUi ui;
   test::FakeHidApi noHid;  // lists nothing
-  WorkerContext context{state, device, noHid, sleeper, ui, ""};
+  FirmwareStore firmware{""};
+  cybtldr::Context bootload;
+  WorkerContext context{state, device, noHid, sleeper, ui, firmware, bootload};
 };
 
 TEST_F(DeviceMonitorTest, SearchesUntilOpenThenPublishesTheVersionAndKeepsTheDeviceOpen) {
@@ -125,7 +127,7 @@ TEST_F(DeviceMonitorTest, SearchWithALimitEndsWhenItRunsOut) {
 
 TEST_F(DeviceMonitorTest, WhereArrivalsAreHeardOfASearchThatFoundNothingWaitsForOne) {
   HearingSleeper hearing;
-  WorkerContext ctx{state, device, noHid, hearing, ui, ""};
+  WorkerContext ctx{state, device, noHid, hearing, ui, firmware, bootload};
   device.searchResults = {-1, -1};
   device.descriptor = GoodDescriptor(0x0302);
   RunDeviceMonitor(ctx);
@@ -136,7 +138,7 @@ TEST_F(DeviceMonitorTest, WhereArrivalsAreHeardOfASearchThatFoundNothingWaitsFor
 
   // With a limit, a device that never comes costs one search and one wait.
   SharedState fresh;
-  WorkerContext limited{fresh, device, noHid, hearing, ui, ""};
+  WorkerContext limited{fresh, device, noHid, hearing, ui, firmware, bootload};
   device.searches = 0;
   hearing.limits.clear();
   device.searchResults = std::deque<int32_t>(1000, -1);
@@ -147,7 +149,7 @@ TEST_F(DeviceMonitorTest, WhereArrivalsAreHeardOfASearchThatFoundNothingWaitsFor
 
 TEST_F(DeviceMonitorTest, DeviceFoundButNotOpenedIsTriedEveryPeriodEvenWhereArrivalsAreHeardOf) {
   HearingSleeper hearing;
-  WorkerContext ctx{state, device, noHid, hearing, ui, ""};
+  WorkerContext ctx{state, device, noHid, hearing, ui, firmware, bootload};
   device.searchResults = {-5, -5, -1};
   device.descriptor = GoodDescriptor(0x0302);
   RunDeviceMonitor(ctx);
@@ -182,7 +184,7 @@ TEST_F(DeviceMonitorTest, BadDescriptorReadPrintsTheErrorLineAndReleases) {
   };
   for (const auto &c : cases) {
     SharedState fresh;
-    WorkerContext ctx{fresh, device, noHid, sleeper, ui, ""};
+    WorkerContext ctx{fresh, device, noHid, sleeper, ui, firmware, bootload};
     device.descriptor = c.read;
     device.releases = 0;
     testing::internal::CaptureStdout();

@@ -1,8 +1,6 @@
 #include "tarnwick/updater/controller.h"
 
 #include <thread>
-
-#include <tarnwick/cybtldr.h>
 #include <utility>
 
 #include "tarnwick/updater/bootloader_poll.h"
@@ -22,11 +20,13 @@ void Join(std::thread &slot) {
 
 struct Controller::State {
   State(Platform platform, UserInterface &ui)
-      : context{shared,       platform.appDevice,
-                platform.hid, platform.sleeper,
-                ui,           std::move(platform.programFolder)} {}
+      : firmware(std::move(platform.programFolder), std::move(platform.openFirmware)),
+        context{shared, platform.appDevice, platform.hid, platform.sleeper,
+                ui,     firmware,           bootload} {}
 
   SharedState shared;
+  FirmwareStore firmware;
+  cybtldr::Context bootload;
   WorkerContext context;
   // Touched by the UI thread only.
   std::thread monitorThread;
@@ -85,10 +85,7 @@ void Controller::StopWorkers() {
   ReleaseAppModeDevice(s.context.appDevice);
 }
 
-void Controller::AbortUpdate() {
-  state_->shared.abortRequested = true;
-  CyBtldr_Abort();
-}
+void Controller::AbortUpdate() { state_->bootload.Abort(); }
 
 Outcome Controller::outcome() const {
   const SharedState &shared = state_->shared;

@@ -3,8 +3,6 @@
 #include <tarnwick/device/ostrel_usb.h>
 
 #include "tarnwick/updater/device_monitor.h"
-#include "tarnwick/updater/firmware_check.h"
-#include "tarnwick/updater/firmware_path.h"
 #include "tarnwick/updater/record_failure.h"
 
 namespace tarnwick {
@@ -29,10 +27,10 @@ void RunUpdatePrompt(WorkerContext &context) {
   }
   // An OK that arrives while the program is stopping starts nothing that no one would finish.
   if (state.stopRequested) return;
-  // The device is restarted only for a file known to be good.
+  // The device is restarted only for a file known to be good; the job then
+  // programs the same bytes.
   try {
-    CheckFirmwareFile(
-        BuildFirmwarePath(context.programFolder, BootloaderProductIdOf(state.deviceProductId)));
+    context.firmware.Get(BootloaderProductIdOf(state.deviceProductId));
   } catch (const std::exception &error) {
     return RecordFailure(context, error);
   }

@@ -11,6 +11,7 @@
 #include <tarnwick/transport/hid_api.h>
 
 #include "app_mode_device.h"
+#include "firmware_store.h"
 #include "sleeper.h"
 #include "user_interface.h"
 
@@ -21,6 +22,7 @@ struct Platform {
   const HidApi &hid;
   Sleeper &sleeper;
   std::string programFolder;  // folder of the .cyacd files, with its trailing separator
+  FirmwareStore::Opener openFirmware = {};  // reads a whole file; empty: from the file system
 };
 
 // How a run ended, for the console's exit code. StillOutdated: the update ran
@@ -51,7 +53,7 @@ class Controller {
   void StopWorkers();
 
   // Any thread: a flash under way ends before its next row, with Exit Bootloader
-  // sent and the file closed; a flash that starts later ends at its first row.
+  // sent; a flash that starts later ends before its first row.
   void AbortUpdate();
 
   Outcome outcome() const;

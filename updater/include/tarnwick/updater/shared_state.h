@@ -41,8 +41,6 @@ class SharedState {
   std::atomic<bool> pollFinished{false};
   // Why the last search could not open the supported device it found.
   std::atomic<SearchRefusal> searchRefusal{SearchRefusal::None};
-  // An interrupt: a flash ends at its next row, even one that starts after the request.
-  std::atomic<bool> abortRequested{false};
   UpdateProgress progress;
 
   // Monitor passes can overlap (the poll thread's final pass and a monitor
