@@ -11,7 +11,7 @@ constexpr const char *kInstall =
 
 struct StatusCase {
   const char *name;
-  StatusView view;
+  StateSnapshot state;
   const char *line;
   bool offerUpdate;
 };
@@ -22,7 +22,7 @@ class DecideStatusTest : public testing::TestWithParam<StatusCase> {};
 
 TEST_P(DecideStatusTest, AppliesTheFirstMatchingRule) {
   const StatusCase &c = GetParam();
-  const StatusDecision decision = DecideStatus(c.view);
+  const StatusDecision decision = DecideStatus(c.state);
   EXPECT_EQ(decision.line, c.line);
   EXPECT_EQ(decision.offerUpdate, c.offerUpdate);
 }

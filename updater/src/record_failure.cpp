@@ -18,11 +18,8 @@ void Report(const std::string &line, const std::string &detail) {
   WriteDetail(detail.empty() ? line : line + ": " + detail);
 }
 
-// updateStarted first: whoever sees the failure also sees the update begun, so the
-// status line shows the failure and no longer the question's empty line.
 void Publish(WorkerContext &context, const std::string &statusLine) {
-  context.state.updateStarted = true;
-  context.state.SetFailure(statusLine);
+  context.state.Failed(statusLine);
   context.ui.Invalidate();
 }
 
@@ -38,8 +35,8 @@ void RecordFailure(WorkerContext &context, const std::string &line, const std::s
 void RecordFailure(WorkerContext &context, const std::exception &error) {
   const auto *failed = dynamic_cast<const UpdateFailed *>(&error);
   Report(OneLine(error.what()), failed ? failed->detail() : std::string());
-  const UpdateProgress &progress = context.state.progress;
-  Publish(context, FailureLineFor(error, progress.rowsDone, progress.rowsTotal));
+  const StateSnapshot now = context.state.Snapshot();
+  Publish(context, FailureLineFor(error, now.rowsDone, now.rowsTotal));
 }
 
 }  // namespace tarnwick

@@ -31,20 +31,20 @@ std::string UpToDateLine(uint16_t version) {
   return line;
 }
 
-StatusDecision DecideStatus(const StatusView &view) {
+StatusDecision DecideStatus(const StateSnapshot &state) {
   // A failure stays on screen even when the device comes back current (all rows written, a later
   // step failed), so the line agrees with the run's outcome.
-  if (view.updateStarted && !view.failure.empty()) return {view.failure, false};
+  if (state.updateStarted && !state.failure.empty()) return {state.failure, false};
   // The up-to-date rule comes next, so the line changes from "Updating
   // device..." as soon as a pass after the update reads a current version.
-  if (view.deviceState == 0 && IsCurrentFirmwareVersion(view.deviceVersion)) {
-    return {UpToDateLine(view.deviceVersion), false};
+  if (state.deviceState == 0 && IsCurrentFirmwareVersion(state.deviceVersion)) {
+    return {UpToDateLine(state.deviceVersion), false};
   }
-  if (view.updateStarted) {
-    return {view.failure.empty() ? texts::kUpdating : view.failure, false};
+  if (state.updateStarted) {
+    return {state.failure.empty() ? texts::kUpdating : state.failure, false};
   }
-  if (view.deviceState == 0) return {"", true};
-  return {SearchLine(view.refusal), false};
+  if (state.deviceState == 0) return {"", true};
+  return {SearchLine(state.searchRefusal), false};
 }
 
 }  // namespace tarnwick

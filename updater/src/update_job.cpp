@@ -17,10 +17,9 @@ namespace {
 // Counts rows into the job's progress and has the window repainted.
 class ProgressSink final : public RowProgressSink {
  public:
-  ProgressSink(SharedState &state, UserInterface &ui)
-      : state_(state), progress_(state.progress), ui_(ui) {}
+  ProgressSink(SharedState &state, UserInterface &ui) : state_(state), ui_(ui) {}
   void RowDone(uint8_t, uint16_t) override {
-    ++progress_.rowsDone;
+    state_.RowWritten();
     ui_.Invalidate();
     // The library forgets an abort requested before its run began.
     if (state_.abortRequested) CyBtldr_Abort();
@@ -28,7 +27,6 @@ class ProgressSink final : public RowProgressSink {
 
  private:
   SharedState &state_;
-  UpdateProgress &progress_;
   UserInterface &ui_;
 };
 
@@ -48,9 +46,7 @@ void RunUpdateJob(WorkerContext &context, const BootloaderDevice &device, uint16
   // Rejects a missing or bad file before any packet is sent; its message names the path.
   const FirmwareImageSummary summary(path);
 
-  UpdateProgress &progress = context.state.progress;
-  progress.rowsDone = 0;
-  progress.rowsTotal = summary.rowCount();
+  context.state.JobStarted(summary.rowCount());
   ProgressSink sink(context.state, context.ui);
 
   HidTransport transport(*device.hid, device.hidDevice);

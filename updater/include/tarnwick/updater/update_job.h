@@ -26,7 +26,7 @@ class UpdateFailed : public std::runtime_error {
 
 // Throws FirmwareFileError for a file that fails the strict check (before any
 // packet), what FirmwareImageSummary throws, and UpdateFailed when the runner fails.
-// Advances context.state.progress row by row.
+// Counts the rows written into context.state.
 void RunUpdateJob(WorkerContext &context, const BootloaderDevice &device, uint16_t productId);
 
 }  // namespace tarnwick
