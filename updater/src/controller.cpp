@@ -48,19 +48,19 @@ void Controller::Start() {
   state_->monitorThread = std::thread([&context = state_->context] { RunDeviceMonitor(context); });
 }
 
-std::string Controller::Paint() {
+PaintView Controller::Paint() {
   State &s = *state_;
   const StateSnapshot now = s.shared.Snapshot();
   if (!now.stopRequested && !s.pollStarted) {
     s.pollThread = std::thread(RunBootloaderPoll, std::ref(s.context));
     s.pollStarted = true;
   }
-  StatusDecision decision = DecideStatus(now);
-  if (decision.offerUpdate && !s.promptOffered && !now.stopRequested) {
+  PaintView view = DecideStatus(now);
+  if (view.kind == ViewKind::Question && !s.promptOffered && !now.stopRequested) {
     s.promptOffered = true;
     s.promptThread = std::thread(RunUpdatePrompt, std::ref(s.context));
   }
-  return decision.line;
+  return view;
 }
 
 void Controller::StopWorkers() {

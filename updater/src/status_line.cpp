@@ -31,20 +31,21 @@ std::string UpToDateLine(uint16_t version) {
   return line;
 }
 
-StatusDecision DecideStatus(const StateSnapshot &state) {
+PaintView DecideStatus(const StateSnapshot &state) {
+  const ProgressView progress{state.rowsDone, state.rowsTotal};
   // A failure stays on screen even when the device comes back current (all rows written, a later
   // step failed), so the line agrees with the run's outcome.
-  if (state.updateStarted && !state.failure.empty()) return {state.failure, false};
+  if (state.updateStarted && !state.failure.empty()) {
+    return {ViewKind::Failed, state.failure, progress};
+  }
   // The up-to-date rule comes next, so the line changes from "Updating
   // device..." as soon as a pass after the update reads a current version.
   if (state.deviceState == 0 && IsCurrentFirmwareVersion(state.deviceVersion)) {
-    return {UpToDateLine(state.deviceVersion), false};
+    return {ViewKind::UpToDate, UpToDateLine(state.deviceVersion), progress};
   }
-  if (state.updateStarted) {
-    return {state.failure.empty() ? texts::kUpdating : state.failure, false};
-  }
-  if (state.deviceState == 0) return {"", true};
-  return {SearchLine(state.searchRefusal), false};
+  if (state.updateStarted) return {ViewKind::Updating, texts::kUpdating, progress};
+  if (state.deviceState == 0) return {ViewKind::Question, "", progress};
+  return {ViewKind::Searching, SearchLine(state.searchRefusal), progress};
 }
 
 }  // namespace tarnwick

@@ -4,16 +4,13 @@
 #include <cstdint>
 #include <string>
 
+#include "paint_view.h"
 #include "shared_state.h"
 
 namespace tarnwick {
 
-struct StatusDecision {
-  std::string line;          // empty: draw nothing
-  bool offerUpdate = false;  // the paint opens the update question
-};
-
-StatusDecision DecideStatus(const StateSnapshot &state);
+// The view to draw; kind Question is also the cue to open the update question.
+PaintView DecideStatus(const StateSnapshot &state);
 
 // "Device with version a.b.c is up to date!"
 std::string UpToDateLine(uint16_t version);
