@@ -27,11 +27,8 @@ void Report(const std::string &line, const std::string &detail) {
   WriteDetail(detail.empty() ? line : line + ": " + detail);
 }
 
-// updateStarted first: whoever sees the failure also sees the update begun, so the
-// status line shows the failure and no longer the question's empty line.
 void Publish(WorkerContext &context, const std::string &statusLine) {
-  context.state.updateStarted = true;
-  context.state.SetFailure(statusLine);
+  context.state.Failed(statusLine);
   context.ui.Invalidate();
 }
 

@@ -13,14 +13,12 @@ void RunUpdateJob(WorkerContext &context, const BootloaderDevice &device, uint16
   // Read and checked whole before any packet is sent, once per run.
   const std::shared_ptr<const CheckedImage> firmware = context.firmware.Get(productId);
 
-  UpdateProgress &progress = context.state.progress;
-  progress.rowsDone = 0;
-  progress.rowsTotal = static_cast<int32_t>(firmware->summary.rowCount);
+  context.state.JobStarted(static_cast<int32_t>(firmware->summary.rowCount));
   HidTransport transport(*device.hid, device.hidDevice);
   const cybtldr::Failure failure =
       context.bootload.Run(cybtldr::Action::Program, firmware->image, cybtldr::kNoApplication,
                            transport, [&](uint8_t, uint16_t) {
-                             ++progress.rowsDone;
+                             context.state.RowWritten();
                              context.ui.Invalidate();
                            });
   if (failure.failed()) {

@@ -5,8 +5,6 @@
 
 #include <gtk/gtk.h>
 
-#include <string>
-
 #include <tarnwick/updater/controller.h>
 
 #include "gtk_user_interface.h"
@@ -27,7 +25,7 @@ class MainWindow {
   GtkWidget *BuildStatusLine();
   GtkWidget *BuildProgressBar();
   void Repaint();
-  void ShowProgress(bool updating);
+  void ShowProgress(const PaintView &view);
   void Stop();
   void KeepOuterSize();
 
@@ -41,7 +39,7 @@ class MainWindow {
   GtkWidget *window_ = nullptr;
   GtkWidget *status_ = nullptr;
   GtkWidget *progress_ = nullptr;
-  std::string line_;
+  PaintView view_;  // the last paint's
   StatusLineTrace statusTrace_;
   ProgressTrace progressTrace_;
   bool stopping_ = false;

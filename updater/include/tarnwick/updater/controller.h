@@ -12,6 +12,7 @@
 
 #include "app_mode_device.h"
 #include "firmware_store.h"
+#include "paint_view.h"
 #include "sleeper.h"
 #include "user_interface.h"
 
@@ -29,12 +30,6 @@ struct Platform {
 // but the device came back with a version that is not current.
 enum class Outcome { Running, UpToDate, Updated, Declined, Failed, StillOutdated };
 
-// Rows written so far of the rows the firmware file holds (0 of 0 before a job).
-struct ProgressView {
-  int32_t rowsDone = 0;
-  int32_t rowsTotal = 0;
-};
-
 class Controller {
  public:
   Controller(Platform platform, UserInterface &ui);
@@ -45,9 +40,9 @@ class Controller {
   // Starts the monitor thread. The poll thread starts at the first Paint.
   void Start();
 
-  // The paint rules, on the UI thread: the status line to draw (empty: draw
-  // nothing). May start the poll thread or a prompt thread.
-  std::string Paint();
+  // The paint rules, on the UI thread: what to draw. May start the poll thread
+  // or a prompt thread.
+  PaintView Paint();
 
   // The stop sequence; safe to run twice. Never waits for a device.
   void StopWorkers();
