@@ -12,6 +12,8 @@
 #include <thread>
 
 #include <tarnwick/sim/bus_sleeper.h>
+#include <tarnwick/sim/simulated_app_mode_device.h>
+#include <tarnwick/sim/simulated_hid_api.h>
 #include <tarnwick/sim/simulated_setup.h>
 #include <tarnwick/tools/cyacd_writer.h>
 #include <tarnwick/updater/controller.h>
@@ -59,9 +61,17 @@ class ControllerTest : public ::testing::Test {
     ui = std::make_unique<RecordingUi>(answer);
     controller =
         std::make_unique<Controller>(Platform{setup->appDevice, hid != nullptr ? *hid : setup->hid,
-                                              sleeper, folder.withSeparator()},
+                                              sleeper, folder.withSeparator(), CountingOpener()},
                                      *ui);
     controller->Start();
+  }
+
+  // Reads firmware files as the program does, counting the reads.
+  FirmwareStore::Opener CountingOpener() {
+    return [this](const std::string &path, cybtldr::Failure *failure) {
+      ++firmwareReads;
+      return cybtldr::Image::Load(path, failure);
+    };
   }
 
   // Paints after every change until the predicate holds; returns the last view.
@@ -84,6 +94,7 @@ class ControllerTest : public ::testing::Test {
   }
 
   TempFolder folder{"tarnwick-updater"};
+  std::atomic<int> firmwareReads{0};
   YieldingSleeper sleeper;
   std::unique_ptr<sim::SimulatedSetup> setup;
   std::unique_ptr<HidApi> hid;
@@ -98,6 +109,8 @@ TEST_F(ControllerTest, OkUpdatesTheDeviceAndShowsItsNewVersion) {
   EXPECT_EQ(controller->outcome(), Outcome::Updated);
   EXPECT_EQ(ui->questions(), 1);
   EXPECT_EQ(setup->appDevice.restartRequestsSent(), 1u);
+  // The question's check and the job use the same bytes, read once.
+  EXPECT_EQ(firmwareReads, 1);
   const ProgressView progress = controller->progress();
   EXPECT_EQ(progress.rowsDone, static_cast<int32_t>(kRows));
   EXPECT_EQ(progress.rowsTotal, static_cast<int32_t>(kRows));
@@ -497,6 +510,124 @@ TEST_F(ControllerTest, StopDuringAnUpdateLetsTheJobFinishAndSkipsTheFinalSearch)
   EXPECT_EQ(view.line, "Updating device...");
   EXPECT_EQ(view.kind, ViewKind::Updating);
   EXPECT_EQ(setup->device.Row(0, kRows - 1), tools::CyacdRows(DemoImage(0x0303)).back().data);
+}
+
+// Answers the update question while another device is in the middle of its
+// flash: the job's repaint request after enough packets waits there until the
+// answer is given, whatever the scheduler does.
+class AnswerDuringFlashUi final : public UserInterface {
+ public:
+  static constexpr uint64_t kMidFlash = 20;  // packets: a few rows in
+
+  // The device whose flash the answer waits for.
+  void Watch(const sim::SimulatedDevice &flashing) {
+    std::lock_guard lock(mutex_);
+    flashing_ = &flashing;
+  }
+
+  void Invalidate() override {
+    std::unique_lock lock(mutex_);
+    ++invalidations_;
+    changed_.notify_all();
+    if (answered_ || flashing_ == nullptr || flashing_->CurrentMode() != sim::Mode::Bootloader ||
+        flashing_->PacketsReceived() < kMidFlash) {
+      return;
+    }
+    midFlash_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return answered_; });
+  }
+
+  bool AskUpdate() override {
+    std::unique_lock lock(mutex_);
+    ++questions_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return midFlash_ || dismissed_; });
+    answered_ = true;
+    answeredAtPacket_ = flashing_ != nullptr ? flashing_->PacketsReceived() : 0;
+    changed_.notify_all();
+    return midFlash_;
+  }
+
+  void DismissQuestion() override {
+    std::lock_guard lock(mutex_);
+    dismissed_ = true;
+    changed_.notify_all();
+  }
+
+  // Waits for a repaint request or a question after those seen; false on a hang.
+  bool WaitBeyond(int seen, int questionsSeen) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(60),
+                             [&] { return invalidations_ > seen || questions_ > questionsSeen; });
+  }
+  int invalidations() {
+    std::lock_guard lock(mutex_);
+    return invalidations_;
+  }
+  int questions() {
+    std::lock_guard lock(mutex_);
+    return questions_;
+  }
+  uint64_t answeredAtPacket() {
+    std::lock_guard lock(mutex_);
+    return answeredAtPacket_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  const sim::SimulatedDevice *flashing_ = nullptr;
+  int invalidations_ = 0;
+  int questions_ = 0;
+  bool midFlash_ = false;
+  bool answered_ = false;
+  bool dismissed_ = false;
+  uint64_t answeredAtPacket_ = 0;
+};
+
+// Two devices: A in application mode with the question open; then B, plugged
+// in in its bootloader, is flashed, and the question is answered during B's
+// flash. The question's file check must not disturb B's run, and A,
+// restarted while B was flashed, is flashed after it.
+TEST_F(ControllerTest, QuestionAnsweredDuringAnotherDevicesFlashLeavesBothUpToDate) {
+  WriteFirmware(0x0303);
+  sim::SimulatedBus bus;
+  sim::SimulatedDevice &a = bus.Add(sim::DemoDeviceConfig());
+  sim::SimulatedAppModeDevice appDevice(bus);
+  const sim::SimulatedHidApi hidApi(bus);
+  AnswerDuringFlashUi answering;
+  controller = std::make_unique<Controller>(
+      Platform{appDevice, hidApi, sleeper, folder.withSeparator(), CountingOpener()}, answering);
+  controller->Start();
+  const auto paintUntil = [&](const std::function<bool()> &done) {
+    for (;;) {
+      const int seen = answering.invalidations();
+      const int asked = answering.questions();
+      controller->Paint();
+      if (done()) return true;
+      if (!answering.WaitBeyond(seen, asked)) return false;
+    }
+  };
+  ASSERT_TRUE(paintUntil([&] { return answering.questions() > 0; }));
+  sim::SimulatedDevice &b = bus.Add(sim::DemoDeviceConfig({.startInBootloader = true}));
+  answering.Watch(b);
+  ASSERT_TRUE(paintUntil([&] { return controller->outcome() != Outcome::Running; }));
+  EXPECT_EQ(controller->Paint().line, "Device with version 7.7.1 is up to date!");
+  EXPECT_EQ(controller->outcome(), Outcome::Updated);
+  controller->StopWorkers();
+
+  EXPECT_GE(answering.answeredAtPacket(), AnswerDuringFlashUi::kMidFlash);
+  EXPECT_EQ(appDevice.restartRequestsSent(), 1u);
+  EXPECT_EQ(firmwareReads, 1);
+  const auto rows = tools::CyacdRows(DemoImage(0x0303));
+  for (const sim::SimulatedDevice *device : {&a, &b}) {
+    for (const tools::ImageRow &row : rows) {
+      EXPECT_EQ(device->Row(row.arrayId, row.rowNum), row.data) << "row " << row.rowNum;
+    }
+    EXPECT_EQ(device->ApplicationVersion(), 0x0303);
+  }
+  controller.reset();  // it uses the bus, which lives in this test only
 }
 
 }  // namespace

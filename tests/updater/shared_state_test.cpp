@@ -15,8 +15,8 @@ void PrintTo(const StateSnapshot &s, std::ostream *out) {
   *out << "{deviceState " << s.deviceState << ", version " << s.deviceVersion << ", productId "
        << s.deviceProductId << ", updateStarted " << s.updateStarted << ", failure \"" << s.failure
        << "\", monitorStatus " << s.monitorStatus << ", restartSent " << s.restartSent
-       << ", stopRequested " << s.stopRequested << ", rows " << s.rowsDone << "/" << s.rowsTotal
-       << "}";
+       << ", restartsAwaited " << s.restartsAwaited << ", stopRequested " << s.stopRequested
+       << ", rows " << s.rowsDone << "/" << s.rowsTotal << "}";
 }
 
 namespace {
@@ -48,7 +48,16 @@ TEST(SharedStateTest, TransitionsLeaveTheirFieldsTogether) {
          s.SearchResult(0);
          s.RestartSent();
        },
-       {.monitorStatus = -1, .restartSent = true}},
+       {.monitorStatus = -1, .restartSent = true, .restartsAwaited = 1}},
+      // A bootloader opened before the restart (another device's) answers none.
+      {"EachOpenedBootloaderAnswersOneRestart",
+       [](SharedState &s) {
+         s.BootloaderOpened();
+         s.RestartSent();
+         s.RestartSent();
+         s.BootloaderOpened();
+       },
+       {.updateStarted = true, .monitorStatus = -1, .restartSent = true, .restartsAwaited = 1}},
       {"EachJobCountsItsRowsFromNone",
        [](SharedState &s) {
          s.JobStarted(16);

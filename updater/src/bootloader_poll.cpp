@@ -31,7 +31,7 @@ Attempt TryProductId(WorkerContext &context, uint16_t productId, bool reportOpen
     return Attempt::Handled;
   }
   if (!device) return Attempt::NoDevice;
-  context.state.UpdateStarted();
+  context.state.BootloaderOpened();
   context.ui.Invalidate();
   try {
     RunUpdateJob(context, *device, productId);
@@ -41,8 +41,8 @@ Attempt TryProductId(WorkerContext &context, uint16_t productId, bool reportOpen
   return Attempt::Handled;  // the device closes here, after its job
 }
 
-// Polls until a bootloader was found (true), the stop, or the bootloader's
-// time after the restart request ran out.
+// Polls until a bootloader was found (true) and no restarted device is still
+// to come, the stop, or the bootloader's time after the restart request ran out.
 bool PollForBootloaders(WorkerContext &context) {
   SharedState &state = context.state;
   std::chrono::milliseconds waited{0};
@@ -60,7 +60,14 @@ bool PollForBootloaders(WorkerContext &context) {
       failedNow = failedNow || attempt == Attempt::OpenFailed;
     }
     openFailed = failedNow;
-    if (found) break;
+    if (found && state.Snapshot().restartsAwaited == 0) break;
+    if (found) {
+      // A device restarted while another was flashed: its bootloader is still
+      // to come, and its time counts from now.
+      found = false;
+      waited = std::chrono::milliseconds{0};
+      continue;
+    }
     if (waited >= kBootloaderWaitLimit) {
       RecordFailure(context, texts::kNoBootloader);
       return false;

@@ -51,7 +51,12 @@ void Controller::Start() {
 PaintView Controller::Paint() {
   State &s = *state_;
   const StateSnapshot now = s.shared.Snapshot();
-  if (!now.stopRequested && !s.pollStarted) {
+  // A device restarted after the poll ended (another device's flash ended it
+  // while the question was open) needs a poll of its own.
+  const bool restartUnpolled = now.pollFinished && now.restartsAwaited > 0;
+  if (!now.stopRequested && (!s.pollStarted || restartUnpolled)) {
+    Join(s.pollThread);
+    s.shared.PollStarted();
     s.pollThread = std::thread(RunBootloaderPoll, std::ref(s.context));
     s.pollStarted = true;
   }
@@ -84,6 +89,8 @@ void Controller::AbortUpdate() { state_->bootload.Abort(); }
 Outcome Controller::outcome() const {
   const StateSnapshot now = state_->shared.Snapshot();
   if (!now.failure.empty()) return Outcome::Failed;
+  // A restarted device is still to be flashed, whatever the last read found.
+  if (now.restartsAwaited > 0) return Outcome::Running;
   if (now.deviceState == 0 && IsCurrentFirmwareVersion(now.deviceVersion)) {
     return now.updateStarted ? Outcome::Updated : Outcome::UpToDate;
   }

@@ -38,6 +38,14 @@ void SharedState::RestartSent() {
   Apply([](StateSnapshot &s) {
     s.monitorStatus = -1;
     s.restartSent = true;
+    ++s.restartsAwaited;
+  });
+}
+
+void SharedState::BootloaderOpened() {
+  Apply([](StateSnapshot &s) {
+    s.updateStarted = true;
+    if (s.restartsAwaited > 0) --s.restartsAwaited;
   });
 }
 
@@ -65,6 +73,10 @@ void SharedState::RequestStop() {
 
 void SharedState::StopPolling() {
   Apply([](StateSnapshot &s) { s.pollStop = true; });
+}
+
+void SharedState::PollStarted() {
+  Apply([](StateSnapshot &s) { s.pollFinished = false; });
 }
 
 void SharedState::PollFinished() {

@@ -47,8 +47,10 @@ void RunUpdatePrompt(WorkerContext &context) {
     state.RestartSent();
     ReleaseAppModeDevice(context.appDevice);
   }
-  // The poll may be waiting without an end; from now on its wait has one.
+  // The poll may be waiting without an end; from now on its wait has one. A
+  // poll that has ended is started again by the paint.
   context.sleeper.Wake();
+  context.ui.Invalidate();
 }
 
 }  // namespace tarnwick

@@ -29,6 +29,9 @@ struct StateSnapshot {
   int32_t monitorStatus = -1;
   // The restart request went out: from now on the bootloader must appear in time.
   bool restartSent = false;
+  // Restarted devices whose bootloader the poll has not yet opened: one
+  // restarted while another device was being flashed is still to come.
+  int32_t restartsAwaited = 0;
   bool updateDeclined = false;
   bool stopRequested = false;
   bool pollStop = false;
@@ -56,6 +59,8 @@ class SharedState {
   void UpdateStarted();
   // The device leaves for its bootloader: the next monitor pass searches again.
   void RestartSent();
+  // The poll opened a bootloader: it answers the oldest restart still awaited.
+  void BootloaderOpened();
   // A flash begins: rowsTotal rows to write, none written yet.
   void JobStarted(int32_t rowsTotal);
   void RowWritten();
@@ -66,6 +71,8 @@ class SharedState {
   void RequestStop();
   // The stop sequence's last step, once no prompt is left: the poll ends.
   void StopPolling();
+  // A poll thread begins (again): it has not made its final pass.
+  void PollStarted();
   void PollFinished();
 
   StateSnapshot Snapshot() const;
