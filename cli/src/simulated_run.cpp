@@ -4,11 +4,10 @@
 #include <filesystem>
 
 #include <tarnwick/sim/refusing_app_mode_device.h>
+#include <tarnwick/sim/simulated_device_file.h>
+#include <tarnwick/sim/simulated_faults.h>
 #include <tarnwick/sim/simulated_setup.h>
 #include <tarnwick/sim/slow_hid_api.h>
-
-#include "simulated_device_file.h"
-#include "simulated_faults.h"
 
 namespace tarnwick::console {
 namespace {
@@ -21,11 +20,13 @@ constexpr std::chrono::milliseconds kSlowPacketPause{4};
 int RunSimulated(const SimulatedRun &run, Sleeper &sleeper, const std::string &programFolder,
                  const RunOptions &options, std::istream &in, std::ostream &out) {
   const bool keep = !run.deviceFile.empty();
-  DeviceSnapshot snapshot;
-  if (keep && std::filesystem::exists(run.deviceFile)) snapshot = ReadDeviceFile(run.deviceFile);
-  sim::SimulatedSetup setup(SetupOptionsFor(snapshot));
-  WriteFlash(setup.device, snapshot);
-  for (const std::string &fault : run.faults) ArmSimulatedFault(setup.device, fault);
+  sim::DeviceSnapshot snapshot;
+  if (keep && std::filesystem::exists(run.deviceFile)) {
+    snapshot = sim::ReadDeviceFile(run.deviceFile);
+  }
+  sim::SimulatedSetup setup(sim::SetupOptionsFor(snapshot));
+  sim::WriteFlash(setup.device, snapshot);
+  for (const std::string &fault : run.faults) sim::ArmSimulatedFault(setup.device, fault);
 
   const sim::SlowHidApi slowHid(setup.hid, kSlowPacketPause);
   const HidApi &hid = run.slow ? static_cast<const HidApi &>(slowHid) : setup.hid;
@@ -33,7 +34,8 @@ int RunSimulated(const SimulatedRun &run, Sleeper &sleeper, const std::string &p
   AppModeDevice &appDevice = run.refused ? static_cast<AppModeDevice &>(refusing) : setup.appDevice;
   const int code = RunConsole({appDevice, hid, sleeper, programFolder}, options, in, out);
   if (keep) {
-    WriteDeviceFile(run.deviceFile, TakeSnapshot(setup.device, sim::DemoDeviceConfig().arrays));
+    sim::WriteDeviceFile(run.deviceFile,
+                         sim::TakeSnapshot(setup.device, sim::DemoDeviceConfig().arrays));
   }
   return code;
 }

@@ -3,12 +3,12 @@
 #include <chrono>
 #include <filesystem>
 
+#include <tarnwick/sim/simulated_device_file.h>
+#include <tarnwick/sim/simulated_faults.h>
 #include <tarnwick/sim/simulated_setup.h>
 #include <tarnwick/sim/slow_hid_api.h>
 
 #include "simulated_app_mode_lister.h"
-#include "simulated_device_file.h"
-#include "simulated_faults.h"
 
 namespace tarnwick::flash {
 namespace {
@@ -20,21 +20,20 @@ constexpr std::chrono::milliseconds kSlowPacketPause{4};
 
 int RunOnSimulatedDevice(const Simulation &simulation, const PlatformBody &body) {
   const bool keep = !simulation.deviceFile.empty();
-  console::DeviceSnapshot snapshot;
+  sim::DeviceSnapshot snapshot;
   if (keep && std::filesystem::exists(simulation.deviceFile)) {
-    snapshot = console::ReadDeviceFile(simulation.deviceFile);
+    snapshot = sim::ReadDeviceFile(simulation.deviceFile);
   }
-  sim::SimulatedSetup setup(console::SetupOptionsFor(snapshot));
-  console::WriteFlash(setup.device, snapshot);
-  for (const std::string &fault : simulation.faults)
-    console::ArmSimulatedFault(setup.device, fault);
+  sim::SimulatedSetup setup(sim::SetupOptionsFor(snapshot));
+  sim::WriteFlash(setup.device, snapshot);
+  for (const std::string &fault : simulation.faults) sim::ArmSimulatedFault(setup.device, fault);
   SimulatedAppModeLister lister(setup.bus);
   const sim::SlowHidApi slowHid(setup.hid, kSlowPacketPause);
   const HidApi &hid = simulation.slow ? static_cast<const HidApi &>(slowHid) : setup.hid;
   const auto save = [&] {
     if (!keep) return;
     const auto &arrays = sim::DemoDeviceConfig().arrays;
-    console::WriteDeviceFile(simulation.deviceFile, console::TakeSnapshot(setup.device, arrays));
+    sim::WriteDeviceFile(simulation.deviceFile, sim::TakeSnapshot(setup.device, arrays));
   };
   int code = 0;
   try {

@@ -1,10 +1,10 @@
-#include "hex_text.h"
+#include <tarnwick/sim/hex_text.h>
 
 #include <stdexcept>
 
 #include <gtest/gtest.h>
 
-namespace tarnwick::console {
+namespace tarnwick::sim {
 namespace {
 
 TEST(HexText, RoundTripsEveryByteValue) {
@@ -26,4 +26,4 @@ TEST(HexText, RefusesAnythingButPairsOfHexadecimalDigits) {
 }
 
 }  // namespace
-}  // namespace tarnwick::console
+}  // namespace tarnwick::sim

@@ -6,9 +6,9 @@
 
 #include <tarnwick/sim/simulated_device.h>
 
-namespace tarnwick::console {
+namespace tarnwick::sim {
 
 // Arms the fault on the device; throws std::invalid_argument for an unknown one.
-void ArmSimulatedFault(sim::SimulatedDevice &device, const std::string &fault);
+void ArmSimulatedFault(SimulatedDevice &device, const std::string &fault);
 
-}  // namespace tarnwick::console
+}  // namespace tarnwick::sim

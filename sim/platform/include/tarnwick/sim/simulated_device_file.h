@@ -10,7 +10,7 @@
 
 #include <tarnwick/sim/simulated_setup.h>
 
-namespace tarnwick::console {
+namespace tarnwick::sim {
 
 struct FlashRow {
   uint8_t array = 0;
@@ -21,7 +21,7 @@ struct FlashRow {
 
 struct DeviceSnapshot {
   bool inBootloader = false;
-  uint16_t version = sim::demo::kOldVersion;
+  uint16_t version = demo::kOldVersion;
   std::vector<FlashRow> flash;  // empty: the flash the version's demo device is made with
   bool operator==(const DeviceSnapshot &) const = default;
 };
@@ -31,9 +31,8 @@ DeviceSnapshot ReadDeviceFile(const std::string &path);
 void WriteDeviceFile(const std::string &path, const DeviceSnapshot &snapshot);
 
 // The device's mode, version and every row of its flash arrays.
-DeviceSnapshot TakeSnapshot(const sim::SimulatedDevice &device,
-                            const std::vector<sim::FlashArray> &arrays);
-sim::SimulatedSetupOptions SetupOptionsFor(const DeviceSnapshot &snapshot);
-void WriteFlash(sim::SimulatedDevice &device, const DeviceSnapshot &snapshot);
+DeviceSnapshot TakeSnapshot(const SimulatedDevice &device, const std::vector<FlashArray> &arrays);
+SimulatedSetupOptions SetupOptionsFor(const DeviceSnapshot &snapshot);
+void WriteFlash(SimulatedDevice &device, const DeviceSnapshot &snapshot);
 
-}  // namespace tarnwick::console
+}  // namespace tarnwick::sim

@@ -1,9 +1,9 @@
-#include "simulated_faults.h"
+#include <tarnwick/sim/simulated_faults.h>
 
 #include <cstdint>
 #include <stdexcept>
 
-namespace tarnwick::console {
+namespace tarnwick::sim {
 namespace {
 
 constexpr uint8_t kExitBootloaderCommand = 0x3B;
@@ -24,10 +24,10 @@ uint32_t ParseNumber(const std::string &text, const std::string &fault) {
 
 }  // namespace
 
-void ArmSimulatedFault(sim::SimulatedDevice &device, const std::string &fault) {
+void ArmSimulatedFault(SimulatedDevice &device, const std::string &fault) {
   if (fault == "exit") {
     // Exit Bootloader has no answer: one with an error status is a packet the device dropped.
-    device.AnswerStatusToCommand(kExitBootloaderCommand, sim::kStatusBadFrame);
+    device.AnswerStatusToCommand(kExitBootloaderCommand, kStatusBadFrame);
     return;
   }
   const size_t at = fault.rfind('@');
@@ -36,7 +36,7 @@ void ArmSimulatedFault(sim::SimulatedDevice &device, const std::string &fault) {
   const uint32_t n = ParseNumber(fault.substr(at + 1), fault);
   if (kind == "read") return device.FailNthRead(n);
   if (kind == "write") return device.FailNthWrite(n);
-  if (kind == "garble") return device.GarbleNthResponse(n, sim::Garble::EndByte);
+  if (kind == "garble") return device.GarbleNthResponse(n, Garble::EndByte);
   if (kind == "silent") return device.GoSilentAtNthPacket(n);
   if (kind.rfind("status=", 0) == 0) {
     const uint32_t status = ParseNumber(kind.substr(7), fault);
@@ -46,4 +46,4 @@ void ArmSimulatedFault(sim::SimulatedDevice &device, const std::string &fault) {
   throw std::invalid_argument("unknown simulated fault " + fault);
 }
 
-}  // namespace tarnwick::console
+}  // namespace tarnwick::sim

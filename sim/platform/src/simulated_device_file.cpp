@@ -1,4 +1,4 @@
-#include "simulated_device_file.h"
+#include <tarnwick/sim/simulated_device_file.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hex_text.h"
+#include <tarnwick/sim/hex_text.h>
 
-namespace tarnwick::console {
+namespace tarnwick::sim {
 namespace {
 
 using nlohmann::json;
@@ -65,14 +65,12 @@ void WriteDeviceFile(const std::string &path, const DeviceSnapshot &snapshot) {
   }
 }
 
-DeviceSnapshot TakeSnapshot(const sim::SimulatedDevice &device,
-                            const std::vector<sim::FlashArray> &arrays) {
+DeviceSnapshot TakeSnapshot(const SimulatedDevice &device, const std::vector<FlashArray> &arrays) {
   DeviceSnapshot snapshot;
   // A device that cannot run its application starts in its bootloader anyway.
-  snapshot.inBootloader =
-      device.CurrentMode() == sim::Mode::Bootloader || !device.ApplicationValid();
+  snapshot.inBootloader = device.CurrentMode() == Mode::Bootloader || !device.ApplicationValid();
   snapshot.version = device.ApplicationVersion().value_or(0);
-  for (const sim::FlashArray &array : arrays) {
+  for (const FlashArray &array : arrays) {
     for (uint32_t row = array.firstRow; row <= array.lastRow; ++row) {
       snapshot.flash.push_back(
           {array.id, static_cast<uint16_t>(row), device.Row(array.id, static_cast<uint16_t>(row))});
@@ -81,15 +79,15 @@ DeviceSnapshot TakeSnapshot(const sim::SimulatedDevice &device,
   return snapshot;
 }
 
-sim::SimulatedSetupOptions SetupOptionsFor(const DeviceSnapshot &snapshot) {
-  sim::SimulatedSetupOptions options;
+SimulatedSetupOptions SetupOptionsFor(const DeviceSnapshot &snapshot) {
+  SimulatedSetupOptions options;
   options.startInBootloader = snapshot.inBootloader;
   if (snapshot.version != 0) options.appVersion = snapshot.version;
   return options;
 }
 
-void WriteFlash(sim::SimulatedDevice &device, const DeviceSnapshot &snapshot) {
+void WriteFlash(SimulatedDevice &device, const DeviceSnapshot &snapshot) {
   for (const FlashRow &row : snapshot.flash) device.SetRow(row.array, row.row, row.data);
 }
 
-}  // namespace tarnwick::console
+}  // namespace tarnwick::sim
