@@ -5,10 +5,10 @@
 #include <string>
 #include <utility>
 
+#include <tarnwick/frontend/progress_bar.h>
 #include <tarnwick/updater/texts.h>
 
 #include "console_interface.h"
-#include "progress_bar.h"
 
 namespace tarnwick::console {
 namespace {

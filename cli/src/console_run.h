@@ -3,9 +3,8 @@
 
 #include <iosfwd>
 
+#include <tarnwick/frontend/interruption.h>
 #include <tarnwick/updater/controller.h>
-
-#include "interruption.h"
 
 namespace tarnwick::console {
 

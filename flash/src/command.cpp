@@ -102,7 +102,7 @@ int RunCommand(const Command &command, Sleeper &sleeper, std::ostream &out, std:
     NoAppModeDevice none;
     return body(none, none, replay);
   }
-  if (command.simulate) return RunOnSimulatedDevice(command.simulation, body);
+  if (command.simulation.Requested()) return RunOnSimulatedDevice(command.simulation, body);
   return RunOnSystemDevices(body);
 }
 

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <tarnwick/frontend/interruption.h>
+
 #include "flash_run.h"
-#include "interruption.h"
 #include "simulated_platform.h"
 
 namespace tarnwick::flash {
@@ -19,8 +20,7 @@ struct Command {
   bool json = false;
   bool progressBar = false;  // stdout is a terminal
   bool all = false;
-  bool simulate = false;
-  Simulation simulation;
+  console::SimulationOptions simulation;
   std::string record;                  // --record FILE; empty: none
   std::string replay;                  // --replay FILE; empty: none
   std::vector<std::string> arguments;  // the whole command line, for --all's runs

@@ -6,12 +6,12 @@
 #include <optional>
 #include <string>
 
+#include <tarnwick/frontend/interruption.h>
 #include <tarnwick/transport/hid_api.h>
 #include <tarnwick/updater/app_mode_device.h>
 #include <tarnwick/updater/sleeper.h>
 
 #include "device_list.h"
-#include "interruption.h"
 
 namespace tarnwick::flash {
 

@@ -2,7 +2,7 @@
 
 #include <csignal>
 
-#include "interruption.h"
+#include <tarnwick/frontend/interruption.h>
 
 namespace tarnwick::flash {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "progress_bar.h"
+#include <tarnwick/frontend/progress_bar.h>
 
 namespace tarnwick::flash {
 

@@ -3,9 +3,8 @@
 // between runs and broken on request, as the program's platform.
 
 #include <functional>
-#include <string>
-#include <vector>
 
+#include <tarnwick/frontend/simulation_options.h>
 #include <tarnwick/transport/hid_api.h>
 #include <tarnwick/updater/app_mode_device.h>
 
@@ -13,16 +12,10 @@
 
 namespace tarnwick::flash {
 
-struct Simulation {
-  std::string deviceFile;           // loaded (made when missing) and saved back; empty: none
-  std::vector<std::string> faults;  // --simulate-fault values
-  bool slow = false;                // a pause before each packet
-};
-
 using PlatformBody = std::function<int(AppModeDevice &, AppModeLister &, const HidApi &)>;
 
 // Throws std::runtime_error or std::invalid_argument for a bad device file or
 // fault before body runs; the device file is saved however body ends.
-int RunOnSimulatedDevice(const Simulation &simulation, const PlatformBody &body);
+int RunOnSimulatedDevice(const console::SimulationOptions &simulation, const PlatformBody &body);
 
 }  // namespace tarnwick::flash

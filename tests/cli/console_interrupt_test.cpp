@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include <tarnwick/frontend/interruption.h>
 #include <tarnwick/sim/simulated_setup.h>
 #include <tarnwick/tools/cyacd_writer.h>
 #include <tarnwick/transport/forwarding_hid_api.h>
@@ -13,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include "console_run.h"
-#include "interruption.h"
 #include "temp_file.h"
 #include "test_doubles.h"
 

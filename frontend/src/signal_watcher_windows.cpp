@@ -4,7 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "signal_watcher.h"
+#include <tarnwick/frontend/signal_watcher.h>
 
 namespace tarnwick::console {
 namespace {

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <thread>
 
-#include "interruption.h"
+#include <tarnwick/frontend/interruption.h>
 
 namespace tarnwick::console {
 

@@ -1,4 +1,4 @@
-#include "progress_bar.h"
+#include <tarnwick/frontend/progress_bar.h>
 
 #include <algorithm>
 

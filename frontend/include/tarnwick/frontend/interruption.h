@@ -1,5 +1,5 @@
 #pragma once
-// A SIGINT or SIGTERM on its way to the console's run, from whichever thread
+// A SIGINT or SIGTERM on its way to a program's run, from whichever thread
 // received it; tests raise it directly.
 
 #include <functional>

@@ -1,4 +1,4 @@
-#include "interruption.h"
+#include <tarnwick/frontend/interruption.h>
 
 #include <utility>
 

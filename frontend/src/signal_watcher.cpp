@@ -1,4 +1,4 @@
-#include "signal_watcher.h"
+#include <tarnwick/frontend/signal_watcher.h>
 
 #include <csignal>
 #include <cstdlib>
