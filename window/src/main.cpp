@@ -8,6 +8,10 @@
 #include <exception>
 #include <string>
 
+#include <tarnwick/gtk/gtk_user_interface.h>
+#include <tarnwick/gtk/main_window.h>
+#include <tarnwick/gtk/trace.h>
+#include <tarnwick/gtk/window_icon.h>
 #include <tarnwick/platform/device_nodes.h>
 #include <tarnwick/platform/gated_hid_api.h>
 #include <tarnwick/platform/libusb_app_mode_device.h>
@@ -19,10 +23,6 @@
 #include <tarnwick/version.h>
 
 #include "demo_platform.h"
-#include "gtk_user_interface.h"
-#include "main_window.h"
-#include "trace.h"
-#include "window_icon.h"
 
 namespace {
 

@@ -4,15 +4,8 @@
 
 namespace tarnwick::gtk {
 
-namespace {
-
-// About 800 packets in the demo image: a flash of some three seconds.
-constexpr std::chrono::milliseconds kSlowPacketPause{4};
-
-}  // namespace
-
 DemoPlatform::DemoPlatform(bool pluggedIn, bool slow, bool refused)
-    : slowHid_(hid_, kSlowPacketPause), slow_(slow), refused_(refused) {
+    : slowHid_(hid_, sim::kWatchablePacketPause), slow_(slow), refused_(refused) {
   if (pluggedIn) PlugIn();
 }
 

@@ -7,10 +7,9 @@
 
 #include <string>
 
+#include <tarnwick/gtk/gtk_user_interface.h>
+#include <tarnwick/gtk/trace.h>
 #include <tarnwick/updater/controller.h>
-
-#include "gtk_user_interface.h"
-#include "trace.h"
 
 namespace tarnwick::gtk {
 

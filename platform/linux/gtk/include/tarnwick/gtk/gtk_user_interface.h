@@ -10,9 +10,8 @@
 #include <mutex>
 #include <optional>
 
+#include <tarnwick/gtk/trace.h>
 #include <tarnwick/updater/user_interface.h>
-
-#include "trace.h"
 
 namespace tarnwick::gtk {
 
