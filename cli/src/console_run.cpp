@@ -1,4 +1,4 @@
-#include "console_run.h"
+#include <tarnwick/console/console_run.h>
 
 #include <istream>
 #include <ostream>

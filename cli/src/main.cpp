@@ -8,15 +8,15 @@
 
 #include <CLI/CLI.hpp>
 
+#include <tarnwick/console/console_run.h>
+#include <tarnwick/console/simulated_run.h>
 #include <tarnwick/frontend/interruption.h>
 #include <tarnwick/frontend/signal_watcher.h>
 #include <tarnwick/frontend/simulation_options.h>
 #include <tarnwick/updater/sleeper.h>
 #include <tarnwick/version.h>
 
-#include "console_run.h"
 #include "console_system.h"
-#include "simulated_run.h"
 
 namespace {
 

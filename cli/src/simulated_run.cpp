@@ -1,4 +1,4 @@
-#include "simulated_run.h"
+#include <tarnwick/console/simulated_run.h>
 
 #include <tarnwick/frontend/simulated_session.h>
 

@@ -1,4 +1,4 @@
-#include "application_file.h"
+#include <tarnwick/flash/application_file.h>
 
 #include <random>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "device_choice.h"
+#include <tarnwick/flash/device_choice.h>
 
 #include <algorithm>
 #include <optional>

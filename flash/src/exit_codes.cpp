@@ -1,4 +1,4 @@
-#include "exit_codes.h"
+#include <tarnwick/flash/exit_codes.h>
 
 #include <csignal>
 

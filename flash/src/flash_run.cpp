@@ -1,4 +1,4 @@
-#include "flash_run.h"
+#include <tarnwick/flash/flash_run.h>
 
 #include <atomic>
 #include <exception>
@@ -8,8 +8,8 @@
 #include <tarnwick/transport/transport_binding.h>
 #include <tarnwick/updater/firmware_check.h>
 
-#include "application_file.h"
-#include "exit_codes.h"
+#include <tarnwick/flash/application_file.h>
+#include <tarnwick/flash/exit_codes.h>
 
 namespace tarnwick::flash {
 namespace {

@@ -6,14 +6,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include <tarnwick/flash/application_file.h>
+#include <tarnwick/flash/command.h>
+#include <tarnwick/flash/exit_codes.h>
+#include <tarnwick/flash/system_platform.h>
 #include <tarnwick/frontend/signal_watcher.h>
 #include <tarnwick/frontend/simulation_options.h>
 #include <tarnwick/version.h>
-
-#include "application_file.h"
-#include "command.h"
-#include "exit_codes.h"
-#include "system_platform.h"
 
 namespace {
 

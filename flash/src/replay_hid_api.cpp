@@ -1,4 +1,4 @@
-#include "replay_hid_api.h"
+#include <tarnwick/flash/replay_hid_api.h>
 
 #include <algorithm>
 #include <cstring>

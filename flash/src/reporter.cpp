@@ -1,4 +1,4 @@
-#include "reporter.h"
+#include <tarnwick/flash/reporter.h>
 
 #include <ostream>
 

@@ -1,4 +1,4 @@
-#include "simulated_app_mode_lister.h"
+#include <tarnwick/flash/simulated_app_mode_lister.h>
 
 #include <array>
 

@@ -1,8 +1,7 @@
-#include "simulated_platform.h"
+#include <tarnwick/flash/simulated_platform.h>
 
+#include <tarnwick/flash/simulated_app_mode_lister.h>
 #include <tarnwick/frontend/simulated_session.h>
-
-#include "simulated_app_mode_lister.h"
 
 namespace tarnwick::flash {
 

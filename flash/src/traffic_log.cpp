@@ -1,4 +1,4 @@
-#include "traffic_log.h"
+#include <tarnwick/flash/traffic_log.h>
 
 #include <fstream>
 #include <stdexcept>

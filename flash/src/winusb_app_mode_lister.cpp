@@ -1,4 +1,4 @@
-#include "winusb_app_mode_lister.h"
+#include <tarnwick/flash/winusb_app_mode_lister.h>
 
 #include <algorithm>
 #include <cwctype>
@@ -6,10 +6,9 @@
 
 #include <tarnwick/device/device_descriptor.h>
 #include <tarnwick/device/ostrel_usb.h>
-
-#include "device_path.h"
-#include "system_windows_usb_api.h"
-#include "wide_text.h"
+#include <tarnwick/windows/device_path.h>
+#include <tarnwick/windows/system_windows_usb_api.h>
+#include <tarnwick/windows/wide_text.h>
 
 namespace tarnwick::flash {
 namespace {

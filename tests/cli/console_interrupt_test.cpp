@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include <tarnwick/console/console_run.h>
 #include <tarnwick/frontend/interruption.h>
 #include <tarnwick/sim/simulated_setup.h>
 #include <tarnwick/tools/cyacd_writer.h>
@@ -13,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include "console_run.h"
 #include "temp_file.h"
 #include "test_doubles.h"
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include <tarnwick/console/console_run.h>
 #include <tarnwick/sim/simulated_hid_api.h>
 #include <tarnwick/sim/simulated_setup.h>
 #include <tarnwick/updater/texts.h>
@@ -16,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include "console_interface.h"
-#include "console_run.h"
 #include "temp_file.h"
 #include "test_doubles.h"
 

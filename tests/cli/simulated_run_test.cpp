@@ -12,13 +12,13 @@
 #include <unistd.h>
 #endif
 
+#include <tarnwick/console/simulated_run.h>
 #include <tarnwick/sim/simulated_device_file.h>
 #include <tarnwick/sim/simulated_setup.h>
 #include <tarnwick/tools/cyacd_writer.h>
 
 #include <gtest/gtest.h>
 
-#include "simulated_run.h"
 #include "temp_file.h"
 #include "test_doubles.h"
 

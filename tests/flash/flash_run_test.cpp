@@ -1,10 +1,10 @@
-#include "flash_run.h"
+#include <tarnwick/flash/flash_run.h>
 
 #include <csignal>
 
+#include <tarnwick/flash/exit_codes.h>
 #include <tarnwick/transport/forwarding_hid_api.h>
 
-#include "exit_codes.h"
 #include "flash_fixture.h"
 
 namespace tarnwick::flash {

@@ -2,12 +2,12 @@
 
 #include <fstream>
 
+#include <tarnwick/flash/exit_codes.h>
+#include <tarnwick/flash/recording_hid_api.h>
+#include <tarnwick/flash/replay_hid_api.h>
 #include <tarnwick/sim/hex_text.h>
 
-#include "exit_codes.h"
 #include "flash_fixture.h"
-#include "recording_hid_api.h"
-#include "replay_hid_api.h"
 
 namespace tarnwick::flash {
 namespace {

@@ -14,10 +14,10 @@
 
 #include <tarnwick/device/ostrel_usb.h>
 
-#include "firmware_image.h"
-#include "redir_link.h"
-#include "unix_socket.h"
-#include "usb_front.h"
+#include "tarnwick/usbredir/firmware_image.h"
+#include "tarnwick/usbredir/redir_link.h"
+#include "tarnwick/usbredir/unix_socket.h"
+#include "tarnwick/usbredir/usb_front.h"
 
 namespace {
 

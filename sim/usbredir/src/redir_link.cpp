@@ -1,4 +1,4 @@
-#include "redir_link.h"
+#include "tarnwick/usbredir/redir_link.h"
 
 #include <usbredirparser.h>
 

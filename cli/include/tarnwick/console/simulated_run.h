@@ -4,10 +4,9 @@
 #include <iosfwd>
 #include <string>
 
+#include <tarnwick/console/console_run.h>
 #include <tarnwick/frontend/simulation_options.h>
 #include <tarnwick/updater/sleeper.h>
-
-#include "console_run.h"
 
 namespace tarnwick::console {
 

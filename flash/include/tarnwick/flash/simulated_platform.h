@@ -4,11 +4,10 @@
 
 #include <functional>
 
+#include <tarnwick/flash/device_list.h>
 #include <tarnwick/frontend/simulation_options.h>
 #include <tarnwick/transport/hid_api.h>
 #include <tarnwick/updater/app_mode_device.h>
-
-#include "device_list.h"
 
 namespace tarnwick::flash {
 

@@ -1,8 +1,7 @@
 #pragma once
 // What the program takes from the system it runs on: one file per operating system.
 
-#include "simulated_platform.h"
-
+#include <tarnwick/flash/simulated_platform.h>
 namespace tarnwick::flash {
 
 // First thing in main, before any thread starts.

@@ -9,9 +9,8 @@
 #include <ostream>
 #include <string>
 
+#include <tarnwick/flash/traffic_log.h>
 #include <tarnwick/transport/forwarding_hid_api.h>
-
-#include "traffic_log.h"
 
 namespace tarnwick::flash {
 

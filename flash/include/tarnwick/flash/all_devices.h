@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "device_list.h"
+#include <tarnwick/flash/device_list.h>
 
 namespace tarnwick::flash {
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "device_path.h"
+#include "tarnwick/windows/device_path.h"
 #include "tarnwick/updater/app_mode_device.h"
-#include "windows_usb_api.h"
+#include "tarnwick/windows/windows_usb_api.h"
 
 namespace tarnwick::windows {
 

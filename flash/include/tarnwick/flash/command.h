@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <tarnwick/flash/flash_run.h>
+#include <tarnwick/flash/simulated_platform.h>
 #include <tarnwick/frontend/interruption.h>
-
-#include "flash_run.h"
-#include "simulated_platform.h"
 
 namespace tarnwick::flash {
 

@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <tarnwick/flash/traffic_log.h>
 #include <tarnwick/transport/hid_api.h>
-
-#include "traffic_log.h"
 
 namespace tarnwick::flash {
 

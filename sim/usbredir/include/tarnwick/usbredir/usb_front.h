@@ -9,7 +9,7 @@
 #include <span>
 
 #include "tarnwick/sim/simulated_device.h"
-#include "usb_descriptors.h"
+#include "tarnwick/usbredir/usb_descriptors.h"
 
 namespace tarnwick::usbredir {
 

@@ -4,14 +4,13 @@
 
 #include <string>
 
+#include <tarnwick/flash/device_choice.h>
+#include <tarnwick/flash/device_list.h>
+#include <tarnwick/flash/reporter.h>
 #include <tarnwick/frontend/interruption.h>
 #include <tarnwick/transport/hid_transport.h>
 #include <tarnwick/updater/app_mode_device.h>
 #include <tarnwick/updater/sleeper.h>
-
-#include "device_choice.h"
-#include "device_list.h"
-#include "reporter.h"
 
 namespace tarnwick::flash {
 

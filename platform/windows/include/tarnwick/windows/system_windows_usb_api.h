@@ -3,7 +3,7 @@
 // this object is made (the program does not import winusb.dll, so it starts
 // where WinUSB is missing and says so).
 
-#include "windows_usb_api.h"
+#include "tarnwick/windows/windows_usb_api.h"
 
 namespace tarnwick::windows {
 

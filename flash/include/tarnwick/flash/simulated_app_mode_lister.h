@@ -2,9 +2,8 @@
 // The application-mode list over a simulated bus; locations are "sim:<index>",
 // as the hidapi stand-in names the same device in bootloader mode.
 
+#include <tarnwick/flash/device_list.h>
 #include <tarnwick/sim/simulated_bus.h>
-
-#include "device_list.h"
 
 namespace tarnwick::flash {
 

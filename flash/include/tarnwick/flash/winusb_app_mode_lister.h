@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "device_list.h"
-#include "windows_usb_api.h"
+#include <tarnwick/flash/device_list.h>
+#include <tarnwick/windows/windows_usb_api.h>
 
 namespace tarnwick::flash {
 

@@ -6,12 +6,11 @@
 #include <optional>
 #include <string>
 
+#include <tarnwick/flash/device_list.h>
 #include <tarnwick/frontend/interruption.h>
 #include <tarnwick/transport/hid_api.h>
 #include <tarnwick/updater/app_mode_device.h>
 #include <tarnwick/updater/sleeper.h>
-
-#include "device_list.h"
 
 namespace tarnwick::flash {
 

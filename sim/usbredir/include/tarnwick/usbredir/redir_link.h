@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "usb_front.h"
+#include "tarnwick/usbredir/usb_front.h"
 
 struct usbredirparser;
 
