@@ -14,7 +14,7 @@
 
 #include <tarnwick/cybtldr.h>
 #include <tarnwick/sim/sim_transport.h>
-#include <tarnwick/transport/transport_binding.h>
+#include "plain_binding.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -39,12 +39,6 @@ constexpr double kRatioTarget = 1.0005;
 constexpr double kHostTargetSum = 1.0e-6;
 constexpr double kHostTargetCrc = 1.5e-6;
 
-class RowCounter final : public RowProgressSink {
- public:
-  void RowDone(uint8_t, uint16_t) override { ++rows; }
-  uint64_t rows = 0;
-};
-
 struct Run {
   BootloadResult result = Success;
   uint64_t writes = 0;
@@ -57,14 +51,14 @@ Run ProgramOnce(const std::string &image, sim::ChecksumType checksum,
   auto device = bench::MakeBenchDevice(checksum);
   sim::SimTransport simulated(*device, {.maxPacketLength = bench::kBenchPacketLength});
   bench::CountingTransport counting(simulated, record);
-  RowCounter rows;
-  const TransportBinding binding(counting, &rows);
+  uint64_t rows = 0;
+  const TransportBinding binding(counting, [&rows](uint8_t, uint16_t) { ++rows; });
   Run run;
   const double start = bench::ProcessCpuSeconds();
   run.result = CyBtldr_Program(image.c_str(), binding.record(), binding.progressCallback());
   run.cpuSeconds = bench::ProcessCpuSeconds() - start;
   run.writes = counting.writes();
-  run.rows = rows.rows;
+  run.rows = rows;
   return run;
 }
 

@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <tarnwick/cybtldr.h>
 #include <tarnwick/sim/sim_transport.h>
-#include <tarnwick/transport/transport_binding.h>
+#include "plain_binding.h"
 #include <unistd.h>
 
 #include <algorithm>

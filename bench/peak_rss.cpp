@@ -7,7 +7,7 @@
 
 #include <tarnwick/cybtldr.h>
 #include <tarnwick/sim/sim_transport.h>
-#include <tarnwick/transport/transport_binding.h>
+#include "plain_binding.h"
 
 #include <cstdio>
 #include <string>

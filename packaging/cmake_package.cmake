@@ -5,8 +5,8 @@ set(cybtldr_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/cybtldr)
 install(EXPORT cybtldr-targets NAMESPACE cybtldr:: DESTINATION ${cybtldr_cmake_dir})
 configure_package_config_file(cybtldr-config.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/cybtldr-config.cmake INSTALL_DESTINATION ${cybtldr_cmake_dir})
-# 0.x releases may break the C API between minor versions.
+# Releases of one major version only add to the C API (the SONAME stays).
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/cybtldr-config-version.cmake
-  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/cybtldr-config.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/cybtldr-config-version.cmake DESTINATION ${cybtldr_cmake_dir})

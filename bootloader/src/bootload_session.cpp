@@ -1,20 +1,25 @@
 #include "bootload_session.h"
 
-#include "transport_check.h"
-
 namespace tarnwick::bootloader {
 
 BootloadResult BootloadSession::UsableLink(Link *link) const {
-  link->transport = transport();
+  const BootloaderTransport *plain = transport();
+  link->transport = plain != nullptr ? TransportRef(plain) : TransportRef(contextTransport());
   link->checksumType = checksumType();
-  return ValidateTransport(link->transport);
+  return link->transport.Validate();
+}
+
+void BootloadSession::SetTransport(TransportRef comm) {
+  transport_.store(comm.plain(), std::memory_order_relaxed);
+  contextTransport_.store(comm.withContext(), std::memory_order_relaxed);
 }
 
 void BootloadSession::Reset() {
-  transport_.store(nullptr, std::memory_order_relaxed);
+  SetTransport({});
   setChecksumType(0);
   rowRanges_.Clear();
   ClearAbortRequest();
+  ReleaseHeldAbort();
   dataFile_.Close();
 }
 

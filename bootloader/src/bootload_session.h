@@ -25,9 +25,13 @@ class BootloadSession {
   BootloadSession(const BootloadSession &) = delete;
   BootloadSession &operator=(const BootloadSession &) = delete;
 
-  // The transport of the bootload in progress, or none.
+  // The plain transport of the bootload in progress, or none.
   const BootloaderTransport *transport() const {
     return transport_.load(std::memory_order_relaxed);
+  }
+  // The transport with a context of the bootload in progress, or none.
+  const CyBtldr_Transport *contextTransport() const {
+    return contextTransport_.load(std::memory_order_relaxed);
   }
 
   // Selects the packet checksum: 1 is CRC-16, anything else the byte sum. The
@@ -42,13 +46,23 @@ class BootloadSession {
   // clears the request when it starts.
   void RequestAbort() { abortRequested_.store(true, std::memory_order_relaxed); }
   void ClearAbortRequest() { abortRequested_.store(false, std::memory_order_relaxed); }
-  bool abortRequested() const { return abortRequested_.load(std::memory_order_relaxed); }
+  // CyBtldr_AbortContext: as RequestAbort, but the request holds until a run
+  // ends, so one asked before the run starts is not lost.
+  void HoldAbort() { abortHeld_.store(true, std::memory_order_relaxed); }
+  void ReleaseHeldAbort() { abortHeld_.store(false, std::memory_order_relaxed); }
+  bool abortHeld() const { return abortHeld_.load(std::memory_order_relaxed); }
+  bool abortRequested() const {
+    return abortRequested_.load(std::memory_order_relaxed) ||
+           abortHeld_.load(std::memory_order_relaxed);
+  }
 
   LineReader &dataFile() { return dataFile_; }
 
   // The bootload operations as cybtldr.h describes their CyBtldr_ functions,
   // with this session's transport, checksum type and row ranges.
   BootloadResult Start(const BootloaderTransport *comm, uint32_t expSiId, uint8_t expSiRev,
+                       uint32_t *blVersion);
+  BootloadResult Start(const CyBtldr_Transport *comm, uint32_t expSiId, uint8_t expSiRev,
                        uint32_t *blVersion);
   BootloadResult GetApplicationStatus(uint8_t appId, uint8_t *isValid, uint8_t *isActive);
   BootloadResult SetApplicationStatus(uint8_t appId);
@@ -64,18 +78,24 @@ class BootloadSession {
   void Reset();
 
  private:
+  BootloadResult StartWith(TransportRef comm, uint32_t expSiId, uint8_t expSiRev,
+                           uint32_t *blVersion);
+  void SetTransport(TransportRef comm);
   // The current transport and checksum type, and whether the transport is
-  // usable (see ValidateTransport).
+  // usable (see TransportRef::Validate).
   BootloadResult UsableLink(Link *link) const;
 
   std::atomic<const BootloaderTransport *> transport_{nullptr};
+  std::atomic<const CyBtldr_Transport *> contextTransport_{nullptr};
   std::atomic<int32_t> checksumType_{0};
   RowRangeTable rowRanges_;
   std::atomic<bool> abortRequested_{false};
+  std::atomic<bool> abortHeld_{false};
   LineReader dataFile_;
 };
 
-// The session behind the CyBtldr_ functions (defined in c_front.cpp).
+// The session behind the CyBtldr_ functions without a context (defined in
+// c_front.cpp).
 BootloadSession &ProcessSession();
 
 }  // namespace tarnwick::bootloader

@@ -6,13 +6,14 @@
 #include <cstdint>
 
 #include "packet.h"
+#include "transport_check.h"
 
 namespace tarnwick::bootloader {
 
 // What the exchanges of one operation need: the transport they go through and
 // the checksum type their commands are built under.
 struct Link {
-  const BootloaderTransport *transport = nullptr;
+  TransportRef transport;
   int32_t checksumType = 0;
 };
 
@@ -28,8 +29,8 @@ using ResponseBuffer = std::array<uint8_t, kPacketBufferSize>;
 // Writes the command through transport and, if that succeeded, reads its
 // response; a failing callback's value comes back with CommunicationErrorFlag
 // and the response is not to be looked at. An unusable transport (see
-// ValidateTransport) gives its result and nothing is called.
-BootloadResult ExchangePacket(const BootloaderTransport *transport, const CommandPacket &command,
+// TransportRef::Validate) gives its result and nothing is called.
+BootloadResult ExchangePacket(const TransportRef &transport, const CommandPacket &command,
                               ResponseBuffer &response);
 
 // Runs one of the Create...Cmd builders of builders.h, args (checksum type
@@ -45,7 +46,7 @@ CommandPacket BuildCommand(Builder build, Args... args) {
 // CyBtldr_Parse...CmdResult, which writes outputs on Success. The status
 // byte is not handed back: a device status is already in the result.
 template <typename Parse, typename... Outputs>
-BootloadResult ExchangeChecked(const BootloaderTransport *transport, const CommandPacket &command,
+BootloadResult ExchangeChecked(const TransportRef &transport, const CommandPacket &command,
                                Parse parse, Outputs... outputs) {
   ResponseBuffer response;
   if (BootloadResult result = ExchangePacket(transport, command, response)) return result;

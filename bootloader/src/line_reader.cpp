@@ -11,29 +11,24 @@
 
 namespace tarnwick::bootloader {
 
-namespace {
-
-// One read delivers at most this many characters (the LF included), so that
-// they and a NUL fit the caller's 768-byte buffer.
-constexpr size_t kMaxLineChars = LineReader::kLineBufferSize - 1;
-
-}  // namespace
-
 LineReader::~LineReader() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
-void LineReader::Reset(FILE *file) {
+void LineReader::Reset(FILE *file, const char *memory, size_t size) {
   file_ = file;
+  memory_ = memory;
+  data_ = memory != nullptr ? memory : chunk_;
   ranIntoEnd_ = false;
   readFailed_ = false;
   pos_ = 0;
-  len_ = 0;
+  len_ = size;
 }
 
 // Makes unread bytes available; false at the end of the file or on an error.
 bool LineReader::Fill() {
   if (pos_ < len_) return true;
+  if (memory_ != nullptr) return false;
   pos_ = 0;
   len_ = std::fread(chunk_, 1, kChunkSize, file_);
   if (len_ == 0 && std::ferror(file_)) readFailed_ = true;
@@ -44,7 +39,7 @@ bool LineReader::Fill() {
 // pair when an LF follows: the pair counts as a single LF.
 void LineReader::JoinSplitCrLf(char *buffer, size_t stored) {
   if (stored == 0 || buffer[stored - 1] != '\r') return;
-  if (Fill() && chunk_[pos_] == '\n') {
+  if (Fill() && data_[pos_] == '\n') {
     buffer[stored - 1] = '\n';
     ++pos_;
   }
@@ -61,7 +56,7 @@ size_t LineReader::CopyLine(char *buffer) {
       if (!readFailed_) ranIntoEnd_ = true;
       return stored;
     }
-    const char *from = chunk_ + pos_;
+    const char *from = data_ + pos_;
     const size_t avail = std::min(len_ - pos_, kMaxLineChars - stored);
     const void *lf = std::memchr(from, '\n', avail);
     const size_t n = lf ? static_cast<size_t>(static_cast<const char *>(lf) - from) + 1 : avail;
@@ -85,9 +80,31 @@ BootloadResult LineReader::Open(const char *path) {
   return opened != nullptr ? Success : FileError;
 }
 
+void LineReader::OpenMemory(const uint8_t *data, size_t size) {
+  Close();
+  static const char kNothing = 0;
+  // An empty image is still open: it reads as an empty file.
+  Reset(nullptr, data != nullptr ? reinterpret_cast<const char *>(data) : &kNothing,
+        data != nullptr ? size : 0);
+}
+
+BootloadResult LineReader::Rewind() {
+  if (memory_ != nullptr) {
+    Reset(nullptr, memory_, len_);
+    return Success;
+  }
+  if (file_ == nullptr) return FileError;
+  if (std::fseek(file_, 0, SEEK_SET) != 0) {
+    Close();
+    return FileError;
+  }
+  Reset(file_);
+  return Success;
+}
+
 BootloadResult LineReader::ReadLine(uint32_t *size, char *buffer) {
   if (size != nullptr) *size = 0;
-  if (file_ == nullptr || ranIntoEnd_ || size == nullptr || buffer == nullptr) {
+  if (!isOpen() || ranIntoEnd_ || size == nullptr || buffer == nullptr) {
     return FileError;
   }
   readFailed_ = false;
@@ -102,6 +119,10 @@ BootloadResult LineReader::ReadLine(uint32_t *size, char *buffer) {
 }
 
 BootloadResult LineReader::Close() {
+  if (memory_ != nullptr) {
+    Reset(nullptr);
+    return Success;
+  }
   if (file_ == nullptr) return Success;
   const int closed = std::fclose(file_);
   Reset(nullptr);

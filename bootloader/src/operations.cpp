@@ -48,14 +48,24 @@ BootloadResult SendProgramRow(const Link &link, uint8_t arrayId, uint16_t rowNum
 
 BootloadResult BootloadSession::Start(const BootloaderTransport *comm, uint32_t expSiId,
                                       uint8_t expSiRev, uint32_t *blVersion) {
+  return StartWith(TransportRef(comm), expSiId, expSiRev, blVersion);
+}
+
+BootloadResult BootloadSession::Start(const CyBtldr_Transport *comm, uint32_t expSiId,
+                                      uint8_t expSiRev, uint32_t *blVersion) {
+  return StartWith(TransportRef(comm), expSiId, expSiRev, blVersion);
+}
+
+BootloadResult BootloadSession::StartWith(TransportRef comm, uint32_t expSiId, uint8_t expSiRev,
+                                          uint32_t *blVersion) {
   rowRanges_.Clear();
-  if (BootloadResult invalid = ValidateTransport(comm)) {
-    transport_.store(nullptr, std::memory_order_relaxed);
+  if (BootloadResult invalid = comm.Validate()) {
+    SetTransport({});
     return invalid;
   }
   // Current from here on, even if opening fails: the caller decides on End.
-  transport_.store(comm, std::memory_order_relaxed);
-  if (int32_t opened = comm->open()) return CommunicationError(opened);
+  SetTransport(comm);
+  if (int32_t opened = comm.Open()) return CommunicationError(opened);
   return EnterBootloader({comm, checksumType()}, expSiId, expSiRev, blVersion);
 }
 
@@ -89,7 +99,7 @@ BootloadResult BootloadSession::ProgramRow(uint8_t arrayId, uint16_t rowNum, con
   if (BootloadResult result = UsableLink(&link)) return result;
   if (buf == nullptr && size != 0) return DataError;
   if (BootloadResult result = CheckRowRange(rowRanges_, link, arrayId, rowNum)) return result;
-  const uint32_t maxPacket = link.transport->maxPacketLength;
+  const uint32_t maxPacket = link.transport.MaxPacketLength();
   const uint32_t chunk = maxPacket - kSplitMargin;
   uint32_t offset = 0;
   while (size - offset + kSplitMargin > maxPacket) {
@@ -140,16 +150,15 @@ BootloadResult BootloadSession::End() {
   Link link;
   const BootloadResult usable = UsableLink(&link);
   // Whatever happens below, the bootload is over.
-  transport_.store(nullptr, std::memory_order_relaxed);
+  SetTransport({});
   if (usable != Success) return usable;
   const CommandPacket command =
       BuildCommand(CreateExitBootLoaderCmd, link.checksumType, uint8_t{0});
-  const BootloaderTransport *transport = link.transport;
   if (int32_t written =
-          transport->write(command.bytes.data(), static_cast<int32_t>(command.size))) {
+          link.transport.Write(command.bytes.data(), static_cast<int32_t>(command.size))) {
     return CommunicationError(written);
   }
-  if (int32_t closed = transport->close()) return CommunicationError(closed);
+  if (int32_t closed = link.transport.Close()) return CommunicationError(closed);
   return Success;
 }
 

@@ -29,7 +29,6 @@ class ProgressPrinter {
 
   // Redraws only when the bar changes, so a pipe gets few lines.
   void Show(ProgressView progress) {
-    if (progress.rowsTotal <= 0) return;
     std::string bar = ProgressBar(progress.rowsDone, progress.rowsTotal);
     if (bar == last_) return;
     out_ << '\r' << bar << std::flush;
@@ -123,21 +122,23 @@ int RunConsole(Platform platform, const RunOptions &options, std::istream &in, s
       ui.Answer(ok);
       continue;
     }
-    const std::string line = controller.Paint();
-    const bool updating = line == texts::kUpdating;
-    if (!updating) progress.Finish();
-    if (line != shown && !line.empty()) {
+    const PaintView view = controller.Paint();
+    if (view.line != shown && !view.line.empty()) {
       progress.Finish();
-      out << line << '\n' << std::flush;
+      out << view.line << '\n' << std::flush;
     }
-    shown = line;
-    if (updating) progress.Show(controller.progress());
+    shown = view.line;
+    if (view.ShowsProgress()) {
+      progress.Show(view.progress);
+    } else {
+      progress.Finish();
+    }
     outcome = controller.outcome();
   }
   progress.Finish();
   controller.StopWorkers();
   // The last line the run reached, in case the outcome came before its paint.
-  const std::string last = controller.Paint();
+  const std::string last = controller.Paint().line;
   if (last != shown && !last.empty()) out << last << '\n' << std::flush;
   // The window leaves "Updating device..." standing; a terminal run that ends here says why.
   if (outcome == Outcome::StillOutdated) out << kStillOutdatedNote << '\n' << std::flush;

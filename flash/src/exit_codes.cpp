@@ -11,13 +11,20 @@ constexpr int kFirstSignalCode = 128;
 
 }  // namespace
 
-int ExitCodeForResult(BootloadResult result, int signalNumber) {
-  if (result == Success) return kExitSuccess;
-  if (result == Aborted)
+int ExitCodeFor(const cybtldr::Failure &failure, int signalNumber) {
+  if (!failure.failed()) return kExitSuccess;
+  if (failure.aborted()) {
     return console::ExitCodeForSignal(signalNumber != 0 ? signalNumber : SIGINT);
-  if ((result & CommunicationErrorFlag) != 0) return kExitCommunication;
-  // The file was checked whole before the run, so these mean it changed under the run.
-  if (result == FileError || result == EndOfFile || result == MissingRowMarker) return kExitBadFile;
+  }
+  switch (failure.where) {
+    case cybtldr::Where::Link:
+      return kExitCommunication;
+    case cybtldr::Where::File:
+      return kExitBadFile;
+    case cybtldr::Where::Device:
+    case cybtldr::Where::None:
+      break;
+  }
   return kExitDeviceError;
 }
 

@@ -1,45 +1,23 @@
 #include <tarnwick/flash/flash_run.h>
 
-#include <atomic>
+#include <cstdio>
 #include <exception>
 #include <optional>
 
-#include <tarnwick/cybtldr.h>
-#include <tarnwick/transport/transport_binding.h>
-#include <tarnwick/updater/firmware_check.h>
+#include <tarnwick/cybtldr.hpp>
 
-#include <tarnwick/flash/application_file.h>
 #include <tarnwick/flash/exit_codes.h>
 
 namespace tarnwick::flash {
 namespace {
 
-// Rows to the reporter; an abort that came before the runner began reaches it here.
-class ReportingSink final : public RowProgressSink {
- public:
-  ReportingSink(Reporter &reporter, uint32_t total, const std::atomic<bool> &abort)
-      : reporter_(reporter), total_(total), abort_(abort) {}
-  void RowDone(uint8_t, uint16_t) override {
-    reporter_.Progress(++done_, total_);
-    if (abort_) CyBtldr_Abort();
-  }
-
- private:
-  Reporter &reporter_;
-  uint32_t total_;
-  uint32_t done_ = 0;
-  const std::atomic<bool> &abort_;
-};
-
-// The signal watcher aborts the runner for as long as this lives.
+// The signal watcher aborts the run's context for as long as this lives.
 class AbortOnSignal {
  public:
-  explicit AbortOnSignal(console::Interruption *interruption) : interruption_(interruption) {
+  AbortOnSignal(console::Interruption *interruption, cybtldr::Context &context)
+      : interruption_(interruption) {
     if (interruption_ == nullptr) return;
-    interruption_->SetListener([this] {
-      abort_ = true;
-      CyBtldr_Abort();
-    });
+    interruption_->SetListener([&context] { context.Abort(); });
   }
   ~AbortOnSignal() {
     if (interruption_ != nullptr) interruption_->SetListener({});
@@ -47,25 +25,25 @@ class AbortOnSignal {
   AbortOnSignal(const AbortOnSignal &) = delete;
   AbortOnSignal &operator=(const AbortOnSignal &) = delete;
 
-  const std::atomic<bool> &requested() const { return abort_; }
   int signalNumber() const { return interruption_ ? interruption_->signalNumber() : 0; }
 
  private:
   console::Interruption *interruption_;
-  std::atomic<bool> abort_{false};
 };
 
-BootloadResult RunAction(Action action, const char *path, const TransportBinding &binding) {
-  switch (action) {
-    case Action::Program:
-      return CyBtldr_Program(path, binding.record(), binding.progressCallback());
-    case Action::Verify:
-      return CyBtldr_Verify(path, binding.record(), binding.progressCallback());
-    case Action::Erase:
-      return CyBtldr_Erase(path, binding.record(), binding.progressCallback());
-  }
-  return NoTransport;
+// The whole file, once: "-" is standard input.
+std::optional<cybtldr::Image> ReadImage(const std::string &file, cybtldr::Failure *failure) {
+  if (file == "-") return cybtldr::Image::Read(stdin, file, failure);
+  return cybtldr::Image::Load(file, failure);
 }
+
+// "<file> line N: problem", or "<file>: problem".
+std::string FileProblem(const std::string &file, const cybtldr::Failure &failure) {
+  if (failure.line == 0) return file + ": " + failure.text;
+  return file + " line " + std::to_string(failure.line) + ": " + failure.text;
+}
+
+int32_t Application(int app) { return app < 0 ? cybtldr::kApplicationFromName : app; }
 
 class Run {
  public:
@@ -75,22 +53,22 @@ class Run {
         request_(request),
         reporter_(reporter),
         interruption_(interruption),
-        abort_(interruption),
+        abort_(interruption, context_),
         action_(ActionName(request.action)) {}
 
   int Go() {
-    uint32_t rows = 0;
-    try {
-      rows = CheckFirmwareFile(request_.file);
-    } catch (const FirmwareFileError &error) {
-      return Finish(kExitBadFile, error.what());
-    }
+    // Read and checked whole before any device is touched; the run programs these bytes.
+    cybtldr::Failure failure;
+    std::optional<cybtldr::Image> image = ReadImage(request_.file, &failure);
+    cybtldr::ImageSummary summary;
+    if (image) failure = image->Check(&summary);
+    if (failure.failed()) return Finish(kExitBadFile, FileProblem(request_.file, failure));
     const std::optional<BootloaderEntry> device = FindDevice();
     if (abort_.signalNumber() != 0) {
       return Finish(console::ExitCodeForSignal(abort_.signalNumber()), "interrupted");
     }
     if (!device) return Finish(kExitNoDevice, noDeviceText_);
-    return Flash(*device, rows);
+    return Flash(*device, *image, summary.rowCount);
   }
 
  private:
@@ -120,25 +98,25 @@ class Run {
     return WaitForBootloader(platform_.hid, request_.selector, platform_.sleeper, interruption_);
   }
 
-  int Flash(const BootloaderEntry &device, uint32_t rows) {
-    const ApplicationFile file(request_.file, request_.app);
+  int Flash(const BootloaderEntry &device, const cybtldr::Image &image, uint32_t rows) {
     const HidApi &hid = platform_.hid;
     hid_device *handle = hid.OpenPath(device.path.c_str());
     if (handle == nullptr) return Finish(kExitNoDevice, "cannot open " + device.path);
     reporter_.Start({action_, request_.file, device.path, rows});
-    BootloadResult result = Success;
+    cybtldr::Failure failure;
     std::string linkFailure;
     {
       HidTransport transport(hid, handle, request_.timeoutMs);
-      ReportingSink sink(reporter_, rows, abort_.requested());
-      const TransportBinding binding(transport, &sink);
-      result = RunAction(request_.action, file.path().c_str(), binding);
+      uint32_t done = 0;
+      failure = context_.Run(static_cast<cybtldr::Action>(request_.action), image,
+                             Application(request_.app), transport,
+                             [&](uint8_t, uint16_t) { reporter_.Progress(++done, rows); });
       linkFailure = transport.lastFailure();
     }
     hid.Close(handle);
-    std::string message = CyBtldr_ResultText(result);
+    std::string message = CyBtldr_ResultText(failure.result);
     if (!linkFailure.empty()) message += " (" + linkFailure + ")";
-    return Finish(ExitCodeForResult(result, abort_.signalNumber()), message, result);
+    return Finish(ExitCodeFor(failure, abort_.signalNumber()), message, failure.result);
   }
 
   int Finish(int code, const std::string &message, std::optional<BootloadResult> result = {}) {
@@ -151,6 +129,7 @@ class Run {
   const FlashRequest &request_;
   Reporter &reporter_;
   console::Interruption *interruption_;
+  cybtldr::Context context_;
   AbortOnSignal abort_;
   std::string action_;
   std::string noDeviceText_;
@@ -172,13 +151,7 @@ const char *ActionName(Action action) {
 
 int RunFlash(const FlashPlatform &platform, const FlashRequest &request, Reporter &reporter,
              console::Interruption *interruption) {
-  try {
-    return Run(platform, request, reporter, interruption).Go();
-  } catch (const std::exception &error) {
-    // Only the link for --app can fail here, before anything was sent.
-    reporter.Finish({ActionName(request.action), kExitBadFile, std::nullopt, "", error.what()});
-    return kExitBadFile;
-  }
+  return Run(platform, request, reporter, interruption).Go();
 }
 
 }  // namespace tarnwick::flash

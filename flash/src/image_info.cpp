@@ -1,70 +1,43 @@
 #include <tarnwick/flash/image_info.h>
 
-#include <algorithm>
-#include <array>
+#include <cstdio>
+#include <optional>
 #include <ostream>
 
 #include <nlohmann/json.hpp>
 
-#include <tarnwick/cybtldr.h>
-#include <tarnwick/updater/firmware_check.h>
+#include <tarnwick/cybtldr.hpp>
 
 #include "text_format.h"
 
 namespace tarnwick::flash {
 namespace {
 
-constexpr uint32_t kLineBufferSize = 768;  // what the reader and the parsers expect
-
-const char *ChecksumTypeName(uint8_t type) { return type == 0 ? "sum" : "CRC-16"; }
-
-void AddRow(ImageInfo &info, uint8_t arrayId, uint16_t row, uint16_t size) {
-  auto array = std::find_if(info.arrays.begin(), info.arrays.end(),
-                            [&](const ArrayInfo &a) { return a.id == arrayId; });
-  if (array == info.arrays.end()) {
-    info.arrays.push_back({arrayId, row, row, size, 0});
-    array = info.arrays.end() - 1;
-  }
-  array->firstRow = std::min(array->firstRow, row);
-  array->lastRow = std::max(array->lastRow, row);
-  ++array->rows;
-  ++info.rowCount;
-}
-
-void ReadRows(const std::string &path, ImageInfo &info) {
-  if (CyBtldr_OpenDataFile(path.c_str()) != Success) return;
-  std::array<char, kLineBufferSize> line{};
-  std::array<uint8_t, kLineBufferSize> data{};
-  uint32_t size = 0;
-  if (CyBtldr_ReadLine(&size, line.data()) == Success &&
-      CyBtldr_ParseHeader(size, line.data(), &info.siliconId, &info.siliconRevision,
-                          &info.checksumType) == Success) {
-    info.headerRead = true;
-    while (CyBtldr_ReadLine(&size, line.data()) == Success) {
-      uint8_t arrayId = 0;
-      uint16_t row = 0;
-      uint16_t rowSize = 0;
-      uint8_t checksum = 0;
-      if (CyBtldr_ParseRowData(size, line.data(), &arrayId, &row, data.data(), &rowSize,
-                               &checksum) != Success) {
-        break;
-      }
-      AddRow(info, arrayId, row, rowSize);
-    }
-  }
-  CyBtldr_CloseDataFile();
-}
+const char *ChecksumTypeName(uint8_t type) { return type == 1 ? "CRC-16" : "sum"; }
 
 }  // namespace
 
 ImageInfo ReadImageInfo(const std::string &path) {
   ImageInfo info;
-  try {
-    CheckFirmwareFile(path);
-  } catch (const FirmwareFileError &error) {
-    info.problem = error.what();
+  cybtldr::Failure failure;
+  const std::optional<cybtldr::Image> image = path == "-"
+                                                  ? cybtldr::Image::Read(stdin, path, &failure)
+                                                  : cybtldr::Image::Load(path, &failure);
+  cybtldr::ImageSummary summary;
+  if (image) failure = image->Check(&summary);
+  if (failure.failed()) {
+    info.problem = failure.line == 0
+                       ? path + ": " + failure.text
+                       : path + " line " + std::to_string(failure.line) + ": " + failure.text;
   }
-  ReadRows(path, info);
+  info.headerRead = summary.headerRead;
+  info.siliconId = summary.siliconId;
+  info.siliconRevision = summary.siliconRev;
+  info.checksumType = summary.checksumType;
+  info.rowCount = summary.rowCount;
+  for (const cybtldr::ImageSummary::Array &a : summary.arrays) {
+    info.arrays.push_back({a.id, a.firstRow, a.lastRow, a.rowSize, a.rows});
+  }
   return info;
 }
 

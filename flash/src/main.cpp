@@ -1,12 +1,12 @@
 // tarnwick-flash: a command-line programmer for Ostrel's bootloader devices.
 
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
-#include <tarnwick/flash/application_file.h>
 #include <tarnwick/flash/command.h>
 #include <tarnwick/flash/exit_codes.h>
 #include <tarnwick/flash/system_platform.h>
@@ -140,6 +140,13 @@ int main(int argc, char **argv) {
   if (command.all && (!command.record.empty() || !command.replay.empty())) {
     // Each device's process would write (or read) the same recording.
     std::cerr << "--all takes neither --record nor --replay\n";
+    return tarnwick::flash::kExitUsage;
+  }
+  std::error_code ignored;
+  if (command.all && !std::filesystem::is_regular_file(command.request.file, ignored)) {
+    // Each device's process reads the file again: a pipe would be empty for the second.
+    std::cerr << "--all needs FILE to be a regular file, not standard input or a pipe; save it "
+                 "to a file first\n";
     return tarnwick::flash::kExitUsage;
   }
   if (!usbIds.empty()) tarnwick::flash::ParseUsbIds(usbIds, command.request.selector);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <tarnwick/cybtldr.h>
-#include <tarnwick/transport/transport_binding.h>
+#include "plain_binding.h"
 
 #include <cstdint>
 #include <deque>

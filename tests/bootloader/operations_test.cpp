@@ -373,7 +373,9 @@ TEST_F(OperationsTest, Start_RefusesAnUnusableTransportAndLeavesNoneCurrent) {
   Start();  // a previous bootload must not survive a refused Start
   BootloaderTransport missingRead = *fake_.record();
   missingRead.read = nullptr;
-  EXPECT_EQ(session_.Start(nullptr, kSiliconId, kSiliconRev, nullptr), NoTransport);
+  EXPECT_EQ(session_.Start(static_cast<const BootloaderTransport *>(nullptr), kSiliconId,
+                           kSiliconRev, nullptr),
+            NoTransport);
   EXPECT_EQ(session_.Start(&missingRead, kSiliconId, kSiliconRev, nullptr), NoTransport);
   EXPECT_EQ(session_.transport(), nullptr);
   EXPECT_EQ(fake_.opens, 1);

@@ -37,6 +37,17 @@ grep -vq '^{.*}$' "$dir/out" && fail "a line on stdout that is not a JSON object
 expect 0 "$flash" list --simulate-device "$dev"
 grep -q "firmware 7.7.1" "$dir/out" || fail "the device does not run the new version"
 
+# The file is read once, so standard input and a pipe work like a file; with
+# --all every device's run would read it again, so a pipe is refused there
+# before any device is touched.
+echo '{"mode": "application", "version": 770, "flash": []}' >"$dir/piped.json"
+expect 0 sh -c '"$1" program - --simulate-device "$2" --restart <"$3"' sh "$flash" "$dir/piped.json" "$dir/Lorvo.cyacd"
+cat "$dir/Lorvo.cyacd" | expect 0 "$flash" verify /dev/stdin --simulate-device "$dir/piped.json" --restart
+cat "$dir/cut.cyacd" | expect 2 "$flash" program - --simulate-device "$dir/piped.json"
+grep -q "^program: - line 2: " "$dir/err" || { cat "$dir/err"; fail "the cut image on stdin"; }
+cat "$dir/Lorvo.cyacd" | expect 1 "$flash" program - --simulate-device "$dir/piped.json" --all
+grep -q "regular file" "$dir/err" || { cat "$dir/err"; fail "--all took a pipe"; }
+
 # --all: every device in bootloader mode, each in a child process, then the summary.
 echo '{"mode": "bootloader", "version": 770, "flash": []}' >"$dir/boot.json"
 # The device holds the old image: verify fails, and the summary and exit code say so.

@@ -1,6 +1,7 @@
 #include <tarnwick/flash/flash_run.h>
 
 #include <csignal>
+#include <tuple>
 
 #include <tarnwick/flash/exit_codes.h>
 #include <tarnwick/transport/forwarding_hid_api.h>
@@ -196,21 +197,30 @@ TEST_F(FlashTest, Interruption_DuringTheRunAbortsTheRunnerCleanly) {
   EXPECT_EQ(traffic.back().bytes.at(1), 0x3B);
 }
 
-TEST(ExitCodesTest, ResultsMapToTheirExitCodes) {
-  const std::pair<BootloadResult, int> cases[] = {
-      {Success, kExitSuccess},
-      {FileError, kExitBadFile},
-      {MissingRowMarker, kExitBadFile},
-      {DeviceMismatch, kExitDeviceError},
-      {ChecksumMismatch, kExitDeviceError},
-      {DataError, kExitDeviceError},
-      {DeviceStatusFlag + 0x15, kExitDeviceError},
-      {CommunicationErrorFlag | 1, kExitCommunication},
-      {NoTransport, kExitCommunication},
+TEST(ExitCodesTest, FailuresMapToTheirExitCodesByWhereTheyFailed) {
+  using cybtldr::Where;
+  const std::tuple<BootloadResult, Where, int> cases[] = {
+      {Success, Where::None, kExitSuccess},
+      {FileError, Where::File, kExitBadFile},
+      {MissingRowMarker, Where::File, kExitBadFile},
+      {DeviceMismatch, Where::Device, kExitDeviceError},
+      {ChecksumMismatch, Where::Device, kExitDeviceError},
+      // The device's garbled answer, not a file's fault, although the result is the same.
+      {DataError, Where::Device, kExitDeviceError},
+      {DeviceStatusFlag + 0x15, Where::Device, kExitDeviceError},
+      {CommunicationErrorFlag | 1, Where::Link, kExitCommunication},
+      {NoTransport, Where::Link, kExitCommunication},
   };
-  for (const auto &[result, code] : cases) EXPECT_EQ(ExitCodeForResult(result, 0), code) << result;
-  EXPECT_EQ(ExitCodeForResult(Aborted, SIGINT), 130);
-  EXPECT_EQ(ExitCodeForResult(Aborted, SIGTERM), 143);
+  for (const auto &[result, where, code] : cases) {
+    cybtldr::Failure failure;
+    failure.result = result;
+    failure.where = where;
+    EXPECT_EQ(ExitCodeFor(failure, 0), code) << result;
+  }
+  cybtldr::Failure aborted;
+  aborted.result = Aborted;
+  EXPECT_EQ(ExitCodeFor(aborted, SIGINT), 130);
+  EXPECT_EQ(ExitCodeFor(aborted, SIGTERM), 143);
 }
 
 TEST(ExitCodesTest, WorstPrefersAnInterruptionThenTheHighest) {

@@ -81,7 +81,8 @@ TEST(ImageInfoTest, ReadImageInfo_NamesTheFirstProblemsLine) {
 TEST(ImageInfoTest, ReadImageInfo_OfAMissingFileReportsItAndNoHeader) {
   const ImageInfo info = ReadImageInfo("/nonexistent/image.cyacd");
   EXPECT_FALSE(info.headerRead);
-  EXPECT_NE(info.problem.find("Could not open file"), std::string::npos);
+  EXPECT_NE(info.problem.find("the file cannot be opened: No such file"), std::string::npos)
+      << info.problem;
 }
 
 }  // namespace

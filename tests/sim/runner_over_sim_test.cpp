@@ -2,7 +2,7 @@
 // simulated device, whose flash must match the image afterwards.
 
 #include <tarnwick/sim/sim_transport.h>
-#include <tarnwick/transport/transport_binding.h>
+#include "plain_binding.h"
 #include <tarnwick/tools/cyacd_writer.h>
 
 #include <gtest/gtest.h>

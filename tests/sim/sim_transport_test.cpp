@@ -2,7 +2,7 @@
 // simulated transport: what the device sees and what the host makes of it.
 
 #include <tarnwick/sim/sim_transport.h>
-#include <tarnwick/transport/transport_binding.h>
+#include "plain_binding.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <tarnwick/cybtldr.h>
 #include <tarnwick/tools/cyacd_writer.h>
 #include <tarnwick/transport/hid_transport.h>
-#include <tarnwick/transport/transport_binding.h>
+#include "plain_binding.h"
 
 #include <gtest/gtest.h>
 

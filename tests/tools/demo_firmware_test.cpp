@@ -6,7 +6,7 @@
 #include <string>
 
 #include "image_reader.h"
-#include "tarnwick/updater/firmware_image_summary.h"
+#include "tarnwick/cybtldr.hpp"
 #include "tarnwick/sim/demo_identity.h"
 
 namespace {
@@ -23,14 +23,18 @@ class DemoFirmware : public ::testing::TestWithParam<DemoModel> {};
 
 TEST_P(DemoFirmware, MatchesTheSimulatedDemoDevice) {
   const std::string path = (std::filesystem::path(DEMO_FIRMWARE_DIR) / GetParam().file).string();
-  const tarnwick::FirmwareImageSummary summary(path);
+  tarnwick::cybtldr::Failure failure;
+  const auto loaded = tarnwick::cybtldr::Image::Load(path, &failure);
+  ASSERT_TRUE(loaded) << failure.text;
+  tarnwick::cybtldr::ImageSummary summary;
+  ASSERT_FALSE(loaded->Check(&summary).failed());
   const auto image = ReadImage(path);
   ASSERT_EQ(image.headerResult, Success);
   EXPECT_EQ(image.siliconId, demo::kSiliconId);
   EXPECT_EQ(image.siliconRev, demo::kSiliconRevision);
   EXPECT_EQ(image.checksumType, demo::kChecksumType);
   ASSERT_EQ(image.rows.size(), demo::kLastRow - demo::kFirstRow + 1u);
-  EXPECT_EQ(summary.rowCount(), static_cast<int32_t>(image.rows.size()));
+  EXPECT_EQ(summary.rowCount, image.rows.size());
   for (size_t i = 0; i < image.rows.size(); ++i) {
     ASSERT_EQ(image.rows[i].arrayId, demo::kArrayId);
     ASSERT_EQ(image.rows[i].rowNum, demo::kFirstRow + i);

@@ -1,5 +1,5 @@
 #include <tarnwick/transport/hid_transport.h>
-#include <tarnwick/transport/transport_binding.h>
+#include "plain_binding.h"
 
 #include <gtest/gtest.h>
 

@@ -64,21 +64,21 @@ class ControllerTest : public ::testing::Test {
     controller->Start();
   }
 
-  // Paints after every change until the predicate holds; returns the last line.
-  std::string PaintUntil(const std::function<bool(const std::string &)> &done) {
+  // Paints after every change until the predicate holds; returns the last view.
+  PaintView PaintUntil(const std::function<bool()> &done) {
     for (;;) {
       const int seen = ui->invalidations();
       const int asked = ui->questions();
-      std::string line = controller->Paint();
-      if (done(line)) return line;
+      PaintView view = controller->Paint();
+      if (done()) return view;
       if (!ui->WaitBeyond(seen, asked)) {
-        ADD_FAILURE() << "nothing changed; last line: " << line;
-        return line;
+        ADD_FAILURE() << "nothing changed; last line: " << view.line;
+        return view;
       }
     }
   }
-  std::string PaintUntilOutcome() {
-    PaintUntil([this](const std::string &) { return controller->outcome() != Outcome::Running; });
+  PaintView PaintUntilOutcome() {
+    PaintUntil([this] { return controller->outcome() != Outcome::Running; });
     // The outcome may have been decided after that paint: paint once more to show it.
     return controller->Paint();
   }
@@ -94,7 +94,7 @@ class ControllerTest : public ::testing::Test {
 TEST_F(ControllerTest, OkUpdatesTheDeviceAndShowsItsNewVersion) {
   WriteFirmware(0x0303);
   Make(Answer::Ok);
-  EXPECT_EQ(PaintUntilOutcome(), "Device with version 7.7.1 is up to date!");
+  EXPECT_EQ(PaintUntilOutcome().line, "Device with version 7.7.1 is up to date!");
   EXPECT_EQ(controller->outcome(), Outcome::Updated);
   EXPECT_EQ(ui->questions(), 1);
   EXPECT_EQ(setup->appDevice.restartRequestsSent(), 1u);
@@ -142,7 +142,7 @@ TEST_F(ControllerTest, WhereArrivalsAreHeardOfAnUpdateNeverPolls) {
   controller = std::make_unique<Controller>(
       Platform{appDevice, hidApi, counting, folder.withSeparator()}, *ui);
   controller->Start();
-  EXPECT_EQ(PaintUntilOutcome(), "Device with version 7.7.1 is up to date!");
+  EXPECT_EQ(PaintUntilOutcome().line, "Device with version 7.7.1 is up to date!");
   controller->StopWorkers();
   EXPECT_EQ(counting.sleeps, 0);
   EXPECT_EQ(device.ApplicationVersion(), 0x0303);
@@ -151,7 +151,7 @@ TEST_F(ControllerTest, WhereArrivalsAreHeardOfAnUpdateNeverPolls) {
 
 TEST_F(ControllerTest, CurrentVersionNeedsNoPrompt) {
   Make(Answer::Ok, {.appVersion = 0x00C9});
-  EXPECT_EQ(PaintUntilOutcome(), "Device with version 2.0.1 is up to date!");
+  EXPECT_EQ(PaintUntilOutcome().line, "Device with version 2.0.1 is up to date!");
   EXPECT_EQ(controller->outcome(), Outcome::UpToDate);
   EXPECT_EQ(ui->questions(), 0);
 }
@@ -159,9 +159,11 @@ TEST_F(ControllerTest, CurrentVersionNeedsNoPrompt) {
 TEST_F(ControllerTest, CancelChangesNothingAndIsNotAskedAgain) {
   WriteFirmware(0x0303);
   Make(Answer::Cancel);
-  EXPECT_EQ(PaintUntilOutcome(), "");
+  const PaintView view = PaintUntilOutcome();
+  EXPECT_EQ(view.line, "");
+  EXPECT_EQ(view.kind, ViewKind::Question);
   EXPECT_EQ(controller->outcome(), Outcome::Declined);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(controller->Paint(), "");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(controller->Paint().line, "");
   controller->StopWorkers();
   EXPECT_EQ(ui->questions(), 1);
   EXPECT_EQ(setup->appDevice.restartRequestsSent(), 0u);
@@ -171,7 +173,12 @@ TEST_F(ControllerTest, CancelChangesNothingAndIsNotAskedAgain) {
 TEST_F(ControllerTest, VersionOutsideTheCurrentSetAfterTheUpdateKeepsTheUpdatingLine) {
   WriteFirmware(0x0304);
   Make(Answer::Ok);
-  EXPECT_EQ(PaintUntilOutcome(), "Updating device...");
+  const PaintView view = PaintUntilOutcome();
+  EXPECT_EQ(view.line, "Updating device...");
+  // The bar stays at its end beside the line.
+  EXPECT_EQ(view.kind, ViewKind::Updating);
+  EXPECT_TRUE(view.ShowsProgress());
+  EXPECT_EQ(view.progress.rowsDone, static_cast<int32_t>(kRows));
   EXPECT_EQ(controller->outcome(), Outcome::StillOutdated);
   EXPECT_EQ(setup->device.ApplicationVersion(), 0x0304);
 }
@@ -179,7 +186,7 @@ TEST_F(ControllerTest, VersionOutsideTheCurrentSetAfterTheUpdateKeepsTheUpdating
 TEST_F(ControllerTest, DeviceInBootloaderAtStartIsUpdatedWithoutAPrompt) {
   WriteFirmware(0x0303);
   Make(Answer::Ok, {.startInBootloader = true});
-  EXPECT_EQ(PaintUntilOutcome(), "Device with version 7.7.1 is up to date!");
+  EXPECT_EQ(PaintUntilOutcome().line, "Device with version 7.7.1 is up to date!");
   EXPECT_EQ(controller->outcome(), Outcome::Updated);
   EXPECT_EQ(ui->questions(), 0);
 }
@@ -187,12 +194,14 @@ TEST_F(ControllerTest, DeviceInBootloaderAtStartIsUpdatedWithoutAPrompt) {
 TEST_F(ControllerTest, MissingFirmwareFileIsNamedOnTheStatusLine) {
   Make(Answer::Ok, {.startInBootloader = true});
   ::testing::internal::CaptureStderr();
-  const std::string line = PaintUntilOutcome();
+  const std::string line = PaintUntilOutcome().line;
   controller->StopWorkers();  // the device stays in its bootloader: the stop must not wait for it
   const std::string expected = "Could not open file: " + folder.withSeparator() + "Lorvo.cyacd";
   EXPECT_EQ(line, "Firmware update failed: " + expected +
                       ". Reinstall the updater to restore its firmware files.");
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected + "\n");
+  // The detail adds the system's reason.
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            expected + ": the file cannot be opened: No such file or directory\n");
   EXPECT_EQ(controller->outcome(), Outcome::Failed);
 }
 
@@ -202,7 +211,7 @@ TEST_F(ControllerTest, BadFirmwareFileFailsBeforeTheDeviceIsRestarted) {
   tools::WriteCyacd(image, folder.path() / "Lorvo.cyacd");
   Make(Answer::Ok);
   ::testing::internal::CaptureStderr();
-  const std::string line = PaintUntilOutcome();
+  const std::string line = PaintUntilOutcome().line;
   controller->StopWorkers();
   const std::string expected = folder.withSeparator() + "Lorvo.cyacd line " +
                                std::to_string(kRows + 1) +
@@ -240,7 +249,7 @@ TEST_F(ControllerTest, BootloaderThatNeverAppearsEndsTheRunWithWhatToDo) {
       Platform{device, noBootloader, sleeper, folder.withSeparator()}, *ui);
   controller->Start();
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(PaintUntilOutcome(), texts::kNoBootloader);
+  EXPECT_EQ(PaintUntilOutcome().line, texts::kNoBootloader);
   controller->StopWorkers();
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(controller->outcome(), Outcome::Failed);
@@ -266,7 +275,7 @@ TEST_F(ControllerTest, ApplicationThatNeverStartsEndsTheRunWithWhatToDo) {
   Make(Answer::Ok, {},
        [](sim::SimulatedBus &bus) { return std::make_unique<ExitLosingHidApi>(bus); });
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(PaintUntilOutcome(), texts::kNoApplication);
+  EXPECT_EQ(PaintUntilOutcome().line, texts::kNoApplication);
   controller->StopWorkers();
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(controller->outcome(), Outcome::Failed);
@@ -284,7 +293,7 @@ TEST_F(ControllerTest, BootloaderThatCannotBeOpenedIsReportedWithoutEndingThePro
   Make(Answer::Ok, {.startInBootloader = true},
        [](sim::SimulatedBus &bus) { return std::make_unique<RefusingHidApi>(bus); });
   ::testing::internal::CaptureStderr();
-  const std::string line = PaintUntilOutcome();
+  const std::string line = PaintUntilOutcome().line;
   controller->StopWorkers();
   EXPECT_EQ(line,
             "Firmware update failed: Error opening HID device sim:0. Unplug the device, plug "
@@ -307,7 +316,7 @@ TEST_F(ControllerTest, BootloaderThatThisUserMayNotOpenGetsTheUdevRuleFix) {
   Make(Answer::Ok, {.startInBootloader = true},
        [](sim::SimulatedBus &bus) { return std::make_unique<PermissionRefusingHidApi>(bus); });
   ::testing::internal::CaptureStderr();
-  const std::string line = PaintUntilOutcome();
+  const std::string line = PaintUntilOutcome().line;
   controller->StopWorkers();
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(line,
@@ -337,7 +346,7 @@ TEST_F(ControllerTest, BootloaderRefusedOnlyAtItsFirstOpenIsFlashed) {
   WriteFirmware(0x0303);
   Make(Answer::Ok, {.startInBootloader = true},
        [](sim::SimulatedBus &bus) { return std::make_unique<LateHidApi>(bus); });
-  EXPECT_EQ(PaintUntilOutcome(), "Device with version 7.7.1 is up to date!");
+  EXPECT_EQ(PaintUntilOutcome().line, "Device with version 7.7.1 is up to date!");
   EXPECT_EQ(controller->outcome(), Outcome::Updated);
 }
 
@@ -358,9 +367,11 @@ TEST_P(FailingUpdateTest, IsShownAsFailedAndNamedOnStderr) {
   Make(Answer::Ok, {.startInBootloader = true});
   GetParam().breakDevice(setup->device);
   ::testing::internal::CaptureStderr();
-  const std::string line = PaintUntilOutcome();
+  const PaintView view = PaintUntilOutcome();
+  const std::string &line = view.line;
   controller->StopWorkers();
   const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(view.kind, ViewKind::Failed);
   EXPECT_EQ(line.rfind("Firmware update failed: ", 0), 0u) << line;
   EXPECT_NE(line.find(GetParam().lineHas), std::string::npos) << line;
   EXPECT_EQ(controller->outcome(), Outcome::Failed);
@@ -394,10 +405,10 @@ TEST(ControllerStopTest, StopDuringTheSearchDoesNotWaitForADevice) {
   {
     Controller controller({appDevice, hid, sleeper, ""}, ui);
     controller.Start();
-    EXPECT_EQ(controller.Paint(), kInstall);
+    EXPECT_EQ(controller.Paint().line, kInstall);
     while (sleeper.sleeps < 20) std::this_thread::yield();  // both workers are searching
     controller.StopWorkers();
-    EXPECT_EQ(controller.Paint(), kInstall);
+    EXPECT_EQ(controller.Paint().line, kInstall);
     EXPECT_EQ(controller.outcome(), Outcome::Running);
   }
 }
@@ -412,7 +423,7 @@ std::string LineAfterRefusedSearches(SearchRefusal refusal, Outcome &outcome) {
   Controller controller({appDevice, hid, sleeper, ""}, ui);
   controller.Start();
   while (sleeper.sleeps < 20) std::this_thread::yield();  // the monitor has searched
-  const std::string line = controller.Paint();
+  const std::string line = controller.Paint().line;
   controller.StopWorkers();
   outcome = controller.outcome();
   return line;
@@ -435,7 +446,7 @@ TEST(ControllerPermissionTest, DeviceAnotherProgramHoldsGetsTheInUseLine) {
 TEST_F(ControllerTest, StopDuringThePromptDismissesItAndRestartsNothing) {
   WriteFirmware(0x0303);
   Make(Answer::WaitForDismiss);
-  PaintUntil([this](const std::string &) { return ui->questions() == 1; });
+  PaintUntil([this] { return ui->questions() == 1; });
   controller->StopWorkers();
   EXPECT_TRUE(ui->dismissed());
   EXPECT_EQ(setup->appDevice.restartRequestsSent(), 0u);
@@ -482,7 +493,9 @@ TEST_F(ControllerTest, StopDuringAnUpdateLetsTheJobFinishAndSkipsTheFinalSearch)
   }
   controller->StopWorkers();
   EXPECT_EQ(controller->progress().rowsDone, static_cast<int32_t>(kRows));
-  EXPECT_EQ(controller->Paint(), "Updating device...");
+  const PaintView view = controller->Paint();
+  EXPECT_EQ(view.line, "Updating device...");
+  EXPECT_EQ(view.kind, ViewKind::Updating);
   EXPECT_EQ(setup->device.Row(0, kRows - 1), tools::CyacdRows(DemoImage(0x0303)).back().data);
 }
 

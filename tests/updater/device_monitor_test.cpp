@@ -96,7 +96,9 @@ class DeviceMonitorTest : public testing::Test {
   YieldingSleeper sleeper;
   RecordingUi ui;
   test::FakeHidApi noHid;  // lists nothing
-  WorkerContext context{state, device, noHid, sleeper, ui, ""};
+  FirmwareStore firmware{""};
+  cybtldr::Context bootload;
+  WorkerContext context{state, device, noHid, sleeper, ui, firmware, bootload};
 };
 
 TEST_F(DeviceMonitorTest, SearchesUntilOpenThenPublishesTheVersionAndKeepsTheDeviceOpen) {
@@ -108,9 +110,10 @@ TEST_F(DeviceMonitorTest, SearchesUntilOpenThenPublishesTheVersionAndKeepsTheDev
   EXPECT_EQ(device.searches, 4);
   EXPECT_EQ(sleeper.sleeps,
             3);  // a pause after every failed attempt; the open device is read at once
-  EXPECT_EQ(state.monitorStatus, 0);
-  EXPECT_EQ(state.deviceVersion, 0x0302);
-  EXPECT_EQ(state.deviceState, 0);
+  const StateSnapshot now = state.Snapshot();
+  EXPECT_EQ(now.monitorStatus, 0);
+  EXPECT_EQ(now.deviceVersion, 0x0302);
+  EXPECT_EQ(now.deviceState, 0);
   EXPECT_EQ(device.releases, 0);
   EXPECT_EQ(ui.invalidations(), 1);
 }
@@ -119,13 +122,13 @@ TEST_F(DeviceMonitorTest, SearchWithALimitEndsWhenItRunsOut) {
   device.searchResults = std::deque<int32_t>(1000, -1);
   EXPECT_FALSE(RunDeviceMonitor(context, std::chrono::seconds(2)));
   EXPECT_EQ(device.searches, 20);
-  EXPECT_EQ(state.deviceState, -1);
+  EXPECT_EQ(state.Snapshot().deviceState, -1);
   EXPECT_EQ(device.reads, 0);
 }
 
 TEST_F(DeviceMonitorTest, WhereArrivalsAreHeardOfASearchThatFoundNothingWaitsForOne) {
   HearingSleeper hearing;
-  WorkerContext ctx{state, device, noHid, hearing, ui, ""};
+  WorkerContext ctx{state, device, noHid, hearing, ui, firmware, bootload};
   device.searchResults = {-1, -1};
   device.descriptor = GoodDescriptor(0x0302);
   RunDeviceMonitor(ctx);
@@ -136,7 +139,7 @@ TEST_F(DeviceMonitorTest, WhereArrivalsAreHeardOfASearchThatFoundNothingWaitsFor
 
   // With a limit, a device that never comes costs one search and one wait.
   SharedState fresh;
-  WorkerContext limited{fresh, device, noHid, hearing, ui, ""};
+  WorkerContext limited{fresh, device, noHid, hearing, ui, firmware, bootload};
   device.searches = 0;
   hearing.limits.clear();
   device.searchResults = std::deque<int32_t>(1000, -1);
@@ -147,7 +150,7 @@ TEST_F(DeviceMonitorTest, WhereArrivalsAreHeardOfASearchThatFoundNothingWaitsFor
 
 TEST_F(DeviceMonitorTest, DeviceFoundButNotOpenedIsTriedEveryPeriodEvenWhereArrivalsAreHeardOf) {
   HearingSleeper hearing;
-  WorkerContext ctx{state, device, noHid, hearing, ui, ""};
+  WorkerContext ctx{state, device, noHid, hearing, ui, firmware, bootload};
   device.searchResults = {-5, -5, -1};
   device.descriptor = GoodDescriptor(0x0302);
   RunDeviceMonitor(ctx);
@@ -165,11 +168,11 @@ TEST_F(DeviceMonitorTest, RefusalIsShownOnlyWhenTwoAttemptsInARowMeetIt) {
   device.descriptor = GoodDescriptor(0x0302);
   std::vector<SearchRefusal> shown;  // before each attempt after the first
   device.onSearch = [&](int attempt) {
-    if (attempt > 1) shown.push_back(state.searchRefusal);
+    if (attempt > 1) shown.push_back(state.Snapshot().searchRefusal);
   };
   RunDeviceMonitor(context);
   EXPECT_EQ(shown, (std::vector{None, None, None, NoPermission, NoPermission}));
-  EXPECT_EQ(state.searchRefusal, None);  // the device that opened clears it
+  EXPECT_EQ(state.Snapshot().searchRefusal, None);  // the device that opened clears it
 }
 
 TEST_F(DeviceMonitorTest, BadDescriptorReadPrintsTheErrorLineAndReleases) {
@@ -182,7 +185,7 @@ TEST_F(DeviceMonitorTest, BadDescriptorReadPrintsTheErrorLineAndReleases) {
   };
   for (const auto &c : cases) {
     SharedState fresh;
-    WorkerContext ctx{fresh, device, noHid, sleeper, ui, ""};
+    WorkerContext ctx{fresh, device, noHid, sleeper, ui, firmware, bootload};
     device.descriptor = c.read;
     device.releases = 0;
     testing::internal::CaptureStdout();
@@ -193,32 +196,30 @@ TEST_F(DeviceMonitorTest, BadDescriptorReadPrintsTheErrorLineAndReleases) {
               std::string(texts::kDeviceUnreachable) + "\n");
     EXPECT_EQ(device.releases, 1);
     // Not marked found, so no question is asked about it; the failure says what to do.
-    EXPECT_EQ(fresh.deviceState, -1);
-    EXPECT_EQ(fresh.Failure(), texts::kDeviceUnreachable);
-    EXPECT_EQ(fresh.deviceVersion, 0);
+    const StateSnapshot now = fresh.Snapshot();
+    EXPECT_EQ(now.deviceState, -1);
+    EXPECT_EQ(now.failure, texts::kDeviceUnreachable);
+    EXPECT_EQ(now.deviceVersion, 0);
   }
 }
 
 TEST_F(DeviceMonitorTest, PassStartingWithADeviceOpenReadsWithoutSearching) {
-  state.monitorStatus = 0;
+  state.SearchResult(0);
   device.descriptor = GoodDescriptor(0x0303);
   RunDeviceMonitor(context);
   EXPECT_EQ(device.searches, 0);
-  EXPECT_EQ(state.deviceVersion, 0x0303);
+  EXPECT_EQ(state.Snapshot().deviceVersion, 0x0303);
 }
 
 TEST_F(DeviceMonitorTest, StopDuringTheSearchEndsThePassEvenWhenAnAttemptOverwritesTheStatus) {
   device.searchResults = {-1, -1, -1, -1};
   device.onSearch = [this](int attempt) {
-    if (attempt == 2) {
-      state.stopRequested = true;
-      state.monitorStatus = 1;  // the stop sequence's write, which this attempt overwrites
-    }
+    if (attempt == 2) state.RequestStop();  // this attempt's status comes after it
   };
   RunDeviceMonitor(context);
   EXPECT_EQ(device.searches, 2);
   EXPECT_EQ(device.reads, 0);
-  EXPECT_EQ(state.deviceState, -1);
+  EXPECT_EQ(state.Snapshot().deviceState, -1);
   EXPECT_EQ(ui.invalidations(), 0);
 }
 

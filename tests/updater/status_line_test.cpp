@@ -11,9 +11,9 @@ constexpr const char *kInstall =
 
 struct StatusCase {
   const char *name;
-  StatusView view;
+  StateSnapshot state;
   const char *line;
-  bool offerUpdate;
+  ViewKind kind;  // Question: the paint opens the update question
 };
 
 void PrintTo(const StatusCase &c, std::ostream *out) { *out << c.name; }
@@ -22,63 +22,99 @@ class DecideStatusTest : public testing::TestWithParam<StatusCase> {};
 
 TEST_P(DecideStatusTest, AppliesTheFirstMatchingRule) {
   const StatusCase &c = GetParam();
-  const StatusDecision decision = DecideStatus(c.view);
-  EXPECT_EQ(decision.line, c.line);
-  EXPECT_EQ(decision.offerUpdate, c.offerUpdate);
+  const PaintView view = DecideStatus(c.state);
+  EXPECT_EQ(view.line, c.line);
+  EXPECT_EQ(view.kind, c.kind);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, DecideStatusTest,
     testing::Values(
-        StatusCase{"NoPassYet", {-1, 0, false, ""}, kInstall, false},
+        StatusCase{"NoPassYet", {-1, 0, false, ""}, kInstall, ViewKind::Searching},
         // A version read but the pass not yet marked complete is not shown.
-        StatusCase{"CurrentVersionBeforeFound", {-1, 0x0303, false, ""}, kInstall, false},
+        StatusCase{
+            "CurrentVersionBeforeFound", {-1, 0x0303, false, ""}, kInstall, ViewKind::Searching},
         StatusCase{"Current771",
                    {0, 0x0303, false, ""},
                    "Device with version 7.7.1 is up to date!",
-                   false},
+                   ViewKind::UpToDate},
         StatusCase{"Current201",
                    {0, 0x00C9, false, ""},
                    "Device with version 2.0.1 is up to date!",
-                   false},
+                   ViewKind::UpToDate},
         StatusCase{"Current274",
                    {0, 0x0112, false, ""},
                    "Device with version 2.7.4 is up to date!",
-                   false},
-        StatusCase{"OldVersionOffersUpdate", {0, 0x0302, false, ""}, "", true},
-        StatusCase{"UpdateStartedBeforeFound", {-1, 0, true, ""}, "Updating device...", false},
-        StatusCase{"UpdateStartedOldVersion", {0, 0x0302, true, ""}, "Updating device...", false},
+                   ViewKind::UpToDate},
+        StatusCase{"OldVersionOffersUpdate", {0, 0x0302, false, ""}, "", ViewKind::Question},
+        StatusCase{"UpdateStartedBeforeFound",
+                   {-1, 0, true, ""},
+                   "Updating device...",
+                   ViewKind::Updating},
+        StatusCase{"UpdateStartedOldVersion",
+                   {0, 0x0302, true, ""},
+                   "Updating device...",
+                   ViewKind::Updating},
         // The up-to-date rule is tested before updateStarted.
         StatusCase{"UpdatedToCurrent",
                    {0, 0x00C9, true, ""},
                    "Device with version 2.0.1 is up to date!",
-                   false},
+                   ViewKind::UpToDate},
         StatusCase{"UpdateFailed",
                    {0, 0x0302, true, "Firmware update failed"},
                    "Firmware update failed",
-                   false},
+                   ViewKind::Failed},
         // A failure after every row was written: the device is back current, the run failed.
         StatusCase{"FailedButBackCurrent",
                    {0, 0x0303, true, "Firmware update failed"},
                    "Firmware update failed",
-                   false},
+                   ViewKind::Failed},
         // A device this user may not open gets the fix in place of the driver line ...
         StatusCase{"RefusedDevice",
                    {-1, 0, false, "", SearchRefusal::NoPermission},
                    texts::kNoPermission,
-                   false},
-        StatusCase{
-            "DeviceInUse", {-1, 0, false, "", SearchRefusal::InUse}, texts::kDeviceInUse, false},
+                   ViewKind::Searching},
+        StatusCase{"DeviceInUse",
+                   {-1, 0, false, "", SearchRefusal::InUse},
+                   texts::kDeviceInUse,
+                   ViewKind::Searching},
         // ... until a pass has opened it.
         StatusCase{"RefusedThenOpened",
                    {0, 0x0303, false, "", SearchRefusal::NoPermission},
                    "Device with version 7.7.1 is up to date!",
-                   false},
+                   ViewKind::UpToDate},
         StatusCase{"MissingFile",
                    {-1, 0, true, "Could not open file: /x/Lorvo.cyacd"},
                    "Could not open file: /x/Lorvo.cyacd",
-                   false}),
+                   ViewKind::Failed}),
     [](const testing::TestParamInfo<StatusCase> &p) { return p.param.name; });
+
+// Every front end draws its bar from this, and only from this.
+TEST(DecideStatus, ProgressBarShowsTheRowsOnlyWhileAnUpdateHasRowsToCount) {
+  const struct {
+    const char *name;
+    bool updateStarted;
+    const char *failure;
+    int32_t rowsTotal;
+    bool shows;
+  } cases[] = {
+      {"Flashing", true, "", 16, true},
+      {"BeforeTheJobCountsRows", true, "", 0, false},
+      {"Failed", true, "Firmware update failed", 16, false},
+      {"NoUpdate", false, "", 16, false},
+  };
+  for (const auto &c : cases) {
+    StateSnapshot state;
+    state.updateStarted = c.updateStarted;
+    state.failure = c.failure;
+    state.rowsDone = 5;
+    state.rowsTotal = c.rowsTotal;
+    const PaintView view = DecideStatus(state);
+    EXPECT_EQ(view.ShowsProgress(), c.shows) << c.name;
+    EXPECT_EQ(view.progress.rowsDone, 5) << c.name;
+    EXPECT_EQ(view.progress.rowsTotal, c.rowsTotal) << c.name;
+  }
+}
 
 TEST(UpToDateLine, SplitsTheVersionIntoThreeDecimalDigits) {
   EXPECT_EQ(UpToDateLine(0), "Device with version 0.0.0 is up to date!");

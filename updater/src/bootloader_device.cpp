@@ -1,10 +1,10 @@
 #include "tarnwick/updater/bootloader_device.h"
 
 #include <cerrno>
-#include <stdexcept>
 #include <string>
 
 #include "tarnwick/updater/identities.h"
+#include "tarnwick/updater/update_error.h"
 
 namespace tarnwick {
 
@@ -29,8 +29,8 @@ std::unique_ptr<BootloaderDevice> OpenBootloaderDevice(const HidApi &hid, uint16
     const bool refused = errno == EACCES;
     std::string message = std::string("Error opening HID device ") + path + "\n";
     device.reset();  // frees the list
-    if (refused) throw DeviceRefused(message);
-    throw std::runtime_error(message);
+    throw UpdateError(refused ? FailureSite::BootloaderRefused : FailureSite::BootloaderOpen,
+                      message);
   }
   return device;
 }

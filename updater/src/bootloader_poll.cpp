@@ -31,7 +31,7 @@ Attempt TryProductId(WorkerContext &context, uint16_t productId, bool reportOpen
     return Attempt::Handled;
   }
   if (!device) return Attempt::NoDevice;
-  context.state.updateStarted = true;
+  context.state.UpdateStarted();
   context.ui.Invalidate();
   try {
     RunUpdateJob(context, *device, productId);
@@ -50,8 +50,8 @@ bool PollForBootloaders(WorkerContext &context) {
   // A device listed but not opened was met by the last pass. Its node may be
   // so new that udev has not yet set its permissions: it gets one more pass.
   bool openFailed = false;
-  while (!found && !state.pollStop) {
-    const bool counting = state.restartSent;
+  while (!found && !state.Snapshot().pollStop) {
+    const bool counting = state.Snapshot().restartSent;
     bool failedNow = false;
     // A pass tries all three IDs, so two attached bootloaders are both programmed.
     for (const auto &identity : kBootloaderIdentities) {
@@ -80,7 +80,7 @@ bool PollForBootloaders(WorkerContext &context) {
 }
 
 void Finish(WorkerContext &context) {
-  context.state.pollFinished = true;
+  context.state.PollFinished();
   context.ui.Invalidate();
 }
 
@@ -88,13 +88,15 @@ void Finish(WorkerContext &context) {
 
 void RunBootloaderPoll(WorkerContext &context) {
   SharedState &state = context.state;
-  if (!PollForBootloaders(context) && !state.pollStop) return Finish(context);
+  if (!PollForBootloaders(context) && !state.Snapshot().pollStop) return Finish(context);
   // After a flash the application must start in time; after a failure the
   // device stays in its bootloader, and the search only watches for a replug.
-  const bool flashed = state.Failure().empty();
+  const bool flashed = state.Snapshot().failure.empty();
   const bool appeared =
       RunDeviceMonitor(context, flashed ? std::optional(kApplicationWaitLimit) : std::nullopt);
-  if (!appeared && flashed && !state.stopRequested) RecordFailure(context, texts::kNoApplication);
+  if (!appeared && flashed && !state.Snapshot().stopRequested) {
+    RecordFailure(context, texts::kNoApplication);
+  }
   Finish(context);
 }
 

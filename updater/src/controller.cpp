@@ -1,8 +1,6 @@
 #include "tarnwick/updater/controller.h"
 
 #include <thread>
-
-#include <tarnwick/cybtldr.h>
 #include <utility>
 
 #include "tarnwick/updater/bootloader_poll.h"
@@ -22,16 +20,19 @@ void Join(std::thread &slot) {
 
 struct Controller::State {
   State(Platform platform, UserInterface &ui)
-      : context{shared,       platform.appDevice,
-                platform.hid, platform.sleeper,
-                ui,           std::move(platform.programFolder)} {}
+      : firmware(std::move(platform.programFolder), std::move(platform.openFirmware)),
+        context{shared, platform.appDevice, platform.hid, platform.sleeper,
+                ui,     firmware,           bootload} {}
 
   SharedState shared;
+  FirmwareStore firmware;
+  cybtldr::Context bootload;
   WorkerContext context;
   // Touched by the UI thread only.
   std::thread monitorThread;
   std::thread promptThread;
   std::thread pollThread;
+  bool pollStarted = false;
   // One prompt per run: a prompt is never started while one is open, and a
   // declined update is not offered again.
   bool promptOffered = false;
@@ -43,41 +44,34 @@ Controller::Controller(Platform platform, UserInterface &ui)
 Controller::~Controller() { StopWorkers(); }
 
 void Controller::Start() {
-  if (state_->shared.stopRequested || state_->monitorThread.joinable()) return;
+  if (state_->shared.Snapshot().stopRequested || state_->monitorThread.joinable()) return;
   state_->monitorThread = std::thread([&context = state_->context] { RunDeviceMonitor(context); });
 }
 
-std::string Controller::Paint() {
+PaintView Controller::Paint() {
   State &s = *state_;
-  const bool stopping = s.shared.stopRequested;
-  if (!stopping && !s.shared.pollStarted) {
+  const StateSnapshot now = s.shared.Snapshot();
+  if (!now.stopRequested && !s.pollStarted) {
     s.pollThread = std::thread(RunBootloaderPoll, std::ref(s.context));
-    s.shared.pollStarted = true;
+    s.pollStarted = true;
   }
-  StatusView view;
-  view.deviceState = s.shared.deviceState;
-  view.deviceVersion = s.shared.deviceVersion;
-  view.updateStarted = s.shared.updateStarted;
-  view.refusal = s.shared.searchRefusal;
-  view.failure = s.shared.Failure();
-  StatusDecision decision = DecideStatus(view);
-  if (decision.offerUpdate && !s.promptOffered && !stopping) {
+  PaintView view = DecideStatus(now);
+  if (view.kind == ViewKind::Question && !s.promptOffered && !now.stopRequested) {
     s.promptOffered = true;
     s.promptThread = std::thread(RunUpdatePrompt, std::ref(s.context));
   }
-  return decision.line;
+  return view;
 }
 
 void Controller::StopWorkers() {
   State &s = *state_;
-  s.shared.stopRequested = true;
-  s.shared.monitorStatus = 1;
+  s.shared.RequestStop();
   s.context.sleeper.Wake();
   Join(s.monitorThread);
   // A question that lives on the UI thread would otherwise never be answered.
   s.context.ui.DismissQuestion();
   Join(s.promptThread);
-  s.shared.pollStop = true;
+  s.shared.StopPolling();
   s.context.sleeper.Wake();
   // Waits for an update job that has begun (its reads time out), never for a device.
   Join(s.pollThread);
@@ -85,25 +79,22 @@ void Controller::StopWorkers() {
   ReleaseAppModeDevice(s.context.appDevice);
 }
 
-void Controller::AbortUpdate() {
-  state_->shared.abortRequested = true;
-  CyBtldr_Abort();
-}
+void Controller::AbortUpdate() { state_->bootload.Abort(); }
 
 Outcome Controller::outcome() const {
-  const SharedState &shared = state_->shared;
-  if (!shared.Failure().empty()) return Outcome::Failed;
-  const bool updateStarted = shared.updateStarted;
-  if (shared.deviceState == 0 && IsCurrentFirmwareVersion(shared.deviceVersion)) {
-    return updateStarted ? Outcome::Updated : Outcome::UpToDate;
+  const StateSnapshot now = state_->shared.Snapshot();
+  if (!now.failure.empty()) return Outcome::Failed;
+  if (now.deviceState == 0 && IsCurrentFirmwareVersion(now.deviceVersion)) {
+    return now.updateStarted ? Outcome::Updated : Outcome::UpToDate;
   }
-  if (shared.updateDeclined) return Outcome::Declined;
-  if (updateStarted && shared.pollFinished) return Outcome::StillOutdated;
+  if (now.updateDeclined) return Outcome::Declined;
+  if (now.updateStarted && now.pollFinished) return Outcome::StillOutdated;
   return Outcome::Running;
 }
 
 ProgressView Controller::progress() const {
-  return {state_->shared.progress.rowsDone, state_->shared.progress.rowsTotal};
+  const StateSnapshot now = state_->shared.Snapshot();
+  return {now.rowsDone, now.rowsTotal};
 }
 
 }  // namespace tarnwick

@@ -14,8 +14,7 @@ namespace {
 // after a device appears may come before udev has set its node's permissions.
 void PublishRefusal(WorkerContext &context, SearchRefusal &previous) {
   const SearchRefusal refusal = context.appDevice.LastSearchRefusal();
-  if ((refusal == SearchRefusal::None || refusal == previous) &&
-      context.state.searchRefusal.exchange(refusal) != refusal) {
+  if ((refusal == SearchRefusal::None || refusal == previous) && context.state.Refused(refusal)) {
     context.ui.Invalidate();
   }
   previous = refusal;
@@ -40,17 +39,16 @@ bool SearchUntilOpen(WorkerContext &context, std::optional<std::chrono::millisec
   SharedState &state = context.state;
   std::chrono::milliseconds waited{0};
   SearchRefusal previous = SearchRefusal::None;
-  // The stop flag is tested apart from monitorStatus, which each attempt overwrites.
-  while (!state.stopRequested && state.monitorStatus < 0) {
+  while (state.Snapshot().Searching()) {
     if (limit && waited >= *limit) return false;
     const int32_t status = context.appDevice.SearchAndOpen();
-    state.monitorStatus = status;
+    state.SearchResult(status);
     PublishRefusal(context, previous);
     // An open device is read at once: nothing is gained by waiting.
     if (status >= 0) break;
     waited += WaitToSearch(context, status, limit ? *limit - waited : kForever);
   }
-  return !state.stopRequested;
+  return !state.Snapshot().stopRequested;
 }
 
 }  // namespace
@@ -63,8 +61,7 @@ bool RunDeviceMonitor(WorkerContext &context, std::optional<std::chrono::millise
   const DescriptorRead read = context.appDevice.ReadDeviceDescriptor();
   if (read.callSucceeded && read.lengthReceived == read.bytes.size()) {
     const DeviceDescriptor descriptor = *ParseDeviceDescriptor(read.bytes);
-    context.state.deviceVersion = descriptor.bcdDevice;
-    context.state.deviceProductId = descriptor.productId;
+    context.state.DeviceFound(descriptor.bcdDevice, descriptor.productId);
   } else {
     std::printf("Error among LastError %d or lengthReceived %d\n",
                 read.callSucceeded ? 0 : static_cast<int>(read.lastError),
@@ -75,7 +72,6 @@ bool RunDeviceMonitor(WorkerContext &context, std::optional<std::chrono::millise
     RecordFailure(context, texts::kDeviceUnreachable);
     return true;
   }
-  context.state.deviceState = 0;  // after deviceVersion
   context.ui.Invalidate();
   return true;
 }

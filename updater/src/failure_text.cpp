@@ -2,9 +2,8 @@
 
 #include <tarnwick/cybtldr.h>
 
-#include "tarnwick/updater/bootloader_device.h"
 #include "tarnwick/updater/texts.h"
-#include "tarnwick/updater/update_job.h"
+#include "tarnwick/updater/update_error.h"
 
 namespace tarnwick {
 namespace {
@@ -20,48 +19,42 @@ std::string_view TrimLineBreaks(std::string_view text) {
   return text;
 }
 
-// Results that the runner returns for a row line it cannot use.
-bool IsRowLineFault(int32_t result) {
-  switch (result) {
-    case LengthError:
-    case DataError:
-    case MissingRowMarker:
-    case ChecksumMismatch:
-    case ArrayOutOfRange:
-    case RowOutOfRange:
-      return true;
-    default:
-      return false;
-  }
+// The device's answer could not be used: a bad frame, or a row checksum that
+// differs from the file's (which was checked whole before).
+bool IsGarbledAnswer(BootloadResult result) {
+  return result == LengthError || result == DataError || result == ChecksumMismatch;
 }
 
-bool IsFileFault(int32_t result) {
-  return result == FileError || result == EndOfFile || result == DeviceMismatch ||
-         IsRowLineFault(result);
-}
-
-std::string RunnerFailureLine(const UpdateFailed &failed, int32_t rowsDone, int32_t rowsTotal) {
-  const int32_t result = failed.result();
-  if ((result & CommunicationErrorFlag) != 0 && !failed.linkFailure().empty()) {
-    return FailureLine("the USB link to the device failed (" + failed.linkFailure() + ")", kReplug);
+std::string RunFailureLine(const UpdateError &error) {
+  const cybtldr::Failure &failure = error.failure();
+  const std::string detail = CyBtldr_ResultText(failure.result);
+  switch (failure.where) {
+    case cybtldr::Where::Link:
+      if (!error.linkFailure().empty()) {
+        return FailureLine("the USB link to the device failed (" + error.linkFailure() + ")",
+                           kReplug);
+      }
+      return FailureLine(detail, kReplug);
+    case cybtldr::Where::Device:
+      if (failure.rowNum && IsGarbledAnswer(failure.result)) {
+        return FailureLine("the device's answer to line " + std::to_string(failure.line) +
+                               " of the firmware file was garbled (" + detail + ")",
+                           kReplug);
+      }
+      if (failure.result == DeviceMismatch) {
+        return FailureLine("the firmware file is not for this device (" + detail + ")", kReinstall);
+      }
+      if ((failure.result & DeviceStatusFlag) != 0) {
+        return FailureLine("the device reported an error (" + detail + ")", kReplug);
+      }
+      // The application's checksum, after every row was verified: the file's content.
+      return FailureLine(detail, failure.result == ChecksumMismatch ? kReinstall : kReplug);
+    case cybtldr::Where::File:
+      return FailureLine(detail, kReinstall);
+    case cybtldr::Where::None:
+      break;
   }
-  // The whole file passed its check before the device was touched, so a row the runner cannot
-  // use is the device's garbled answer to it. A checksum that fails after the last row is the
-  // application's.
-  if (IsRowLineFault(result) && rowsDone < rowsTotal) {
-    // Line 1 is the header; the failing row follows the rows already written.
-    return FailureLine("the device's answer to line " + std::to_string(rowsDone + 2) +
-                           " of the firmware file was garbled (" + failed.detail() + ")",
-                       kReplug);
-  }
-  if (result == DeviceMismatch) {
-    return FailureLine("the firmware file is not for this device (" + failed.detail() + ")",
-                       kReinstall);
-  }
-  if ((result & DeviceStatusFlag) != 0) {
-    return FailureLine("the device reported an error (" + failed.detail() + ")", kReplug);
-  }
-  return FailureLine(failed.detail(), IsFileFault(result) ? kReinstall : kReplug);
+  return FailureLine(detail, kReplug);
 }
 
 }  // namespace
@@ -75,19 +68,21 @@ std::string FailureLine(std::string_view reason, std::string_view advice) {
   return line;
 }
 
-std::string FailureLineFor(const std::exception &error, int32_t rowsDone, int32_t rowsTotal) {
-  if (const auto *failed = dynamic_cast<const UpdateFailed *>(&error)) {
-    return RunnerFailureLine(*failed, rowsDone, rowsTotal);
-  }
-  if (dynamic_cast<const DeviceRefused *>(&error) != nullptr) {
-    return FailureLine(std::string(TrimLineBreaks(error.what())) + ": this user may not open it",
-                       kInstallUdevRule);
-  }
-  // The firmware file's check and the bootloader's open throw plain errors whose text names
-  // the file or the device; a file problem is the only one that reinstalling mends.
+std::string FailureLineFor(const std::exception &error) {
   const std::string_view what = TrimLineBreaks(error.what());
-  const bool aboutFile = what.find(".cyacd") != std::string_view::npos;
-  return FailureLine(what, aboutFile ? kReinstall : kReplug);
+  const auto *failed = dynamic_cast<const UpdateError *>(&error);
+  if (failed == nullptr) return FailureLine(what, kReplug);
+  switch (failed->site()) {
+    case FailureSite::FirmwareFile:
+      return FailureLine(what, kReinstall);
+    case FailureSite::Run:
+      return RunFailureLine(*failed);
+    case FailureSite::BootloaderRefused:
+      return FailureLine(std::string(what) + ": this user may not open it", kInstallUdevRule);
+    case FailureSite::BootloaderOpen:
+      break;
+  }
+  return FailureLine(what, kReplug);
 }
 
 }  // namespace tarnwick

@@ -3,7 +3,7 @@
 #include <tarnwick/transport/detail_log.h>
 
 #include "tarnwick/updater/failure_text.h"
-#include "tarnwick/updater/update_job.h"
+#include "tarnwick/updater/update_error.h"
 
 namespace tarnwick {
 namespace {
@@ -14,15 +14,21 @@ std::string OneLine(std::string text) {
   return text;
 }
 
+// What the line leaves out: the library's account of a failed run, the
+// system's reason for a file that cannot be read.
+std::string DetailOf(const std::exception &error) {
+  const auto *failed = dynamic_cast<const UpdateError *>(&error);
+  if (failed == nullptr) return {};
+  const bool unreadable = failed->failure().problem == CyBtldr_ImageUnreadable;
+  return failed->site() == FailureSite::Run || unreadable ? failed->failure().text : std::string();
+}
+
 void Report(const std::string &line, const std::string &detail) {
   WriteDetail(detail.empty() ? line : line + ": " + detail);
 }
 
-// updateStarted first: whoever sees the failure also sees the update begun, so the
-// status line shows the failure and no longer the question's empty line.
 void Publish(WorkerContext &context, const std::string &statusLine) {
-  context.state.updateStarted = true;
-  context.state.SetFailure(statusLine);
+  context.state.Failed(statusLine);
   context.ui.Invalidate();
 }
 
@@ -34,12 +40,11 @@ void RecordFailure(WorkerContext &context, const std::string &line, const std::s
   Publish(context, shown);
 }
 
-// The status line carries the reason in words and what to do next.
+// The status line carries the reason in words and what to do next; the
+// detail, the library's own account.
 void RecordFailure(WorkerContext &context, const std::exception &error) {
-  const auto *failed = dynamic_cast<const UpdateFailed *>(&error);
-  Report(OneLine(error.what()), failed ? failed->detail() : std::string());
-  const UpdateProgress &progress = context.state.progress;
-  Publish(context, FailureLineFor(error, progress.rowsDone, progress.rowsTotal));
+  Report(OneLine(error.what()), DetailOf(error));
+  Publish(context, FailureLineFor(error));
 }
 
 }  // namespace tarnwick

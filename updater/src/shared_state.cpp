@@ -4,14 +4,76 @@
 
 namespace tarnwick {
 
-void SharedState::SetFailure(std::string text) {
-  std::lock_guard lock(failureMutex_);
-  failure_ = std::move(text);
+template <typename Change>
+auto SharedState::Apply(Change change) {
+  std::lock_guard lock(mutex_);
+  return change(state_);
 }
 
-std::string SharedState::Failure() const {
-  std::lock_guard lock(failureMutex_);
-  return failure_;
+void SharedState::SearchResult(int32_t status) {
+  Apply([&](StateSnapshot &s) { s.monitorStatus = status; });
+}
+
+bool SharedState::Refused(SearchRefusal reason) {
+  return Apply([&](StateSnapshot &s) { return std::exchange(s.searchRefusal, reason) != reason; });
+}
+
+void SharedState::DeviceFound(uint16_t version, uint16_t productId) {
+  Apply([&](StateSnapshot &s) {
+    s.deviceVersion = version;
+    s.deviceProductId = productId;
+    s.deviceState = 0;
+  });
+}
+
+void SharedState::Declined() {
+  Apply([](StateSnapshot &s) { s.updateDeclined = true; });
+}
+
+void SharedState::UpdateStarted() {
+  Apply([](StateSnapshot &s) { s.updateStarted = true; });
+}
+
+void SharedState::RestartSent() {
+  Apply([](StateSnapshot &s) {
+    s.monitorStatus = -1;
+    s.restartSent = true;
+  });
+}
+
+void SharedState::JobStarted(int32_t rowsTotal) {
+  Apply([&](StateSnapshot &s) {
+    s.rowsDone = 0;
+    s.rowsTotal = rowsTotal;
+  });
+}
+
+void SharedState::RowWritten() {
+  Apply([](StateSnapshot &s) { ++s.rowsDone; });
+}
+
+void SharedState::Failed(std::string line) {
+  Apply([&](StateSnapshot &s) {
+    s.updateStarted = true;
+    s.failure = std::move(line);
+  });
+}
+
+void SharedState::RequestStop() {
+  Apply([](StateSnapshot &s) { s.stopRequested = true; });
+}
+
+void SharedState::StopPolling() {
+  Apply([](StateSnapshot &s) { s.pollStop = true; });
+}
+
+void SharedState::PollFinished() {
+  Apply([](StateSnapshot &s) { s.pollFinished = true; });
+}
+
+StateSnapshot SharedState::Snapshot() const {
+  std::lock_guard lock(mutex_);
+  return state_;
 }
 
 }  // namespace tarnwick

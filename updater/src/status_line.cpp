@@ -31,20 +31,21 @@ std::string UpToDateLine(uint16_t version) {
   return line;
 }
 
-StatusDecision DecideStatus(const StatusView &view) {
+PaintView DecideStatus(const StateSnapshot &state) {
+  const ProgressView progress{state.rowsDone, state.rowsTotal};
   // A failure stays on screen even when the device comes back current (all rows written, a later
   // step failed), so the line agrees with the run's outcome.
-  if (view.updateStarted && !view.failure.empty()) return {view.failure, false};
+  if (state.updateStarted && !state.failure.empty()) {
+    return {ViewKind::Failed, state.failure, progress};
+  }
   // The up-to-date rule comes next, so the line changes from "Updating
   // device..." as soon as a pass after the update reads a current version.
-  if (view.deviceState == 0 && IsCurrentFirmwareVersion(view.deviceVersion)) {
-    return {UpToDateLine(view.deviceVersion), false};
+  if (state.deviceState == 0 && IsCurrentFirmwareVersion(state.deviceVersion)) {
+    return {ViewKind::UpToDate, UpToDateLine(state.deviceVersion), progress};
   }
-  if (view.updateStarted) {
-    return {view.failure.empty() ? texts::kUpdating : view.failure, false};
-  }
-  if (view.deviceState == 0) return {"", true};
-  return {SearchLine(view.refusal), false};
+  if (state.updateStarted) return {ViewKind::Updating, texts::kUpdating, progress};
+  if (state.deviceState == 0) return {ViewKind::Question, "", progress};
+  return {ViewKind::Searching, SearchLine(state.searchRefusal), progress};
 }
 
 }  // namespace tarnwick

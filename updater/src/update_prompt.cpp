@@ -3,8 +3,6 @@
 #include <tarnwick/device/ostrel_usb.h>
 
 #include "tarnwick/updater/device_monitor.h"
-#include "tarnwick/updater/firmware_check.h"
-#include "tarnwick/updater/firmware_path.h"
 #include "tarnwick/updater/record_failure.h"
 
 namespace tarnwick {
@@ -23,31 +21,30 @@ void RunUpdatePrompt(WorkerContext &context) {
   SharedState &state = context.state;
   if (!context.ui.AskUpdate()) {
     // Not offered again in this run.
-    state.updateDeclined = true;
+    state.Declined();
     context.ui.Invalidate();
     return;
   }
   // An OK that arrives while the program is stopping starts nothing that no one would finish.
-  if (state.stopRequested) return;
-  // The device is restarted only for a file known to be good.
+  const StateSnapshot answered = state.Snapshot();
+  if (answered.stopRequested) return;
+  // The device is restarted only for a file known to be good; the job then
+  // programs the same bytes.
   try {
-    CheckFirmwareFile(
-        BuildFirmwarePath(context.programFolder, BootloaderProductIdOf(state.deviceProductId)));
+    context.firmware.Get(BootloaderProductIdOf(answered.deviceProductId));
   } catch (const std::exception &error) {
     return RecordFailure(context, error);
   }
-  state.updateStarted = true;
+  state.UpdateStarted();
   context.ui.Invalidate();
   {
     std::lock_guard lock(state.deviceAccess);
     // The lock may have been held by a final pass while the stop began.
-    if (state.stopRequested) return;
-    // The poll thread's final pass searches again. Set before the restart, since
-    // a device that is quick to come back may be flashed before this thread runs
-    // on; a stop cannot be lost here, as the search tests stopRequested apart.
-    state.monitorStatus = -1;
+    if (state.Snapshot().stopRequested) return;
     SendRestartRequest(context.appDevice);
-    state.restartSent = true;
+    // Still under deviceAccess, which the poll thread's final pass takes too:
+    // however quickly the device is flashed, that pass searches for it again.
+    state.RestartSent();
     ReleaseAppModeDevice(context.appDevice);
   }
   // The poll may be waiting without an end; from now on its wait has one.

@@ -4,17 +4,27 @@
  *
  * Every function returns a BootloadResult (0 = Success) and never throws.
  * The caller owns every buffer and record it passes; the library keeps only
- * the transport pointer, from CyBtldr_StartBootloadOperation to
- * CyBtldr_EndBootloadOperation. Nothing here allocates memory.
+ * the transport pointer, from the start of a bootload to its end.
  *
- * Process-wide state: the current transport and flash row ranges of a
- * bootload, the packet checksum type, the abort flag and the current data
- * file. One bootload (and one firmware file) at a time; only CyBtldr_Abort may
- * be called from another thread.
+ * Contexts. A bootload's state (the current transport and flash row ranges,
+ * the packet checksum type, the abort request and the current data file)
+ * lives in a context. The functions without a context argument work on the
+ * default context, which exists for the life of the process; the functions
+ * that take a CyBtldr_Context * work on that one, and NULL names the default.
+ * Contexts share nothing: two threads may run bootloads at the same time,
+ * each on its own context.
+ *
+ * Threads. A context is driven by one thread at a time: its bootload, its
+ * data file and its run. CyBtldr_Abort and CyBtldr_AbortContext may be called
+ * from any thread at any time, the progress callback included. Functions
+ * that keep no state (the response and line parsers, CyBtldr_ResultText,
+ * CyBtldr_CheckImage) may be called from any thread. The packet builders read
+ * the default context's checksum type and may be called from any thread.
  */
 #ifndef TARNWICK_CYBTLDR_H
 #define TARNWICK_CYBTLDR_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #if defined(_WIN32)
@@ -233,6 +243,153 @@ CYBTLDR_API BootloadResult CyBtldr_ParseRowData(uint32_t bufSize, const char *bu
 /* Success also when no file is current; FileError when closing fails (none
  * is current afterwards either way). */
 CYBTLDR_API BootloadResult CyBtldr_CloseDataFile(void);
+
+/* ---- Contexts ---------------------------------------------------------- */
+/* Added in 0.2.0. Records passed in carry their own size in structSize
+ * (sizeof the record as the caller compiled it), so that later versions can
+ * add members at their end; a record too short for this version's members is
+ * refused. */
+
+/* One bootload's state. Opaque; made by CyBtldr_CreateContext. */
+typedef struct CyBtldr_Context CyBtldr_Context;
+
+/* A new context, or NULL when memory runs out. Threads: any. */
+CYBTLDR_API CyBtldr_Context *CyBtldr_CreateContext(void);
+/* Frees a context (NULL, and the default context, are ignored). No run may be
+ * going on it. Threads: the thread that drives it. */
+CYBTLDR_API void CyBtldr_DestroyContext(CyBtldr_Context *context);
+
+/* The caller's transport: each callback gets the record's context pointer.
+ * read and write must be set; open and close may be NULL (nothing to do).
+ * The callbacks run on the thread of the run that uses the record. */
+typedef struct CyBtldr_Transport {
+    uint32_t structSize; /* sizeof(CyBtldr_Transport) */
+    void *context;
+    int32_t (*open)(void *context);
+    int32_t (*close)(void *context);
+    /* Place exactly count bytes of the next response at the start of buffer. */
+    int32_t (*read)(void *context, uint8_t *buffer, int32_t count);
+    /* Send count bytes as one packet. */
+    int32_t (*write)(void *context, const uint8_t *buffer, int32_t count);
+    uint32_t maxPacketLength; /* 12..512 */
+} CyBtldr_Transport;
+
+/* Set in CyBtldr_Firmware.flags: the whole image is checked (see
+ * CyBtldr_CheckImage) before anything is sent; a file path is then read
+ * twice through one open file, so it must be one that can be rewound. */
+#define CYBTLDR_FIRMWARE_STRICT 1u
+
+/* A .cyacd image: with data NULL, the file at path (read one line at a time,
+ * in flat memory); else size bytes at data (the caller's, unchanged until the
+ * call returns), and path, which may be NULL, only names them (see
+ * CYBTLDR_APPLICATION_FROM_NAME). */
+typedef struct CyBtldr_Firmware {
+    uint32_t structSize; /* sizeof(CyBtldr_Firmware) */
+    uint32_t flags;      /* CYBTLDR_FIRMWARE_STRICT or 0 */
+    const char *path;
+    const uint8_t *data;
+    size_t size;
+} CyBtldr_Firmware;
+
+/* Where a run or a check failed. */
+typedef enum CyBtldr_Where {
+    CyBtldr_WhereNone = 0,  /* success, or an abort */
+    CyBtldr_WhereFile = 1,  /* the image: opening, reading or a line's content */
+    CyBtldr_WhereLink = 2,  /* a transport callback (result carries CommunicationErrorFlag) */
+    CyBtldr_WhereDevice = 3 /* the device's answer: a status, a mismatch, a checksum */
+} CyBtldr_Where;
+
+/* What is wrong with an image, as CyBtldr_CheckImage finds it. */
+typedef enum CyBtldr_ImageProblem {
+    CyBtldr_ImageFine = 0,
+    CyBtldr_ImageUnreadable = 1, /* cannot be opened or read */
+    CyBtldr_ImageEmpty = 2,      /* no header line */
+    CyBtldr_ImageBadHeader = 3,  /* not 10 or 12 hexadecimal digits */
+    CyBtldr_ImageNoRows = 4,     /* a header and no rows */
+    CyBtldr_ImageBlankLine = 5,
+    CyBtldr_ImageNoRowMarker = 6, /* a row line does not start with ':' */
+    CyBtldr_ImageNotHex = 7,      /* a character that is no hexadecimal digit */
+    CyBtldr_ImageBadRow = 8,      /* the row's length disagrees with its bytes */
+    CyBtldr_ImageRowChecksum = 9, /* the row's checksum does not match its bytes */
+    CyBtldr_ImageRowSize = 10,    /* a row's size differs from its array's others */
+    CyBtldr_ImageNoFinalLineBreak = 11,
+    CyBtldr_ImageLineTooLong = 12,    /* longer than the reader's 767 characters */
+    CyBtldr_ImageTooLarge = 13,       /* over a caller's size limit */
+    CyBtldr_ImageArrayOutOfRange = 14 /* a row of an array the host cannot address (4 or more) */
+} CyBtldr_ImageProblem;
+
+/* A failure as a value: what failed, where, and at which line or row. */
+typedef struct CyBtldr_Failure {
+    uint32_t structSize;   /* sizeof(CyBtldr_Failure), set by the caller */
+    BootloadResult result; /* Success when nothing failed */
+    int32_t where;         /* CyBtldr_Where */
+    int32_t problem;       /* CyBtldr_ImageProblem, for CyBtldr_WhereFile */
+    uint32_t line;         /* line of the image (1 is the header); 0: none */
+    int32_t arrayId;       /* the row's array, or -1 */
+    int32_t rowNum;        /* the row's number, or -1 */
+    uint32_t rowsDone;     /* rows handled before the failure */
+    char text[160];        /* one line in English, NUL-terminated */
+} CyBtldr_Failure;
+
+/* What CyBtldr_CheckImage learns of an image: all of it when the image
+ * passes, what came before the problem when it does not. */
+typedef struct CyBtldr_ImageInfo {
+    uint32_t structSize; /* sizeof(CyBtldr_ImageInfo), set by the caller */
+    uint32_t siliconId;
+    uint8_t siliconRev;
+    uint8_t checksumType; /* 1: CRC-16 packets, anything else the byte sum */
+    uint8_t headerRead;   /* 1 once the header passed; the two above are its */
+    uint32_t rowCount;    /* rows that passed */
+} CyBtldr_ImageInfo;
+
+/* Called once per row of a checked image, in file order. */
+typedef void (*CyBtldr_RowCallback)(void *context, uint8_t arrayId, uint16_t rowNum, uint16_t size);
+
+/* The strict check of a whole image, before anything touches a device: a
+ * header of 10 or 12 hexadecimal digits; at least one row; every row line
+ * starts with ':', holds only hexadecimal digits, parses and carries its own
+ * checksum; no blank line; a line break after the last line; arrays 0 to 3
+ * only, all rows of an array of one size. Success, or the result of the first problem with
+ * *failure (may be NULL) saying which and where; either way *info (may be
+ * NULL) is filled and row (may be NULL) called for each row that passed.
+ * Touches no context.
+ * Threads: any. */
+CYBTLDR_API BootloadResult CyBtldr_CheckImage(const CyBtldr_Firmware *firmware,
+                                              CyBtldr_ImageInfo *info, CyBtldr_RowCallback row,
+                                              void *rowContext, CyBtldr_Failure *failure);
+
+typedef enum CyBtldr_Action {
+    CyBtldr_ActionProgram = 0,
+    CyBtldr_ActionErase = 1,
+    CyBtldr_ActionVerify = 2
+} CyBtldr_Action;
+
+/* application of CyBtldr_RunAction: as the image's path says
+ * ("_<hex digit>.<ext>", see CyBtldr_Program); none when it has no path. */
+#define CYBTLDR_APPLICATION_FROM_NAME (-1)
+/* application of CyBtldr_RunAction: the image names no application. */
+#define CYBTLDR_APPLICATION_NONE 255
+
+typedef void (*CyBtldr_ProgressCallback)(void *context, uint8_t arrayId, uint16_t rowNum);
+
+/* One run of action over firmware through transport, on context (NULL: the
+ * default context), as CyBtldr_Program, CyBtldr_Erase and CyBtldr_Verify do:
+ * the same packets, the same results. application is 0..254, or one of the
+ * two values above. progress (may be NULL) gets progressContext after each
+ * row. *failure (may be NULL) says what failed and where. The run ends before
+ * its first row when an abort of context is pending.
+ * Threads: the thread that drives context; other contexts may run at the
+ * same time on other threads. */
+CYBTLDR_API BootloadResult CyBtldr_RunAction(CyBtldr_Context *context, CyBtldr_Action action,
+                                             const CyBtldr_Firmware *firmware, int32_t application,
+                                             const CyBtldr_Transport *transport,
+                                             CyBtldr_ProgressCallback progress,
+                                             void *progressContext, CyBtldr_Failure *failure);
+
+/* Stops context's run before its next row. Unlike CyBtldr_Abort, the request
+ * holds from this call until a run of context ends, so a run that starts
+ * after it ends before its first row. Always Success. Threads: any. */
+CYBTLDR_API BootloadResult CyBtldr_AbortContext(CyBtldr_Context *context);
 
 #ifdef __cplusplus
 }

@@ -5,8 +5,6 @@
 #include <memory>
 #include <string>
 
-#include <tarnwick/updater/texts.h>
-
 #include "dpi.h"
 #include "resource.h"
 #include "tarnwick/windows/wide_text.h"
@@ -100,10 +98,10 @@ void ChangeDpi(HWND window, WindowState &state, unsigned dpi, const RECT &sugges
 }
 
 // Shown only while the flash runs; the trace follows what the bar shows.
-void ShowProgress(HWND window, WindowState &state, bool updating) {
+void ShowProgress(HWND window, WindowState &state, const PaintView &view) {
   if (state.progress == nullptr) return;
-  const ProgressView progress = state.controller.progress();
-  const bool show = updating && progress.rowsTotal > 0;
+  const ProgressView &progress = view.progress;
+  const bool show = view.ShowsProgress();
   if (show) {
     SendMessageW(state.progress, PBM_SETRANGE32, 0, progress.rowsTotal);
     SendMessageW(state.progress, PBM_SETPOS, static_cast<WPARAM>(progress.rowsDone), 0);
@@ -117,13 +115,13 @@ void ShowProgress(HWND window, WindowState &state, bool updating) {
 
 // The controller's paint rules and the controls that show their result.
 void Refresh(HWND window, WindowState &state) {
-  const std::string text = state.controller.Paint();
-  state.statusTrace.Painted(text);
-  const std::wstring line = Widen(text);
+  const PaintView view = state.controller.Paint();
+  state.statusTrace.Painted(view.line);
+  const std::wstring line = Widen(view.line);
   wchar_t shown[512] = {};
   if (state.status != nullptr) GetWindowTextW(state.status, shown, 512);
   if (state.status != nullptr && line != shown) SetWindowTextW(state.status, line.c_str());
-  ShowProgress(window, state, text == texts::kUpdating);
+  ShowProgress(window, state, view);
 }
 
 void RefreshRequested(HWND window, WindowState &state) {

@@ -5,7 +5,7 @@
 
 #include <tarnwick/sim/sim_transport.h>
 #include <tarnwick/tools/cyacd_writer.h>
-#include <tarnwick/transport/transport_binding.h>
+#include "plain_binding.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // tarnwick-flash's exit codes, also listed in --help. Beyond 0 and CLI11's 1
 // they grow with how far the run got: the file, the device, then the link.
 
-#include <tarnwick/cybtldr.h>
+#include <tarnwick/cybtldr.hpp>
 
 namespace tarnwick::flash {
 
@@ -14,7 +14,8 @@ inline constexpr int kExitDeviceError = 4;    // the device answered with a fail
 inline constexpr int kExitCommunication = 5;  // a packet could not be written or read
 // Interrupted: 128 + the signal (130 SIGINT, 143 SIGTERM), as a shell reports it.
 
-int ExitCodeForResult(BootloadResult result, int signalNumber);
+// Chosen from where the run failed, not from its text.
+int ExitCodeFor(const cybtldr::Failure &failure, int signalNumber);
 
 // Of two runs' codes, the one to report for both: an interruption first, then the highest.
 int WorstExitCode(int a, int b);

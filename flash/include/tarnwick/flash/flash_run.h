@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include <tarnwick/cybtldr.h>
 #include <tarnwick/flash/device_choice.h>
 #include <tarnwick/flash/device_list.h>
 #include <tarnwick/flash/reporter.h>
@@ -14,14 +15,19 @@
 
 namespace tarnwick::flash {
 
-enum class Action { Program, Verify, Erase };
+// The library's actions, by their numbers.
+enum class Action {
+  Program = CyBtldr_ActionProgram,
+  Verify = CyBtldr_ActionVerify,
+  Erase = CyBtldr_ActionErase
+};
 const char *ActionName(Action action);
 
 struct FlashRequest {
   Action action = Action::Program;
-  std::string file;
   DeviceSelector selector;
-  int app = -1;  // --app N: the application the file is for; -1: as the file's name says
+  int app = -1;      // --app N: the application the file is for; -1: as the file's name says
+  std::string file;  // a path, or "-" for standard input
   bool restart = false;
   int timeoutMs = kHidReadTimeoutMs;  // for each response
 };
@@ -33,6 +39,9 @@ struct FlashPlatform {
   const HidApi &hid;
   Sleeper &sleeper;
 };
+
+// The highest --app: the application numbers a file's name can give.
+inline constexpr int kMaxApplication = 14;
 
 // Returns the exit code (exit_codes.h); never throws for a device or file fault.
 int RunFlash(const FlashPlatform &platform, const FlashRequest &request, Reporter &reporter,

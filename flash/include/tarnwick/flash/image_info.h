@@ -29,7 +29,7 @@ struct ImageInfo {
   std::string problem;            // the check's first problem with its line; empty: none
 };
 
-// Rows are read up to the first that does not parse; leaves no data file current.
+// Reads the file (or standard input, "-") once; on a problem, what came before it.
 ImageInfo ReadImageInfo(const std::string &path);
 
 void PrintImageInfo(std::ostream &out, const std::string &path, const ImageInfo &info);

@@ -89,21 +89,20 @@ void MainWindow::Show() {
 
 void MainWindow::Repaint() {
   // Once the stop sequence has begun, a paint must not start a worker again.
-  std::string line = stopping_ ? line_ : controller_.Paint();
-  statusTrace_.Painted(line);
-  if (line != gtk_label_get_text(GTK_LABEL(status_))) {
-    gtk_label_set_text(GTK_LABEL(status_), line.c_str());
+  if (!stopping_) view_ = controller_.Paint();
+  statusTrace_.Painted(view_.line);
+  if (view_.line != gtk_label_get_text(GTK_LABEL(status_))) {
+    gtk_label_set_text(GTK_LABEL(status_), view_.line.c_str());
   }
-  ShowProgress(line == texts::kUpdating);
-  line_ = std::move(line);
+  ShowProgress(view_);
 }
 
-void MainWindow::ShowProgress(bool updating) {
-  const ProgressView progress = controller_.progress();
-  if (!updating || progress.rowsTotal <= 0) {
+void MainWindow::ShowProgress(const PaintView &view) {
+  if (!view.ShowsProgress()) {
     gtk_widget_hide(progress_);
     return;
   }
+  const ProgressView &progress = view.progress;
   gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(progress_),
                                 static_cast<double>(progress.rowsDone) / progress.rowsTotal);
   gtk_widget_show(progress_);

@@ -1,6 +1,6 @@
 #pragma once
 // A PacketTransport that carries packets to a SimulatedDevice directly, for
-// library tests and benchmarks; bind it with tarnwick::TransportBinding.
+// library tests and benchmarks.
 
 #include <tarnwick/transport/packet_transport.h>
 

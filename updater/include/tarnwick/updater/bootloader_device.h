@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 
 #include <tarnwick/transport/hid_api.h>
 
@@ -21,15 +20,9 @@ struct BootloaderDevice {
   ~BootloaderDevice();
 };
 
-// The open failed because the system denied this user access to the device.
-class DeviceRefused : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // The first device listed with the product ID, opened; none when no such device
-// is attached. Throws std::runtime_error "Error opening HID device <path>\n",
-// as DeviceRefused when the open failed with EACCES.
+// is attached. Throws UpdateError "Error opening HID device <path>\n", at
+// FailureSite::BootloaderRefused when the open failed with EACCES.
 std::unique_ptr<BootloaderDevice> OpenBootloaderDevice(const HidApi &hid, uint16_t productId);
 
 }  // namespace tarnwick

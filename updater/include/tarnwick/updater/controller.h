@@ -11,6 +11,8 @@
 #include <tarnwick/transport/hid_api.h>
 
 #include "app_mode_device.h"
+#include "firmware_store.h"
+#include "paint_view.h"
 #include "sleeper.h"
 #include "user_interface.h"
 
@@ -21,17 +23,12 @@ struct Platform {
   const HidApi &hid;
   Sleeper &sleeper;
   std::string programFolder;  // folder of the .cyacd files, with its trailing separator
+  FirmwareStore::Opener openFirmware = {};  // reads a whole file; empty: from the file system
 };
 
 // How a run ended, for the console's exit code. StillOutdated: the update ran
 // but the device came back with a version that is not current.
 enum class Outcome { Running, UpToDate, Updated, Declined, Failed, StillOutdated };
-
-// Rows written so far of the rows the firmware file holds (0 of 0 before a job).
-struct ProgressView {
-  int32_t rowsDone = 0;
-  int32_t rowsTotal = 0;
-};
 
 class Controller {
  public:
@@ -43,15 +40,15 @@ class Controller {
   // Starts the monitor thread. The poll thread starts at the first Paint.
   void Start();
 
-  // The paint rules, on the UI thread: the status line to draw (empty: draw
-  // nothing). May start the poll thread or a prompt thread.
-  std::string Paint();
+  // The paint rules, on the UI thread: what to draw. May start the poll thread
+  // or a prompt thread.
+  PaintView Paint();
 
   // The stop sequence; safe to run twice. Never waits for a device.
   void StopWorkers();
 
   // Any thread: a flash under way ends before its next row, with Exit Bootloader
-  // sent and the file closed; a flash that starts later ends at its first row.
+  // sent; a flash that starts later ends before its first row.
   void AbortUpdate();
 
   Outcome outcome() const;

@@ -2,7 +2,6 @@
 // The status line of a failed update: what went wrong and what to do next, in
 // words a user can act on. Every front end shows this same line.
 
-#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -12,8 +11,9 @@ namespace tarnwick {
 // "Firmware update failed: <reason>. <advice>"
 std::string FailureLine(std::string_view reason, std::string_view advice);
 
-// The line for an update that ended with error. The rows written before the
-// fault, of the file's rowsTotal, place a fault in a row line on its line.
-std::string FailureLineFor(const std::exception &error, int32_t rowsDone, int32_t rowsTotal);
+// The line for an update that ended with error: chosen from an UpdateError's
+// site and the library's failure value; any other error is shown as it reads,
+// with the advice to plug the device in again.
+std::string FailureLineFor(const std::exception &error);
 
 }  // namespace tarnwick

@@ -11,7 +11,7 @@
 namespace tarnwick {
 
 void RecordFailure(WorkerContext &context, const std::string &line, const std::string &detail = {});
-// The exception's text is the line; an UpdateFailed adds the runner's result.
+// The line is chosen from the error (failure_text.h); an UpdateError adds the library's account.
 void RecordFailure(WorkerContext &context, const std::exception &error);
 
 }  // namespace tarnwick

@@ -1,6 +1,9 @@
 #pragma once
-// What the worker threads and the UI thread share. One instance per
-// controller, so every test starts from fresh state.
+// What the worker threads and the UI thread share: one object per controller
+// (so every test starts from fresh state), changed only by named transitions.
+// Each transition and each Snapshot holds one lock, so no reader ever sees half
+// of a transition: a device found with an old version, a failure without its
+// update begun, a stop request undone by a search result.
 
 #include <atomic>
 #include <cstdint>
@@ -11,52 +14,74 @@
 
 namespace tarnwick {
 
-struct UpdateProgress {
-  std::atomic<int32_t> rowsDone{0};
-  std::atomic<int32_t> rowsTotal{0};  // lines after the header, as the firmware summary counts them
+// One consistent reading of the shared state.
+struct StateSnapshot {
+  // -1 until a monitor pass has read a device, then 0.
+  int32_t deviceState = -1;
+  uint16_t deviceVersion = 0;
+  bool updateStarted = false;
+  std::string failure{};  // the status line of a failed update; empty while nothing failed
+  // Why the last searches could not open the supported device they found.
+  SearchRefusal searchRefusal = SearchRefusal::None;
+  // idProduct of the same read: names the firmware file checked before the restart request.
+  uint16_t deviceProductId = 0;
+  // Result of the last search attempt; a pass searches while it is negative.
+  int32_t monitorStatus = -1;
+  // The restart request went out: from now on the bootloader must appear in time.
+  bool restartSent = false;
+  bool updateDeclined = false;
+  bool stopRequested = false;
+  bool pollStop = false;
+  // The poll thread has made its final monitor pass.
+  bool pollFinished = false;
+  int32_t rowsDone = 0;
+  int32_t rowsTotal = 0;  // lines after the header, as the firmware summary counts them
+
+  // A monitor pass searches on: nothing is open and no stop was requested.
+  bool Searching() const { return !stopRequested && monitorStatus < 0; }
+  bool operator==(const StateSnapshot &) const = default;
 };
 
 class SharedState {
  public:
-  // Result of the last search attempt; a pass searches while it is negative.
-  std::atomic<int32_t> monitorStatus{-1};
-  // -1 until a monitor pass has completed, then 0.
-  std::atomic<int32_t> deviceState{-1};
-  // Written before deviceState, so a paint never pairs "found" with an old version.
-  std::atomic<uint16_t> deviceVersion{0};
-  // idProduct of the same read: names the firmware file checked before the restart request.
-  std::atomic<uint16_t> deviceProductId{0};
-  std::atomic<bool> updateStarted{false};
-  // The restart request went out: from now on the bootloader must appear in time.
-  std::atomic<bool> restartSent{false};
-  std::atomic<bool> pollStarted{false};
-  std::atomic<bool> pollStop{false};
+  // A search attempt's status; it never undoes a stop request.
+  void SearchResult(int32_t status);
+  // What keeps the searches from opening the device they find (None: nothing
+  // does). True when it changed.
+  bool Refused(SearchRefusal reason);
+  // The monitor pass read the device: its version and product ID come with it.
+  void DeviceFound(uint16_t version, uint16_t productId);
+  // The update question was answered Cancel: not offered again in this run.
+  void Declined();
+  void UpdateStarted();
+  // The device leaves for its bootloader: the next monitor pass searches again.
+  void RestartSent();
+  // A flash begins: rowsTotal rows to write, none written yet.
+  void JobStarted(int32_t rowsTotal);
+  void RowWritten();
+  // The update ended with this status line; the update counts as begun, so the
+  // paint shows the failure and not the question's empty line.
+  void Failed(std::string line);
+  // The stop sequence: workers start nothing new.
+  void RequestStop();
+  // The stop sequence's last step, once no prompt is left: the poll ends.
+  void StopPolling();
+  void PollFinished();
 
-  // monitorStatus also takes every search result and the prompt's -1, either of
-  // which could overwrite a stop written into it; this flag only ever goes to
-  // true, so the stop request always prevails.
-  std::atomic<bool> stopRequested{false};
-  std::atomic<bool> updateDeclined{false};
-  // The poll thread has made its final monitor pass.
-  std::atomic<bool> pollFinished{false};
-  // Why the last search could not open the supported device it found.
-  std::atomic<SearchRefusal> searchRefusal{SearchRefusal::None};
-  // An interrupt: a flash ends at its next row, even one that starts after the request.
-  std::atomic<bool> abortRequested{false};
-  UpdateProgress progress;
+  StateSnapshot Snapshot() const;
 
   // Monitor passes can overlap (the poll thread's final pass and a monitor
   // thread still searching); both, and the prompt's restart request, use the
   // one application-mode device, so they take turns.
   std::mutex deviceAccess;
 
-  // A failed update is shown on the status line, not hidden.
-  void SetFailure(std::string text);
-  std::string Failure() const;  // empty while nothing failed
-
  private:
-  mutable std::mutex failureMutex_;
-  std::string failure_;
+  // Runs change on the fields under the lock, and returns what it returns.
+  template <typename Change>
+  auto Apply(Change change);
+
+  mutable std::mutex mutex_;
+  StateSnapshot state_;
 };
 
 }  // namespace tarnwick

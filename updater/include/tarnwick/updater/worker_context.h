@@ -4,9 +4,11 @@
 #include <chrono>
 #include <string>
 
+#include <tarnwick/cybtldr.hpp>
 #include <tarnwick/transport/hid_api.h>
 
 #include "app_mode_device.h"
+#include "firmware_store.h"
 #include "shared_state.h"
 #include "sleeper.h"
 #include "user_interface.h"
@@ -26,7 +28,10 @@ struct WorkerContext {
   const HidApi &hid;
   Sleeper &sleeper;
   UserInterface &ui;
-  std::string programFolder;  // with its trailing separator, or empty for the current directory
+  // The models' images, read once for the question and the job.
+  FirmwareStore &firmware;
+  // The library context of the update job's run; any thread may abort it.
+  cybtldr::Context &bootload;
 };
 
 }  // namespace tarnwick

@@ -5,8 +5,6 @@
 
 #include <gtk/gtk.h>
 
-#include <string>
-
 #include <tarnwick/gtk/gtk_user_interface.h>
 #include <tarnwick/gtk/trace.h>
 #include <tarnwick/updater/controller.h>
@@ -26,7 +24,7 @@ class MainWindow {
   GtkWidget *BuildStatusLine();
   GtkWidget *BuildProgressBar();
   void Repaint();
-  void ShowProgress(bool updating);
+  void ShowProgress(const PaintView &view);
   void Stop();
   void KeepOuterSize();
 
@@ -40,7 +38,7 @@ class MainWindow {
   GtkWidget *window_ = nullptr;
   GtkWidget *status_ = nullptr;
   GtkWidget *progress_ = nullptr;
-  std::string line_;
+  PaintView view_;  // the last paint's
   StatusLineTrace statusTrace_;
   ProgressTrace progressTrace_;
   bool stopping_ = false;

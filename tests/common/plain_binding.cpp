@@ -1,8 +1,9 @@
-#include <tarnwick/transport/transport_binding.h>
+#include "plain_binding.h"
 
 #include <atomic>
 #include <cstddef>
 #include <stdexcept>
+#include <utility>
 
 namespace tarnwick {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 // objects; atomic because the bootload runs on a worker thread while the
 // binding may be made or dropped on another.
 std::atomic<PacketTransport *> boundTransport{nullptr};
-std::atomic<RowProgressSink *> boundProgress{nullptr};
+std::atomic<const RowDone *> boundProgress{nullptr};
 
 int32_t OpenBound() {
   PacketTransport *transport = boundTransport.load();
@@ -40,20 +41,20 @@ int32_t WriteBound(const uint8_t *buffer, int32_t count) {
 }
 
 void RowDoneBound(uint8_t arrayId, uint16_t rowNumber) {
-  RowProgressSink *sink = boundProgress.load();
-  if (sink != nullptr) sink->RowDone(arrayId, rowNumber);
+  const RowDone *progress = boundProgress.load();
+  if (progress != nullptr) (*progress)(arrayId, rowNumber);
 }
 
 }  // namespace
 
-TransportBinding::TransportBinding(PacketTransport &transport, RowProgressSink *progress)
+TransportBinding::TransportBinding(PacketTransport &transport, RowDone progress)
     : record_{OpenBound, CloseBound, ReadBound, WriteBound, transport.MaxPacketLength()},
-      hasProgress_(progress != nullptr) {
+      progress_(std::move(progress)) {
   PacketTransport *none = nullptr;
   if (!boundTransport.compare_exchange_strong(none, &transport)) {
     throw std::logic_error("a packet transport is already bound");
   }
-  boundProgress = progress;
+  boundProgress = progress_ ? &progress_ : nullptr;
 }
 
 TransportBinding::~TransportBinding() {
@@ -62,7 +63,7 @@ TransportBinding::~TransportBinding() {
 }
 
 RowProgressCallback TransportBinding::progressCallback() const {
-  return hasProgress_ ? RowDoneBound : nullptr;
+  return progress_ ? RowDoneBound : nullptr;
 }
 
 }  // namespace tarnwick

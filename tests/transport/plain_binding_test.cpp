@@ -1,4 +1,4 @@
-#include <tarnwick/transport/transport_binding.h>
+#include "plain_binding.h"
 
 #include <gtest/gtest.h>
 
@@ -32,10 +32,9 @@ class RecordingTransport final : public PacketTransport {
   std::vector<std::vector<uint8_t>> written;
 };
 
-class RecordingSink final : public RowProgressSink {
- public:
-  void RowDone(uint8_t arrayId, uint16_t rowNumber) override {
-    rows.emplace_back(arrayId, rowNumber);
+struct RecordingSink {
+  RowDone Callback() {
+    return [this](uint8_t arrayId, uint16_t rowNumber) { rows.emplace_back(arrayId, rowNumber); };
   }
   std::vector<std::pair<uint8_t, uint16_t>> rows;
 };
@@ -43,7 +42,7 @@ class RecordingSink final : public RowProgressSink {
 TEST(TransportBinding, CallsReachTheBoundTransportAndSink) {
   RecordingTransport transport;
   RecordingSink sink;
-  const TransportBinding binding(transport, &sink);
+  const TransportBinding binding(transport, sink.Callback());
   const BootloaderTransport &record = *binding.record();
 
   EXPECT_EQ(record.maxPacketLength, 48u);
@@ -83,7 +82,7 @@ TEST(TransportBinding, CallbacksFailOnceUnbound) {
   BootloaderTransport record{};
   RowProgressCallback progress = nullptr;
   {
-    const TransportBinding binding(transport, &sink);
+    const TransportBinding binding(transport, sink.Callback());
     record = *binding.record();
     progress = binding.progressCallback();
   }

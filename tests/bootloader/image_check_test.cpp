@@ -1,0 +1,166 @@
+// The strict check of whole images, through a path and over the same bytes
+// in memory: both must find the same problem on the same line.
+#include <tarnwick/cybtldr.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <tarnwick/tools/cyacd_writer.h>
+
+#include "temp_file.h"
+
+namespace tarnwick {
+namespace {
+
+tools::CyacdOptions SmallImage() {
+  tools::CyacdOptions options;
+  options.arrays = {{0, 0, 4}, {1, 0x10, 2}};
+  options.rowSize = 32;
+  options.appVersion = 0x0303;
+  return options;
+}
+
+// "<path> line N: problem", or "<path>: problem" with no line; empty when the
+// image passes. bytes: the check over the same text in memory instead.
+std::string CheckMessage(const std::string &path, const std::string *bytes = nullptr,
+                         uint32_t *rows = nullptr) {
+  CyBtldr_Firmware firmware{sizeof firmware, 0, path.c_str(), nullptr, 0};
+  if (bytes != nullptr) {
+    firmware.path = nullptr;
+    firmware.data = reinterpret_cast<const uint8_t *>(bytes->data());
+    firmware.size = bytes->size();
+  }
+  CyBtldr_ImageInfo info{};
+  info.structSize = sizeof info;
+  CyBtldr_Failure failure{};
+  failure.structSize = sizeof failure;
+  const BootloadResult result = CyBtldr_CheckImage(&firmware, &info, nullptr, nullptr, &failure);
+  if (rows != nullptr) *rows = info.rowCount;
+  EXPECT_EQ(result, failure.result);
+  if (result == Success) return {};
+  EXPECT_EQ(failure.where, CyBtldr_WhereFile);
+  if (failure.line == 0) return path + ": " + failure.text;
+  return path + " line " + std::to_string(failure.line) + ": " + failure.text;
+}
+
+class FirmwareCheckTest : public ::testing::Test {
+ protected:
+  std::string Write(const std::string &text) {
+    std::ofstream(path_, std::ios::binary) << text;
+    return path_;
+  }
+
+  testing::TempFolder folder_{"tarnwick-check"};
+  std::string path_ = (folder_.path() / "Lorvo.cyacd").string();
+};
+
+TEST_F(FirmwareCheckTest, GoodImagesPassWithTheirRowCount) {
+  tools::CyacdOptions crlf = SmallImage();
+  crlf.lineEnding = tools::LineEnding::CrLf;
+  crlf.checksum = tools::HeaderChecksum::Omitted;
+  for (const tools::CyacdOptions &options : {SmallImage(), crlf}) {
+    const std::string text = tools::CyacdText(options);
+    uint32_t rows = 0;
+    EXPECT_EQ(CheckMessage(Write(text), nullptr, &rows), "");
+    EXPECT_EQ(rows, 6u);
+    EXPECT_EQ(CheckMessage(path_, &text, &rows), "");
+    EXPECT_EQ(rows, 6u);
+  }
+  // The check uses no context: the default one has no data file current.
+  uint32_t size = 0;
+  char line[768];
+  EXPECT_EQ(CyBtldr_ReadLine(&size, line), FileError);
+}
+
+TEST_F(FirmwareCheckTest, SummaryNamesEachArrayWithItsRows) {
+  tools::CyacdOptions options = SmallImage();
+  options.checksum = tools::HeaderChecksum::Crc16;
+  const cybtldr::Image image(
+      [&] {
+        const std::string text = tools::CyacdText(options);
+        return std::vector<uint8_t>(text.begin(), text.end());
+      }(),
+      "small");
+  cybtldr::ImageSummary summary;
+  ASSERT_FALSE(image.Check(&summary).failed());
+  EXPECT_EQ(summary.checksumType, 1);
+  EXPECT_EQ(summary.rowCount, 6u);
+  ASSERT_EQ(summary.arrays.size(), 2u);
+  EXPECT_EQ(summary.arrays[1].id, 1);
+  EXPECT_EQ(summary.arrays[1].firstRow, 0x10);
+  EXPECT_EQ(summary.arrays[1].lastRow, 0x11);
+  EXPECT_EQ(summary.arrays[1].rowSize, 32);
+  EXPECT_EQ(summary.arrays[0].rows, 4u);
+}
+
+TEST_F(FirmwareCheckTest, BadFilesNameTheLineAndTheProblem) {
+  const std::string good = tools::CyacdText(SmallImage());
+  const size_t row2 = good.find('\n', good.find('\n', good.find('\n') + 1) + 1) + 1;  // line 4
+  std::string stray = good;
+  stray[row2 + 20] = 'G';
+  std::string otherSize = good;
+  otherSize.insert(good.find('\n') + 1, ":000005000100FA\n");
+
+  struct Case {
+    const char *name;
+    std::string text;
+    const char *message;  // after "<path> "
+  };
+  auto fault = [](auto set) {
+    tools::CyacdOptions options = SmallImage();
+    set(options.faults);
+    return tools::CyacdText(options);
+  };
+  const Case cases[] = {
+      {"empty", "", ": the file is empty"},
+      {"header only", good.substr(0, good.find('\n') + 1),
+       "line 1: the file holds a header and no rows"},
+      {"short header", "1E9602A8\n" + good.substr(good.find('\n') + 1),
+       "line 1: the header is not 10 or 12 hexadecimal digits"},
+      {"stray character", stray,
+       "line 4: a row line holds a character that is not a hexadecimal digit"},
+      {"bad row checksum", fault([](auto &f) { f.badChecksumRow = 1; }),
+       "line 3: the row's checksum does not match its bytes"},
+      {"missing colon", fault([](auto &f) { f.missingColonRow = 0; }),
+       "line 2: a row line must start with ':'"},
+      {"row cut short", fault([](auto &f) { f.lengthMismatchRow = 5; }),
+       "line 7: the row does not parse"},
+      {"trailing blank line", good + "\n", "line 8: the line is blank"},
+      {"blank line inside", good.substr(0, row2) + "\n" + good.substr(row2),
+       "line 4: the line is blank"},
+      {"no final line break", fault([](auto &f) { f.noFinalLineBreak = true; }),
+       "line 7: the last line ends without a line break"},
+      {"rows of two sizes in one array", otherSize,
+       "line 3: the row has 32 bytes, other rows of array 0 have 1"},
+  };
+  for (const Case &c : cases) {
+    const std::string separator = c.message[0] == ':' ? "" : " ";
+    const std::string message = CheckMessage(Write(c.text));
+    EXPECT_EQ(message.rfind(path_ + separator + c.message, 0), 0u) << c.name << ": " << message;
+    EXPECT_EQ(CheckMessage(path_, &c.text), message) << c.name;
+  }
+}
+
+TEST_F(FirmwareCheckTest, LinesTooLongForTheReaderAreRefused) {
+  const std::string good = tools::CyacdText(SmallImage());
+  const std::string header = good.substr(0, good.find('\n') + 1);
+  // 767 characters: the reader would deliver it, then an empty piece.
+  const std::string longRow = header + ":" + std::string(766, '0') + "\n";
+  EXPECT_EQ(CheckMessage(Write(longRow)),
+            path_ + " line 2: the line is longer than 766 characters");
+}
+
+TEST_F(FirmwareCheckTest, FilesThatCannotBeReadSaySo) {
+  EXPECT_EQ(CheckMessage(path_), path_ + ": the file cannot be opened");
+  // A folder opens on some systems, and then fails to read.
+  const std::string folder = folder_.path().string();
+  const std::string message = CheckMessage(folder);
+  EXPECT_TRUE(message == folder + ": the file cannot be opened" ||
+              message == folder + ": the file cannot be read")
+      << message;
+}
+
+}  // namespace
+}  // namespace tarnwick

@@ -1,0 +1,47 @@
+#pragma once
+// The models' firmware images, each read and checked once: the question's
+// check before the restart and the update job program from the same bytes,
+// so the file cannot differ between them and no file handle is shared.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <tarnwick/cybtldr.hpp>
+
+namespace tarnwick {
+
+struct CheckedImage {
+  std::string path;
+  cybtldr::Image image;
+  cybtldr::ImageSummary summary;
+};
+
+class FirmwareStore {
+ public:
+  // Reads a whole file; the tests count and vary the reads through it.
+  using Opener =
+      std::function<std::optional<cybtldr::Image>(const std::string &path, cybtldr::Failure *)>;
+
+  // programFolder ends with its separator (or is empty: the current directory).
+  explicit FirmwareStore(std::string programFolder, Opener opener = {});
+
+  // The image for a bootloader product ID, read and checked on first use.
+  // Throws UpdateError (FailureSite::FirmwareFile) for a file that cannot be
+  // read or fails the check; a later call reads it again.
+  std::shared_ptr<const CheckedImage> Get(uint16_t productId);
+
+ private:
+  std::shared_ptr<const CheckedImage> Load(uint16_t productId) const;
+
+  const std::string programFolder_;
+  const Opener opener_;
+  std::mutex mutex_;
+  std::map<uint16_t, std::shared_ptr<const CheckedImage>> images_;
+};
+
+}  // namespace tarnwick
