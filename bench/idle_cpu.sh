@@ -70,6 +70,6 @@ if [ "$which" != window ]; then
   measure console "$console" bash -c "sleep $((seconds + 5)) | exec '$console'"
 fi
 if [ "$which" != console ]; then
-  window=$build/platform/linux/gtk/tarnwick-updater
+  window=$build/window/tarnwick-updater
   measure window "$window" xvfb-run -a "$window"
 fi

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include <tarnwick/console/console_run.h>
 #include <tarnwick/sim/bus_sleeper.h>
 #include <tarnwick/sim/paced_hid_api.h>
 #include <tarnwick/transport/forwarding_hid_api.h>
@@ -26,8 +27,6 @@
 #include <tarnwick/tools/cyacd_writer.h>
 #include <tarnwick/updater/identities.h>
 #include <tarnwick/updater/sleeper.h>
-
-#include "console_run.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
-#include "console_run.h"
+#include <tarnwick/console/console_run.h>
 
 #include <istream>
 #include <ostream>
 #include <string>
 #include <utility>
 
+#include <tarnwick/frontend/progress_bar.h>
 #include <tarnwick/updater/texts.h>
 
 #include "console_interface.h"
-#include "progress_bar.h"
 
 namespace tarnwick::console {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "console_run.h"
+#include <tarnwick/console/console_run.h>
 
 namespace tarnwick::console {
 

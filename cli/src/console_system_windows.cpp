@@ -1,10 +1,10 @@
 #include <tarnwick/transport/system_hid_api.h>
 #include <tarnwick/updater/sleeper.h>
+#include <tarnwick/windows/dll_search.h>
+#include <tarnwick/windows/program_folder.h>
+#include <tarnwick/windows/winusb_app_mode_device.h>
 
 #include "console_system.h"
-#include "dll_search.h"
-#include "program_folder.h"
-#include "winusb_app_mode_device.h"
 
 namespace tarnwick::console {
 

@@ -8,14 +8,15 @@
 
 #include <CLI/CLI.hpp>
 
+#include <tarnwick/console/console_run.h>
+#include <tarnwick/console/simulated_run.h>
+#include <tarnwick/frontend/interruption.h>
+#include <tarnwick/frontend/signal_watcher.h>
+#include <tarnwick/frontend/simulation_options.h>
 #include <tarnwick/updater/sleeper.h>
 #include <tarnwick/version.h>
 
-#include "console_run.h"
 #include "console_system.h"
-#include "interruption.h"
-#include "signal_watcher.h"
-#include "simulated_run.h"
 
 namespace {
 
@@ -37,6 +38,21 @@ constexpr const char *kFolderNameError =
     "library in this language setting. Move the program to a folder with a plain name, such as "
     "C:\\Tarnwick, and run it again. No device was touched.";
 
+constexpr tarnwick::console::SimulationHelp kSimulationHelp{
+    .simulate = "Run against the built-in simulated device (a Lorvo with an old version)",
+    .refused =
+        "Implies --simulate; the device is present, but this user may not open it (as "
+        "without the udev rule)",
+    .deviceFile =
+        "Implies --simulate; load the simulated device from FILE (made when missing) and "
+        "save it back at the end, so the next run finds it as this one left it. JSON: "
+        "{\"mode\": \"application\"|\"bootloader\", \"version\": N, "
+        "\"flash\": [{\"array\": A, \"row\": R, \"data\": \"<hex>\"}, ...]}",
+    .faults =
+        "Implies --simulate; fail the Nth bootloader packet of the run (1 = Enter "
+        "Bootloader): read@N, write@N, garble@N, status=0xSS@N, silent@N (no answer "
+        "from then on); exit loses the Exit Bootloader packet. Repeatable"};
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -47,34 +63,13 @@ int main(int argc, char **argv) {
       "current. The firmware files (Lorvo.cyacd, Tamble.cyacd, Kestrin.cyacd) are\n"
       "taken from the program's own folder.",
       "tarnwick-console"};
-  bool simulate = false;
-  tarnwick::console::SimulatedRun simulated;
+  tarnwick::console::SimulationOptions simulation;
   tarnwick::console::RunOptions options;
-  app.add_flag("--simulate", simulate,
-               "Run against the built-in simulated device (a Lorvo with an old version)");
-  app.add_flag("--simulate-slow", simulated.slow,
-               "Implies --simulate; flash slowly enough to watch (or interrupt) the progress");
-  app.add_flag("--simulate-refused", simulated.refused,
-               "Implies --simulate; the device is present, but this user may not open it (as "
-               "without the udev rule)");
-  app.add_option("--simulate-device", simulated.deviceFile,
-                 "Implies --simulate; load the simulated device from FILE (made when missing) and "
-                 "save it back at the end, so the next run finds it as this one left it. JSON: "
-                 "{\"mode\": \"application\"|\"bootloader\", \"version\": N, "
-                 "\"flash\": [{\"array\": A, \"row\": R, \"data\": \"<hex>\"}, ...]}")
-      ->type_name("FILE");
-  app.add_option("--simulate-fault", simulated.faults,
-                 "Implies --simulate; fail the Nth bootloader packet of the run (1 = Enter "
-                 "Bootloader): read@N, write@N, garble@N, status=0xSS@N, silent@N (no answer "
-                 "from then on); exit loses the Exit Bootloader packet. Repeatable")
-      ->type_name("KIND@N");
+  tarnwick::console::AddSimulationOptions(app, simulation, kSimulationHelp);
   app.add_flag("-y,--yes", options.assumeYes, "Answer the update question with OK without asking");
   app.set_version_flag("--version", std::string("tarnwick-console ") + TARNWICK_VERSION);
   app.footer(kExitCodes);
   CLI11_PARSE(app, argc, argv);
-  // Any option of the simulated device asks for it.
-  simulate = simulate || simulated.slow || simulated.refused || !simulated.deviceFile.empty() ||
-             !simulated.faults.empty();
 
   tarnwick::console::Interruption interruption;
   options.interruption = &interruption;
@@ -86,9 +81,9 @@ int main(int argc, char **argv) {
       std::cerr << kFolderNameError << '\n';
       return tarnwick::console::kExitStartupError;
     }
-    if (simulate) {
+    if (simulation.Requested()) {
       tarnwick::ThreadSleeper sleeper;
-      return tarnwick::console::RunSimulated(simulated, sleeper, *folder, options, std::cin,
+      return tarnwick::console::RunSimulated(simulation, sleeper, *folder, options, std::cin,
                                              std::cout);
     }
     return tarnwick::console::RunOnDevice(*folder, options, std::cin, std::cout);

@@ -1,40 +1,16 @@
-#include "simulated_run.h"
+#include <tarnwick/console/simulated_run.h>
 
-#include <chrono>
-#include <filesystem>
-
-#include <tarnwick/sim/refusing_app_mode_device.h>
-#include <tarnwick/sim/simulated_setup.h>
-#include <tarnwick/sim/slow_hid_api.h>
-
-#include "simulated_device_file.h"
-#include "simulated_faults.h"
+#include <tarnwick/frontend/simulated_session.h>
 
 namespace tarnwick::console {
-namespace {
 
-// About 800 packets in the demo image: a flash of some three seconds.
-constexpr std::chrono::milliseconds kSlowPacketPause{4};
-
-}  // namespace
-
-int RunSimulated(const SimulatedRun &run, Sleeper &sleeper, const std::string &programFolder,
-                 const RunOptions &options, std::istream &in, std::ostream &out) {
-  const bool keep = !run.deviceFile.empty();
-  DeviceSnapshot snapshot;
-  if (keep && std::filesystem::exists(run.deviceFile)) snapshot = ReadDeviceFile(run.deviceFile);
-  sim::SimulatedSetup setup(SetupOptionsFor(snapshot));
-  WriteFlash(setup.device, snapshot);
-  for (const std::string &fault : run.faults) ArmSimulatedFault(setup.device, fault);
-
-  const sim::SlowHidApi slowHid(setup.hid, kSlowPacketPause);
-  const HidApi &hid = run.slow ? static_cast<const HidApi &>(slowHid) : setup.hid;
-  sim::RefusingAppModeDevice refusing(setup.appDevice);
-  AppModeDevice &appDevice = run.refused ? static_cast<AppModeDevice &>(refusing) : setup.appDevice;
-  const int code = RunConsole({appDevice, hid, sleeper, programFolder}, options, in, out);
-  if (keep) {
-    WriteDeviceFile(run.deviceFile, TakeSnapshot(setup.device, sim::DemoDeviceConfig().arrays));
-  }
+int RunSimulated(const SimulationOptions &simulation, Sleeper &sleeper,
+                 const std::string &programFolder, const RunOptions &options, std::istream &in,
+                 std::ostream &out) {
+  SimulatedSession session(simulation);
+  const int code =
+      RunConsole({session.appDevice(), session.hid(), sleeper, programFolder}, options, in, out);
+  session.Save();
   return code;
 }
 

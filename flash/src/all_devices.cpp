@@ -1,11 +1,12 @@
-#include "all_devices.h"
+#include <tarnwick/flash/all_devices.h>
 
 #include <iomanip>
 #include <ostream>
 
 #include <nlohmann/json.hpp>
 
-#include "exit_codes.h"
+#include <tarnwick/flash/exit_codes.h>
+
 #include "text_format.h"
 
 namespace tarnwick::flash {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "interruption.h"
+#include <tarnwick/frontend/interruption.h>
 
 namespace tarnwick::flash {
 

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "wide_text.h"
+#include <tarnwick/windows/wide_text.h>
 
 namespace tarnwick::flash {
 namespace {

@@ -1,17 +1,18 @@
-#include "command.h"
+#include <tarnwick/flash/command.h>
 
 #include <fstream>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
 
-#include "all_devices.h"
+#include <tarnwick/flash/all_devices.h>
+#include <tarnwick/flash/exit_codes.h>
+#include <tarnwick/flash/image_info.h>
+#include <tarnwick/flash/recording_hid_api.h>
+#include <tarnwick/flash/replay_hid_api.h>
+#include <tarnwick/flash/system_platform.h>
+
 #include "child_process.h"
-#include "exit_codes.h"
-#include "image_info.h"
-#include "recording_hid_api.h"
-#include "replay_hid_api.h"
-#include "system_platform.h"
 
 #include <nlohmann/json.hpp>
 
@@ -102,7 +103,7 @@ int RunCommand(const Command &command, Sleeper &sleeper, std::ostream &out, std:
     NoAppModeDevice none;
     return body(none, none, replay);
   }
-  if (command.simulate) return RunOnSimulatedDevice(command.simulation, body);
+  if (command.simulation.Requested()) return RunOnSimulatedDevice(command.simulation, body);
   return RunOnSystemDevices(body);
 }
 

@@ -1,7 +1,11 @@
-#include "device_choice.h"
+#include <tarnwick/flash/device_choice.h>
 
+#include <algorithm>
+#include <optional>
+#include <span>
 #include <stdexcept>
 
+#include <tarnwick/device/device_descriptor.h>
 #include <tarnwick/device/ostrel_usb.h>
 #include <tarnwick/updater/worker_context.h>
 
@@ -73,12 +77,13 @@ RestartOutcome RestartApplication(AppModeDevice &device, const DeviceSelector &s
     return RestartOutcome::NoDevice;
   }
   const DescriptorRead read = device.ReadDeviceDescriptor();
-  const uint16_t vendorId = static_cast<uint16_t>(read.bytes[8] | (read.bytes[9] << 8));
-  const uint16_t productId = static_cast<uint16_t>(read.bytes[10] | (read.bytes[11] << 8));
-  const bool known = read.callSucceeded && read.lengthReceived >= 12;
+  const size_t received = std::min<size_t>(read.lengthReceived, read.bytes.size());
+  const std::optional<DeviceDescriptor> descriptor =
+      read.callSucceeded ? ParseDeviceDescriptor(std::span(read.bytes).first(received))
+                         : std::nullopt;
   // Without its IDs the device can only be restarted when any device will do.
-  const bool wanted =
-      known ? IdsMatch(selector, vendorId, productId) : !selector.vendorId && !selector.productId;
+  const bool wanted = descriptor ? IdsMatch(selector, descriptor->vendorId, descriptor->productId)
+                                 : !selector.vendorId && !selector.productId;
   if (wanted) device.SendRestartRequest();
   device.Release();
   return wanted ? RestartOutcome::Sent : RestartOutcome::NoDevice;

@@ -1,4 +1,4 @@
-#include "device_list.h"
+#include <tarnwick/flash/device_list.h>
 
 #include <ostream>
 

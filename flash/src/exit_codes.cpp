@@ -1,8 +1,8 @@
-#include "exit_codes.h"
+#include <tarnwick/flash/exit_codes.h>
 
 #include <csignal>
 
-#include "interruption.h"
+#include <tarnwick/frontend/interruption.h>
 
 namespace tarnwick::flash {
 namespace {

@@ -1,4 +1,4 @@
-#include "flash_run.h"
+#include <tarnwick/flash/flash_run.h>
 
 #include <cstdio>
 #include <exception>
@@ -6,7 +6,7 @@
 
 #include <tarnwick/cybtldr.hpp>
 
-#include "exit_codes.h"
+#include <tarnwick/flash/exit_codes.h>
 
 namespace tarnwick::flash {
 namespace {

@@ -2,7 +2,7 @@
 // The application-mode list over libusb-1.0: IDs, bus and port numbers, and
 // bcdDevice from each device's descriptor.
 
-#include "device_list.h"
+#include <tarnwick/flash/device_list.h>
 
 namespace tarnwick::flash {
 

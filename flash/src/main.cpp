@@ -7,12 +7,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include <tarnwick/flash/command.h>
+#include <tarnwick/flash/exit_codes.h>
+#include <tarnwick/flash/system_platform.h>
+#include <tarnwick/frontend/signal_watcher.h>
+#include <tarnwick/frontend/simulation_options.h>
 #include <tarnwick/version.h>
-
-#include "command.h"
-#include "exit_codes.h"
-#include "signal_watcher.h"
-#include "system_platform.h"
 
 namespace {
 
@@ -30,6 +30,18 @@ constexpr const char *kExitCodes =
     "  130, 143  interrupted by SIGINT (Ctrl+C) or SIGTERM (Ctrl+Break on Windows);\n"
     "     the run was ended cleanly\n"
     "With --all, the worst of the devices' codes.\n";
+
+constexpr tarnwick::console::SimulationHelp kSimulationHelp{
+    .simulate = "Run against the built-in simulated device (a Lorvo in application mode)",
+    .refused = nullptr,
+    .deviceFile =
+        "Implies --simulate; load the simulated device from FILE (made when missing) and "
+        "save it back at the end. JSON: {\"mode\": \"application\"|\"bootloader\", "
+        "\"version\": N, \"flash\": [{\"array\": A, \"row\": R, \"data\": \"<hex>\"}]}",
+    .faults =
+        "Implies --simulate; fail the Nth bootloader packet of the run (1 = Enter "
+        "Bootloader): read@N, write@N, garble@N, status=0xSS@N, silent@N; exit loses "
+        "the Exit Bootloader packet. Repeatable"};
 
 std::string UsbIdsProblem(const std::string &text) {
   try {
@@ -83,20 +95,7 @@ int main(int argc, char **argv) {
   app.fallthrough();
   app.add_flag("--json", command.json,
                "One JSON object per line on standard output, and nothing else there");
-  app.add_flag("--simulate", command.simulate,
-               "Run against the built-in simulated device (a Lorvo in application mode)");
-  app.add_flag("--simulate-slow", command.simulation.slow,
-               "Implies --simulate; flash slowly enough to watch (or interrupt) the progress");
-  app.add_option("--simulate-device", command.simulation.deviceFile,
-                 "Implies --simulate; load the simulated device from FILE (made when missing) and "
-                 "save it back at the end. JSON: {\"mode\": \"application\"|\"bootloader\", "
-                 "\"version\": N, \"flash\": [{\"array\": A, \"row\": R, \"data\": \"<hex>\"}]}")
-      ->type_name("FILE");
-  app.add_option("--simulate-fault", command.simulation.faults,
-                 "Implies --simulate; fail the Nth bootloader packet of the run (1 = Enter "
-                 "Bootloader): read@N, write@N, garble@N, status=0xSS@N, silent@N; exit loses "
-                 "the Exit Bootloader packet. Repeatable")
-      ->type_name("KIND@N");
+  tarnwick::console::AddSimulationOptions(app, command.simulation, kSimulationHelp);
   auto *record = app.add_option("--record", command.record,
                                 "Write every HID report written and read, with its direction "
                                 "and time, to FILE as JSON lines")
@@ -151,8 +150,6 @@ int main(int argc, char **argv) {
     return tarnwick::flash::kExitUsage;
   }
   if (!usbIds.empty()) tarnwick::flash::ParseUsbIds(usbIds, command.request.selector);
-  command.simulate = command.simulate || command.simulation.slow ||
-                     !command.simulation.deviceFile.empty() || !command.simulation.faults.empty();
   command.progressBar = !command.json && tarnwick::flash::StandardOutputIsTerminal();
 
   tarnwick::console::Interruption interruption;

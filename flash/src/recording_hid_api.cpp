@@ -1,4 +1,4 @@
-#include "recording_hid_api.h"
+#include <tarnwick/flash/recording_hid_api.h>
 
 namespace tarnwick::flash {
 

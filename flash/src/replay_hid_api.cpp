@@ -1,9 +1,9 @@
-#include "replay_hid_api.h"
+#include <tarnwick/flash/replay_hid_api.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "hex_text.h"
+#include <tarnwick/sim/hex_text.h>
 
 namespace tarnwick::flash {
 namespace {
@@ -81,11 +81,11 @@ int ReplayHidApi::Write(hid_device *, const unsigned char *data, size_t length) 
   const TrafficRecord *record = Next("write");
   if (record == nullptr) {
     difference_ = "packet " + std::to_string(number) + " is not in the recording: got " +
-                  console::HexText(actual);
+                  sim::HexText(actual);
   } else if (record->data != actual) {
     difference_ = "packet " + std::to_string(number) + " differs from the recording at byte " +
                   std::to_string(FirstDifferingByte(record->data, actual)) + ": expected " +
-                  console::HexText(record->data) + ", got " + console::HexText(actual);
+                  sim::HexText(record->data) + ", got " + sim::HexText(actual);
   }
   if (difference_.empty()) return static_cast<int>(length);
   error_.assign(difference_.begin(), difference_.end());

@@ -1,10 +1,10 @@
-#include "reporter.h"
+#include <tarnwick/flash/reporter.h>
 
 #include <ostream>
 
 #include <nlohmann/json.hpp>
 
-#include "progress_bar.h"
+#include <tarnwick/frontend/progress_bar.h>
 
 namespace tarnwick::flash {
 

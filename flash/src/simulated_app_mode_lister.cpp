@@ -1,6 +1,8 @@
-#include "simulated_app_mode_lister.h"
+#include <tarnwick/flash/simulated_app_mode_lister.h>
 
 #include <array>
+
+#include <tarnwick/device/device_descriptor.h>
 
 namespace tarnwick::flash {
 
@@ -11,9 +13,9 @@ std::vector<AppModeEntry> SimulatedAppModeLister::List() {
     sim::SimulatedDevice &device = *devices[i];
     if (device.CurrentMode() != sim::Mode::Application) continue;
     AppModeEntry entry{kOstrelVendorId, device.ProductId(), "sim:" + std::to_string(i), {}};
-    std::array<uint8_t, 18> descriptor{};
-    if (device.ReadDeviceDescriptor(descriptor) == 18) {
-      entry.version = static_cast<uint16_t>(descriptor[12] | (descriptor[13] << 8));
+    std::array<uint8_t, kDeviceDescriptorSize> bytes{};
+    if (device.ReadDeviceDescriptor(bytes) == static_cast<int>(bytes.size())) {
+      entry.version = ParseDeviceDescriptor(bytes)->bcdDevice;
     }
     entries.push_back(entry);
   }

@@ -1,49 +1,21 @@
-#include "simulated_platform.h"
+#include <tarnwick/flash/simulated_platform.h>
 
-#include <chrono>
-#include <filesystem>
-
-#include <tarnwick/sim/simulated_setup.h>
-#include <tarnwick/sim/slow_hid_api.h>
-
-#include "simulated_app_mode_lister.h"
-#include "simulated_device_file.h"
-#include "simulated_faults.h"
+#include <tarnwick/flash/simulated_app_mode_lister.h>
+#include <tarnwick/frontend/simulated_session.h>
 
 namespace tarnwick::flash {
-namespace {
 
-// As the console's: the demo image's flash takes some three seconds.
-constexpr std::chrono::milliseconds kSlowPacketPause{4};
-
-}  // namespace
-
-int RunOnSimulatedDevice(const Simulation &simulation, const PlatformBody &body) {
-  const bool keep = !simulation.deviceFile.empty();
-  console::DeviceSnapshot snapshot;
-  if (keep && std::filesystem::exists(simulation.deviceFile)) {
-    snapshot = console::ReadDeviceFile(simulation.deviceFile);
-  }
-  sim::SimulatedSetup setup(console::SetupOptionsFor(snapshot));
-  console::WriteFlash(setup.device, snapshot);
-  for (const std::string &fault : simulation.faults)
-    console::ArmSimulatedFault(setup.device, fault);
-  SimulatedAppModeLister lister(setup.bus);
-  const sim::SlowHidApi slowHid(setup.hid, kSlowPacketPause);
-  const HidApi &hid = simulation.slow ? static_cast<const HidApi &>(slowHid) : setup.hid;
-  const auto save = [&] {
-    if (!keep) return;
-    const auto &arrays = sim::DemoDeviceConfig().arrays;
-    console::WriteDeviceFile(simulation.deviceFile, console::TakeSnapshot(setup.device, arrays));
-  };
+int RunOnSimulatedDevice(const console::SimulationOptions &simulation, const PlatformBody &body) {
+  console::SimulatedSession session(simulation);
+  SimulatedAppModeLister lister(session.setup().bus);
   int code = 0;
   try {
-    code = body(setup.appDevice, lister, hid);
+    code = body(session.appDevice(), lister, session.hid());
   } catch (...) {
-    save();
+    session.Save();
     throw;
   }
-  save();
+  session.Save();
   return code;
 }
 

@@ -1,10 +1,10 @@
 #include <unistd.h>
 
+#include <tarnwick/flash/system_platform.h>
 #include <tarnwick/platform/libusb_app_mode_device.h>
 #include <tarnwick/transport/system_hid_api.h>
 
 #include "libusb_app_mode_lister.h"
-#include "system_platform.h"
 
 namespace tarnwick::flash {
 

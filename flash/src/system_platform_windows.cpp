@@ -2,12 +2,11 @@
 
 #include <cstdio>
 
+#include <tarnwick/flash/system_platform.h>
+#include <tarnwick/flash/winusb_app_mode_lister.h>
 #include <tarnwick/transport/system_hid_api.h>
-
-#include "dll_search.h"
-#include "system_platform.h"
-#include "winusb_app_mode_device.h"
-#include "winusb_app_mode_lister.h"
+#include <tarnwick/windows/dll_search.h>
+#include <tarnwick/windows/winusb_app_mode_device.h>
 
 namespace tarnwick::flash {
 

@@ -1,11 +1,11 @@
-#include "traffic_log.h"
+#include <tarnwick/flash/traffic_log.h>
 
 #include <fstream>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
-#include "hex_text.h"
+#include <tarnwick/sim/hex_text.h>
 
 namespace tarnwick::flash {
 namespace {
@@ -20,7 +20,7 @@ TrafficRecord ParseRecord(const std::string &line) {
     record.vendorId = json.at("vendor_id").get<uint16_t>();
     record.productId = json.at("product_id").get<uint16_t>();
   } else if (record.dir == "write" || record.dir == "read") {
-    record.data = console::ParseHexText(json.at("data").get<std::string>());
+    record.data = sim::ParseHexText(json.at("data").get<std::string>());
   } else {
     throw std::invalid_argument("unknown dir " + record.dir);
   }
@@ -36,7 +36,7 @@ std::string TrafficLine(const TrafficRecord &record, uint64_t number) {
     json["vendor_id"] = record.vendorId;
     json["product_id"] = record.productId;
   } else {
-    json["data"] = console::HexText(record.data);
+    json["data"] = sim::HexText(record.data);
   }
   return json.dump();
 }

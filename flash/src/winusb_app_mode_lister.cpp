@@ -1,18 +1,19 @@
-#include "winusb_app_mode_lister.h"
+#include <tarnwick/flash/winusb_app_mode_lister.h>
 
+#include <algorithm>
 #include <cwctype>
+#include <span>
 
+#include <tarnwick/device/device_descriptor.h>
 #include <tarnwick/device/ostrel_usb.h>
-
-#include "device_path.h"
-#include "system_windows_usb_api.h"
-#include "wide_text.h"
+#include <tarnwick/windows/device_path.h>
+#include <tarnwick/windows/system_windows_usb_api.h>
+#include <tarnwick/windows/wide_text.h>
 
 namespace tarnwick::flash {
 namespace {
 
 constexpr UCHAR kDeviceDescriptorType = 1;  // USB_DEVICE_DESCRIPTOR_TYPE
-constexpr ULONG kDeviceDescriptorLength = 18;
 
 // The model whose match string the path holds; the search found it by that.
 uint16_t ProductIdInPath(const std::wstring &path) {
@@ -35,12 +36,13 @@ std::optional<uint16_t> ReadVersion(const windows::WindowsUsbApi &api, const std
   std::optional<uint16_t> version;
   WINUSB_INTERFACE_HANDLE usbInterface = nullptr;
   if (api.WinUsbInitialize(file, &usbInterface)) {
-    UCHAR bytes[kDeviceDescriptorLength] = {};
+    UCHAR bytes[kDeviceDescriptorSize] = {};
     ULONG received = 0;
     if (api.WinUsbGetDescriptor(usbInterface, kDeviceDescriptorType, 0, 0, bytes,
-                                kDeviceDescriptorLength, &received) &&
-        received >= 14) {
-      version = static_cast<uint16_t>(bytes[12] | (bytes[13] << 8));
+                                kDeviceDescriptorSize, &received)) {
+      const auto descriptor =
+          ParseDeviceDescriptor(std::span(bytes, std::min<size_t>(received, sizeof bytes)));
+      if (descriptor) version = descriptor->bcdDevice;
     }
     api.WinUsbFree(usbInterface);
   }

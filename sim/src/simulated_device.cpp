@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include <tarnwick/device/application_checksum.h>
+#include <tarnwick/device/device_descriptor.h>
 
 #include "device_state.h"
 
@@ -84,11 +85,11 @@ uint32_t detail::DeviceState::FlashChecksum() const {
 bool detail::DeviceState::ApplicationValid() const {
   const ArrayStore *a0 = FindArray(0);
   if (!a0 || a0->layout.rowSize < kAppHeaderSize) return false;
-  const uint8_t *d = a0->bytes.data();
-  if (d[0] != 0x12 || d[1] != 0x01 || d[8] != (kOstrelVendorId & 0xFF) ||
-      d[9] != (kOstrelVendorId >> 8))
+  const std::span<const uint8_t> header(a0->bytes.data(), kAppHeaderSize);
+  if (header[0] != 0x12 || header[1] != 0x01 ||
+      ParseDeviceDescriptor(header)->vendorId != kOstrelVendorId)
     return false;
-  return StoredAppChecksum(std::span(d, kAppHeaderSize)) == FlashChecksum();
+  return StoredAppChecksum(header) == FlashChecksum();
 }
 
 void detail::DeviceState::Restart(Mode next) {
@@ -155,7 +156,7 @@ uint16_t SimulatedDevice::ProductId() const {
   std::lock_guard lock(state_->mutex);
   switch (state_->PresentMode()) {
     case Mode::Application:
-      return static_cast<uint16_t>(state_->appDescriptor[10] | state_->appDescriptor[11] << 8);
+      return ParseDeviceDescriptor(state_->appDescriptor)->productId;
     case Mode::Bootloader:
       return state_->config.bootloaderProductId;
     case Mode::Absent:
@@ -186,8 +187,8 @@ bool SimulatedDevice::ControlRequest(std::span<const uint8_t, 8> setup) {
 std::optional<uint16_t> SimulatedDevice::ApplicationVersion() const {
   std::lock_guard lock(state_->mutex);
   if (!state_->ApplicationValid()) return std::nullopt;
-  const uint8_t *d = state_->FindArray(0)->bytes.data();
-  return static_cast<uint16_t>(d[12] | d[13] << 8);
+  const std::span<const uint8_t> row0 = state_->FindArray(0)->bytes;
+  return ParseDeviceDescriptor(row0)->bcdDevice;
 }
 
 bool SimulatedDevice::Write(std::span<const uint8_t> report) {

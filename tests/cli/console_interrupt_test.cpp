@@ -6,14 +6,14 @@
 #include <sstream>
 #include <string>
 
+#include <tarnwick/console/console_run.h>
+#include <tarnwick/frontend/interruption.h>
 #include <tarnwick/sim/simulated_setup.h>
 #include <tarnwick/tools/cyacd_writer.h>
 #include <tarnwick/transport/forwarding_hid_api.h>
 
 #include <gtest/gtest.h>
 
-#include "console_run.h"
-#include "interruption.h"
 #include "temp_file.h"
 #include "test_doubles.h"
 

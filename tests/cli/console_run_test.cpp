@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include <tarnwick/console/console_run.h>
 #include <tarnwick/sim/simulated_hid_api.h>
 #include <tarnwick/sim/simulated_setup.h>
 #include <tarnwick/updater/texts.h>
@@ -16,8 +17,6 @@
 #include <gtest/gtest.h>
 
 #include "console_interface.h"
-#include "console_run.h"
-#include "progress_bar.h"
 #include "temp_file.h"
 #include "test_doubles.h"
 
@@ -102,19 +101,6 @@ TEST(ConsoleInterface, QuestionThatComesAfterTheStopSequenceDismissedItIsCancel)
     FAIL() << "the question waited for an answer after the stop sequence had dismissed it";
   }
   EXPECT_FALSE(answer.get());
-}
-
-TEST(ProgressBar, FillsInProportionAndClampsOddCounts) {
-  const struct {
-    int32_t done, total;
-    int width;
-    const char *bar;
-  } cases[] = {
-      {0, 256, 4, "[    ] 0/256 rows"},     {128, 256, 4, "[##  ] 128/256 rows"},
-      {256, 256, 4, "[####] 256/256 rows"}, {300, 256, 4, "[####] 300/256 rows"},
-      {5, 0, 4, "[####] 5/0 rows"},
-  };
-  for (const auto &c : cases) EXPECT_EQ(ProgressBar(c.done, c.total, c.width), c.bar);
 }
 
 }  // namespace

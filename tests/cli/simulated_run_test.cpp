@@ -12,14 +12,13 @@
 #include <unistd.h>
 #endif
 
+#include <tarnwick/console/simulated_run.h>
+#include <tarnwick/sim/simulated_device_file.h>
 #include <tarnwick/sim/simulated_setup.h>
 #include <tarnwick/tools/cyacd_writer.h>
 
 #include <gtest/gtest.h>
 
-#include "simulated_device_file.h"
-#include "simulated_faults.h"
-#include "simulated_run.h"
 #include "temp_file.h"
 #include "test_doubles.h"
 
@@ -55,10 +54,10 @@ class SimulatedRunTest : public ::testing::Test {
 
   // The device as the file keeps it.
   bool FlashEqualsImage() const {
-    const DeviceSnapshot saved = ReadDeviceFile(deviceFile_);
+    const sim::DeviceSnapshot saved = sim::ReadDeviceFile(deviceFile_);
     for (const tools::ImageRow &row : tools::CyacdRows(Image())) {
       bool found = false;
-      for (const FlashRow &kept : saved.flash) {
+      for (const sim::FlashRow &kept : saved.flash) {
         if (kept.array == row.arrayId && kept.row == row.rowNum) found = kept.data == row.data;
       }
       if (!found) return false;
@@ -93,7 +92,7 @@ class SimulatedRunTest : public ::testing::Test {
 
   // The device as the file keeps it was never restarted or written.
   bool DeviceUntouched() const {
-    const DeviceSnapshot saved = ReadDeviceFile(deviceFile_);
+    const sim::DeviceSnapshot saved = sim::ReadDeviceFile(deviceFile_);
     return !saved.inBootloader && saved.version == sim::demo::kOldVersion;
   }
 
@@ -282,41 +281,6 @@ TEST_F(SimulatedRunTest, EveryFaultKindAtEveryStepFailsThenTheNextRunRepairs) {
     SCOPED_TRACE("ExitBootloader " + fault);
     ExpectFailureThenRepair({fault}, goodFile, kNotStarted, false);
   }
-}
-
-TEST(SimulatedDeviceFile, RoundTripKeepsModeVersionAndFlash) {
-  tarnwick::testing::TempFolder temp{"tarnwick-devfile"};
-  const std::string path = (temp.path() / "device.json").string();
-  sim::SimulatedSetup first;
-  const std::vector<uint8_t> row(sim::demo::kRowSize, 0xA5);
-  first.device.SetRow(sim::demo::kArrayId, 7, row);
-  const DeviceSnapshot taken = TakeSnapshot(first.device, sim::DemoDeviceConfig().arrays);
-  EXPECT_TRUE(taken.inBootloader);  // row 7 no longer matches the application checksum
-  WriteDeviceFile(path, taken);
-  const DeviceSnapshot read = ReadDeviceFile(path);
-  EXPECT_EQ(read, taken);
-
-  sim::SimulatedSetup second(SetupOptionsFor(read));
-  WriteFlash(second.device, read);
-  EXPECT_EQ(second.device.CurrentMode(), sim::Mode::Bootloader);
-  EXPECT_EQ(second.device.Row(sim::demo::kArrayId, 7), row);
-  EXPECT_EQ(TakeSnapshot(second.device, sim::DemoDeviceConfig().arrays), taken);
-}
-
-TEST(SimulatedDeviceFile, BadFilesAndFaultsAreRefusedWithTheirReason) {
-  tarnwick::testing::TempFolder temp{"tarnwick-devfile"};
-  const std::string path = (temp.path() / "device.json").string();
-  for (const char *text : {"{", R"({"mode": "sleeping", "version": 1})",
-                           R"({"mode": "application", "version": 1,
-                               "flash": [{"array": 0, "row": 1, "data": "abc"}]})"}) {
-    std::ofstream(path) << text;
-    EXPECT_THROW(ReadDeviceFile(path), std::runtime_error) << text;
-  }
-  sim::SimulatedDevice device;
-  for (const char *fault : {"read", "read@0", "read@x", "status=0x100@2", "melt@3", "exit@1"}) {
-    EXPECT_THROW(ArmSimulatedFault(device, fault), std::invalid_argument) << fault;
-  }
-  EXPECT_NO_THROW(ArmSimulatedFault(device, "status=0x0A@2"));
 }
 
 }  // namespace

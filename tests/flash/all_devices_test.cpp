@@ -1,11 +1,12 @@
-#include "all_devices.h"
+#include <tarnwick/flash/all_devices.h>
 
 #include <map>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
-#include "exit_codes.h"
+#include <tarnwick/flash/exit_codes.h>
+
 #include "flash_fixture.h"
 
 namespace tarnwick::flash {

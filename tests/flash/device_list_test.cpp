@@ -1,14 +1,14 @@
-#include "device_list.h"
+#include <tarnwick/flash/device_list.h>
 
 #include <sstream>
 
+#include <tarnwick/flash/simulated_app_mode_lister.h>
 #include <tarnwick/sim/simulated_hid_api.h>
 #include <tarnwick/sim/simulated_setup.h>
 
 #include <gtest/gtest.h>
 
 #include "flash_fixture.h"
-#include "simulated_app_mode_lister.h"
 
 namespace tarnwick::flash {
 namespace {

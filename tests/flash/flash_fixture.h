@@ -8,13 +8,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <tarnwick/flash/flash_run.h>
+#include <tarnwick/flash/simulated_app_mode_lister.h>
 #include <tarnwick/sim/simulated_setup.h>
 #include <tarnwick/tools/cyacd_writer.h>
 
 #include <gtest/gtest.h>
 
-#include "flash_run.h"
-#include "simulated_app_mode_lister.h"
 #include "temp_file.h"
 #include "test_doubles.h"
 

@@ -1,11 +1,11 @@
-#include "flash_run.h"
+#include <tarnwick/flash/flash_run.h>
 
 #include <csignal>
 #include <tuple>
 
+#include <tarnwick/flash/exit_codes.h>
 #include <tarnwick/transport/forwarding_hid_api.h>
 
-#include "exit_codes.h"
 #include "flash_fixture.h"
 
 namespace tarnwick::flash {

@@ -1,4 +1,4 @@
-#include "image_info.h"
+#include <tarnwick/flash/image_info.h>
 
 #include <sstream>
 

@@ -2,11 +2,12 @@
 
 #include <fstream>
 
-#include "exit_codes.h"
+#include <tarnwick/flash/exit_codes.h>
+#include <tarnwick/flash/recording_hid_api.h>
+#include <tarnwick/flash/replay_hid_api.h>
+#include <tarnwick/sim/hex_text.h>
+
 #include "flash_fixture.h"
-#include "recording_hid_api.h"
-#include "replay_hid_api.h"
-#include "hex_text.h"
 
 namespace tarnwick::flash {
 namespace {
@@ -74,8 +75,8 @@ TEST_F(RecordReplayTest, Replay_OfAChangedFileNamesTheFirstDifferingPacket) {
   const std::string difference = replay.firstDifference();
   EXPECT_TRUE(difference.starts_with("packet " + std::to_string(first + 1) + " differs"))
       << difference;
-  EXPECT_NE(difference.find("expected " + console::HexText(recorded[first])), std::string::npos);
-  EXPECT_NE(difference.find("got " + console::HexText(wanted[first])), std::string::npos);
+  EXPECT_NE(difference.find("expected " + sim::HexText(recorded[first])), std::string::npos);
+  EXPECT_NE(difference.find("got " + sim::HexText(wanted[first])), std::string::npos);
   EXPECT_NE(Result()["message"].get<std::string>().find(difference), std::string::npos);
 }
 

@@ -1,12 +1,12 @@
-#include "winusb_app_mode_lister.h"
+#include <tarnwick/flash/winusb_app_mode_lister.h>
 
 #include <gtest/gtest.h>
 
 #include <tarnwick/device/ostrel_usb.h>
 #include <tarnwick/sim/simulated_bus.h>
+#include <tarnwick/windows/wide_text.h>
 
 #include "simulated_windows_usb_api.h"
-#include "wide_text.h"
 
 namespace tarnwick::flash {
 namespace {

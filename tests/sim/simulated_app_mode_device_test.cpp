@@ -1,5 +1,7 @@
 #include <tarnwick/sim/simulated_app_mode_device.h>
 
+#include <tarnwick/device/device_descriptor.h>
+
 #include <gtest/gtest.h>
 
 namespace tarnwick::sim {
@@ -14,7 +16,7 @@ DeviceConfig AppDevice(uint16_t productId, uint16_t version = 0x0100) {
 }
 
 uint16_t Version(const DescriptorRead &read) {
-  return static_cast<uint16_t>(read.bytes[12] | read.bytes[13] << 8);
+  return ParseDeviceDescriptor(read.bytes)->bcdDevice;
 }
 
 TEST(SimulatedAppModeDeviceTest, Search_TakesTheFirstSupportedDeviceInPlugOrder) {

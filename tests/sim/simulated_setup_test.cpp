@@ -1,6 +1,7 @@
 // The demo device through every simulated seam: application mode, restart,
 // the HID bootloader programmed by the runner, and back with the new version.
 
+#include <tarnwick/device/device_descriptor.h>
 #include <tarnwick/sim/simulated_setup.h>
 #include <tarnwick/cybtldr.h>
 #include <tarnwick/tools/cyacd_writer.h>
@@ -19,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 uint16_t Version(const DescriptorRead &read) {
-  return static_cast<uint16_t>(read.bytes[12] | read.bytes[13] << 8);
+  return ParseDeviceDescriptor(read.bytes)->bcdDevice;
 }
 
 template <typename Attempt>

@@ -1,6 +1,6 @@
-#include "device_path.h"
+#include "tarnwick/windows/device_path.h"
 
-#include "system_windows_usb_api.h"
+#include "tarnwick/windows/system_windows_usb_api.h"
 
 #include <gtest/gtest.h>
 

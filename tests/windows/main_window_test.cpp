@@ -30,7 +30,7 @@
 #include "test_doubles.h"
 #include "dpi.h"
 #include "log_file.h"
-#include "wide_text.h"
+#include "tarnwick/windows/wide_text.h"
 #include "win32_user_interface.h"
 #include "window_shot.h"
 #include "window_test_support.h"

@@ -17,7 +17,7 @@
 
 #include <tarnwick/sim/simulated_bus.h>
 
-#include "windows_usb_api.h"
+#include "tarnwick/windows/windows_usb_api.h"
 
 namespace tarnwick::windows {
 

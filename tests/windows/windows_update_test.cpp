@@ -23,10 +23,10 @@
 #include "simulated_windows_usb_api.h"
 #include "temp_file.h"
 #include "test_doubles.h"
-#include "wide_text.h"
+#include "tarnwick/windows/wide_text.h"
 #include "win32_user_interface.h"
 #include "window_test_support.h"
-#include "winusb_app_mode_device.h"
+#include "tarnwick/windows/winusb_app_mode_device.h"
 
 namespace tarnwick::windows {
 namespace {

@@ -1,4 +1,4 @@
-#include "winusb_app_mode_device.h"
+#include "tarnwick/windows/winusb_app_mode_device.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "tarnwick/device/device_descriptor.h"
 #include "tarnwick/updater/record_failure.h"
 #include "tarnwick/updater/texts.h"
 
@@ -59,8 +60,8 @@ bool RunDeviceMonitor(WorkerContext &context, std::optional<std::chrono::millise
 
   const DescriptorRead read = context.appDevice.ReadDeviceDescriptor();
   if (read.callSucceeded && read.lengthReceived == read.bytes.size()) {
-    context.state.DeviceFound(static_cast<uint16_t>(read.bytes[12] | (read.bytes[13] << 8)),
-                              static_cast<uint16_t>(read.bytes[10] | (read.bytes[11] << 8)));
+    const DeviceDescriptor descriptor = *ParseDeviceDescriptor(read.bytes);
+    context.state.DeviceFound(descriptor.bcdDevice, descriptor.productId);
   } else {
     std::printf("Error among LastError %d or lengthReceived %d\n",
                 read.callSucceeded ? 0 : static_cast<int>(read.lastError),

@@ -5,8 +5,8 @@
 namespace tarnwick {
 
 bool IsCurrentFirmwareVersion(uint16_t version) {
-  return std::find(CurrentFirmwareVersions.begin(), CurrentFirmwareVersions.end(), version) !=
-         CurrentFirmwareVersions.end();
+  return std::find(kCurrentFirmwareVersions.begin(), kCurrentFirmwareVersions.end(), version) !=
+         kCurrentFirmwareVersions.end();
 }
 
 std::string_view FirmwareFileFor(uint16_t productId) {

@@ -1,4 +1,4 @@
-#include "device_path.h"
+#include "tarnwick/windows/device_path.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -16,7 +16,7 @@
 // clang-format on
 
 #include "tarnwick/updater/identities.h"
-#include "windows_usb_api.h"
+#include "tarnwick/windows/windows_usb_api.h"
 
 namespace tarnwick::windows {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "wide_text.h"
+#include "tarnwick/windows/wide_text.h"
 
 namespace tarnwick::windows {
 

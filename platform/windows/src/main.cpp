@@ -7,20 +7,20 @@
 #include <string>
 
 #include "command_line.h"
-#include "dll_search.h"
+#include "tarnwick/windows/dll_search.h"
 #include "log_file.h"
 #include "main_window.h"
-#include "program_folder.h"
+#include "tarnwick/windows/program_folder.h"
 #include "single_instance.h"
 #include "startup_error.h"
 #include "tarnwick/transport/detail_log.h"
 #include "tarnwick/transport/system_hid_api.h"
 #include "tarnwick/updater/controller.h"
 #include "version_request.h"
-#include "wide_text.h"
+#include "tarnwick/windows/wide_text.h"
 #include "win32_user_interface.h"
 #include "windows_error.h"
-#include "winusb_app_mode_device.h"
+#include "tarnwick/windows/winusb_app_mode_device.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   using namespace tarnwick;

@@ -7,7 +7,7 @@
 
 #include "dpi.h"
 #include "resource.h"
-#include "wide_text.h"
+#include "tarnwick/windows/wide_text.h"
 
 namespace tarnwick::windows {
 namespace {

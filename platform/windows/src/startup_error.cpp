@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "wide_text.h"
+#include "tarnwick/windows/wide_text.h"
 
 namespace tarnwick::windows {
 

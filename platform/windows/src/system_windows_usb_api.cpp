@@ -1,4 +1,4 @@
-#include "system_windows_usb_api.h"
+#include "tarnwick/windows/system_windows_usb_api.h"
 
 namespace tarnwick::windows {
 namespace {

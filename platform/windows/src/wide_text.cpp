@@ -1,4 +1,4 @@
-#include "wide_text.h"
+#include "tarnwick/windows/wide_text.h"
 
 #include <windows.h>
 

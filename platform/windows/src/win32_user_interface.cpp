@@ -5,7 +5,7 @@
 
 #include "main_window.h"
 #include "tarnwick/updater/texts.h"
-#include "wide_text.h"
+#include "tarnwick/windows/wide_text.h"
 
 namespace tarnwick::windows {
 namespace {

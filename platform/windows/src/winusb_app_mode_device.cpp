@@ -1,8 +1,8 @@
-#include "winusb_app_mode_device.h"
+#include "tarnwick/windows/winusb_app_mode_device.h"
 
 #include <tarnwick/device/ostrel_usb.h>
 
-#include "system_windows_usb_api.h"
+#include "tarnwick/windows/system_windows_usb_api.h"
 #include "windows_error.h"
 
 namespace tarnwick::windows {

@@ -1,4 +1,4 @@
-#include "firmware_image.h"
+#include "tarnwick/usbredir/firmware_image.h"
 
 #include <tarnwick/cybtldr.h>
 

@@ -2,18 +2,22 @@
 // socket, for a QEMU guest's usb-redir device to plug into its USB bus.
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <poll.h>
 #include <csignal>
+#include <stdexcept>
+#include <string>
 
-#include "firmware_image.h"
-#include "redir_link.h"
-#include "unix_socket.h"
-#include "usb_front.h"
+#include <tarnwick/device/ostrel_usb.h>
+
+#include "tarnwick/usbredir/firmware_image.h"
+#include "tarnwick/usbredir/redir_link.h"
+#include "tarnwick/usbredir/unix_socket.h"
+#include "tarnwick/usbredir/usb_front.h"
 
 namespace {
 
@@ -35,12 +39,15 @@ struct Options {
   uint32_t timeoutS = 240;
 };
 
-struct ProductIds {
-  uint16_t application, bootloader;
-};
-
-const std::map<std::string, ProductIds> kModels{
-    {"lorvo", {0x0019, 0x001A}}, {"tamble", {0x001B, 0x001C}}, {"kestrin", {0x0025, 0x0026}}};
+// --model names the model in lower case.
+const OstrelModel &ModelNamed(const std::string &name) {
+  for (const OstrelModel &model : kOstrelModels) {
+    std::string lower(model.name);
+    for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == name) return model;
+  }
+  throw std::invalid_argument("no model " + name);
+}
 
 const Clock::time_point kStart = Clock::now();
 
@@ -172,9 +179,9 @@ int main(int argc, char **argv) {
   try {
     const usbredir::FirmwareImage image = usbredir::ReadFirmwareImage(options.imagePath);
     sim::DeviceConfig config = usbredir::DeviceConfigFor(image);
-    const ProductIds ids = kModels.at(options.model);
-    config.appProductId = ids.application;
-    config.bootloaderProductId = ids.bootloader;
+    const OstrelModel &model = ModelNamed(options.model);
+    config.appProductId = model.appProductId;
+    config.bootloaderProductId = model.bootloaderProductId;
     config.appVersion = static_cast<uint16_t>(options.initialVersion);
     config.absentEnumerations = 0;  // the replug delay is real time here
     sim::SimulatedDevice device(config);

@@ -1,4 +1,4 @@
-#include "redir_link.h"
+#include "tarnwick/usbredir/redir_link.h"
 
 #include <usbredirparser.h>
 
@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
+
+#include <tarnwick/device/device_descriptor.h>
 
 namespace tarnwick::usbredir {
 namespace {
@@ -169,9 +171,10 @@ void RedirLink::Connect() {
   connect.device_class = d.device[4];
   connect.device_subclass = d.device[5];
   connect.device_protocol = d.device[6];
-  connect.vendor_id = static_cast<uint16_t>(d.device[8] | d.device[9] << 8);
-  connect.product_id = static_cast<uint16_t>(d.device[10] | d.device[11] << 8);
-  connect.device_version_bcd = static_cast<uint16_t>(d.device[12] | d.device[13] << 8);
+  const DeviceDescriptor ids = ParseDeviceDescriptor(d.device).value();
+  connect.vendor_id = ids.vendorId;
+  connect.product_id = ids.productId;
+  connect.device_version_bcd = ids.bcdDevice;
 
   usbredirparser_send_interface_info(parser_, &interfaces);
   usbredirparser_send_ep_info(parser_, &endpoints);

@@ -1,4 +1,4 @@
-#include "usb_descriptors.h"
+#include "tarnwick/usbredir/usb_descriptors.h"
 
 #include <initializer_list>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "usb_front.h"
+#include "tarnwick/usbredir/usb_front.h"
 
 #include <algorithm>
 #include <array>

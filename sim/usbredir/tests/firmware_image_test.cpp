@@ -1,7 +1,7 @@
 // The device made for an image takes that image from the bootloader host, and
 // the flash check tells a flashed device from one that is not.
 
-#include "firmware_image.h"
+#include "tarnwick/usbredir/firmware_image.h"
 
 #include <tarnwick/sim/sim_transport.h>
 #include <tarnwick/tools/cyacd_writer.h>

@@ -2,7 +2,7 @@
 // a socket pair plugs the device in, reads its descriptors, restarts it,
 // sees it unplugged and back, and talks to the bootloader over interrupt reports.
 
-#include "redir_link.h"
+#include "tarnwick/usbredir/redir_link.h"
 
 #include <tarnwick/cybtldr.h>
 #include <usbredirparser.h>

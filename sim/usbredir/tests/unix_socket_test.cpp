@@ -1,7 +1,7 @@
 // The --socket path: only a free path or an old socket may be taken, and the
 // socket goes when its owner ends.
 
-#include "unix_socket.h"
+#include "tarnwick/usbredir/unix_socket.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The device's USB face: the descriptors of each mode, the restart request and
 // the bootloader's reports, all answered through the one device model.
 
-#include "usb_front.h"
+#include "tarnwick/usbredir/usb_front.h"
 
 #include <tarnwick/cybtldr.h>
 

@@ -1,4 +1,4 @@
-#include "gtk_user_interface.h"
+#include <tarnwick/gtk/gtk_user_interface.h>
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include <tarnwick/gtk/main_window.h>
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "trace.h"
+#include <tarnwick/gtk/trace.h>
 
 namespace tarnwick::gtk {
 

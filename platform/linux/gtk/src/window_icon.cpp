@@ -1,4 +1,4 @@
-#include "window_icon.h"
+#include <tarnwick/gtk/window_icon.h>
 
 #include <gtk/gtk.h>
 

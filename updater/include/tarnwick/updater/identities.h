@@ -1,5 +1,5 @@
 #pragma once
-// The supported devices: Ostrel's Kestrin, Lorvo and Tamble, in both modes.
+// The supported devices as the updater looks for them, from Ostrel's model table.
 
 #include <array>
 #include <cstdint>
@@ -11,8 +11,11 @@ namespace tarnwick {
 
 // Application mode: the three models are not told apart; of several attached
 // devices, the first in the platform's enumeration order is taken.
-inline constexpr std::array<uint16_t, 3> kAppModeProductIds{
-    kLorvo.appProductId, kTamble.appProductId, kKestrin.appProductId};
+inline constexpr auto kAppModeProductIds = [] {
+  std::array<uint16_t, kOstrelModels.size()> ids{};
+  for (size_t i = 0; i < ids.size(); ++i) ids[i] = kOstrelModels[i].appProductId;
+  return ids;
+}();
 
 struct BootloaderIdentity {
   uint16_t productId;
@@ -20,14 +23,13 @@ struct BootloaderIdentity {
 };
 
 // Bootloader mode, in poll order. The product ID alone selects the image file.
-inline constexpr std::array<BootloaderIdentity, 3> kBootloaderIdentities{{
-    {kLorvo.bootloaderProductId, "Lorvo.cyacd"},
-    {kTamble.bootloaderProductId, "Tamble.cyacd"},
-    {kKestrin.bootloaderProductId, "Kestrin.cyacd"},
-}};
-
-// One set for all models, in the order they are tested.
-inline constexpr std::array<uint16_t, 3> CurrentFirmwareVersions{0x0303, 0x00C9, 0x0112};
+inline constexpr auto kBootloaderIdentities = [] {
+  std::array<BootloaderIdentity, kOstrelModels.size()> identities{};
+  for (size_t i = 0; i < identities.size(); ++i) {
+    identities[i] = {kOstrelModels[i].bootloaderProductId, kOstrelModels[i].firmwareFile};
+  }
+  return identities;
+}();
 
 bool IsCurrentFirmwareVersion(uint16_t version);
 

@@ -3,6 +3,7 @@
 // against: a Lorvo with this chip and flash. cyacd-gen --demo writes the demo
 // firmware from these same values, so the images always fit the simulated chip.
 
+#include <algorithm>
 #include <cstdint>
 
 #include <tarnwick/device/ostrel_usb.h>
@@ -21,6 +22,6 @@ inline constexpr OstrelModel kModel = kLorvo;
 // The version the demo device runs before an update; not one of the current ones.
 inline constexpr uint16_t kOldVersion = 0x0302;
 // The version the demo images carry: the newest current firmware version.
-inline constexpr uint16_t kNewVersion = 0x0303;
+inline constexpr uint16_t kNewVersion = std::ranges::max(kCurrentFirmwareVersions);
 
 }  // namespace tarnwick::sim::demo

@@ -8,6 +8,9 @@
 
 namespace tarnwick::sim {
 
+// The demo image takes about 800 packets: a flash of some three seconds.
+inline constexpr std::chrono::milliseconds kWatchablePacketPause{4};
+
 class SlowHidApi final : public ForwardingHidApi {
  public:
   SlowHidApi(const HidApi &inner, std::chrono::milliseconds pause)

@@ -1,0 +1,38 @@
+#pragma once
+// One run of the updater on the console, from start to its end.
+
+#include <iosfwd>
+
+#include <tarnwick/frontend/interruption.h>
+#include <tarnwick/updater/controller.h>
+
+namespace tarnwick::console {
+
+// Exit codes (also in --help).
+inline constexpr int kExitUpToDate = 0;      // already up to date, or updated to a current version
+inline constexpr int kExitStartupError = 1;  // the program could not start its run
+inline constexpr int kExitDeclined = 2;      // the update was offered and declined
+inline constexpr int kExitFailed = 3;        // the update failed (the file, or while flashing)
+inline constexpr int kExitStillOutdated =
+    4;  // updated, but the device reports a version that is not current
+
+inline constexpr const char *kInterruptedDuringUpdate =
+    "The update was interrupted; the next run finishes it.";
+inline constexpr const char *kInterrupted = "Interrupted.";
+
+inline constexpr const char *kStillOutdatedNote =
+    "The device came back with a firmware version that is not current.";
+
+struct RunOptions {
+  bool assumeYes = false;
+  // SIGINT/SIGTERM: ends the run (a flash through the library's abort) with 128 + the signal.
+  Interruption *interruption = nullptr;
+};
+
+int ExitCodeFor(Outcome outcome);
+
+// Prints each new status line to out, asks the question on out/in, draws the
+// progress bar while rows are written; returns the exit code.
+int RunConsole(Platform platform, const RunOptions &options, std::istream &in, std::ostream &out);
+
+}  // namespace tarnwick::console

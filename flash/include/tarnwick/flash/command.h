@@ -1,0 +1,32 @@
+#pragma once
+// A parsed command line of tarnwick-flash, and its run.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include <tarnwick/flash/flash_run.h>
+#include <tarnwick/flash/simulated_platform.h>
+#include <tarnwick/frontend/interruption.h>
+
+namespace tarnwick::flash {
+
+enum class Subcommand { Info, List, Flash };
+
+struct Command {
+  Subcommand subcommand = Subcommand::Info;
+  FlashRequest request;  // info: its file only
+  bool json = false;
+  bool progressBar = false;  // stdout is a terminal
+  bool all = false;
+  console::SimulationOptions simulation;
+  std::string record;                  // --record FILE; empty: none
+  std::string replay;                  // --replay FILE; empty: none
+  std::vector<std::string> arguments;  // the whole command line, for --all's runs
+};
+
+// Returns the exit code; a platform that cannot start throws.
+int RunCommand(const Command &command, Sleeper &sleeper, std::ostream &out, std::ostream &err,
+               console::Interruption *interruption);
+
+}  // namespace tarnwick::flash

@@ -1,0 +1,50 @@
+#pragma once
+// One run of program, verify or erase: check the file, find (or restart) the
+// device, run the library's runner on it, and report how it ended.
+
+#include <string>
+
+#include <tarnwick/cybtldr.h>
+#include <tarnwick/flash/device_choice.h>
+#include <tarnwick/flash/device_list.h>
+#include <tarnwick/flash/reporter.h>
+#include <tarnwick/frontend/interruption.h>
+#include <tarnwick/transport/hid_transport.h>
+#include <tarnwick/updater/app_mode_device.h>
+#include <tarnwick/updater/sleeper.h>
+
+namespace tarnwick::flash {
+
+// The library's actions, by their numbers.
+enum class Action {
+  Program = CyBtldr_ActionProgram,
+  Verify = CyBtldr_ActionVerify,
+  Erase = CyBtldr_ActionErase
+};
+const char *ActionName(Action action);
+
+struct FlashRequest {
+  Action action = Action::Program;
+  DeviceSelector selector;
+  int app = -1;      // --app N: the application the file is for; -1: as the file's name says
+  std::string file;  // a path, or "-" for standard input
+  bool restart = false;
+  int timeoutMs = kHidReadTimeoutMs;  // for each response
+};
+
+// Where devices are found: the system's, the simulated one or a recording.
+struct FlashPlatform {
+  AppModeDevice &appDevice;
+  AppModeLister &lister;
+  const HidApi &hid;
+  Sleeper &sleeper;
+};
+
+// The highest --app: the application numbers a file's name can give.
+inline constexpr int kMaxApplication = 14;
+
+// Returns the exit code (exit_codes.h); never throws for a device or file fault.
+int RunFlash(const FlashPlatform &platform, const FlashRequest &request, Reporter &reporter,
+             console::Interruption *interruption);
+
+}  // namespace tarnwick::flash

@@ -1,0 +1,40 @@
+#pragma once
+// The demo device as the simulation options ask for it: loaded from its file,
+// with its faults armed, slow or refused; saved back when the run is over.
+
+#include <string>
+
+#include <tarnwick/frontend/simulation_options.h>
+#include <tarnwick/sim/refusing_app_mode_device.h>
+#include <tarnwick/sim/simulated_device_file.h>
+#include <tarnwick/sim/simulated_setup.h>
+#include <tarnwick/sim/slow_hid_api.h>
+
+namespace tarnwick::console {
+
+class SimulatedSession {
+ public:
+  // Throws std::runtime_error or std::invalid_argument for a bad device file or fault.
+  explicit SimulatedSession(const SimulationOptions &options);
+  SimulatedSession(const SimulatedSession &) = delete;
+  SimulatedSession &operator=(const SimulatedSession &) = delete;
+
+  sim::SimulatedSetup &setup() { return setup_; }
+  AppModeDevice &appDevice();
+  const HidApi &hid() const;
+
+  // Writes the device to the options' file; nothing without one.
+  void Save();
+
+ private:
+  SimulatedSession(const SimulationOptions &options, const sim::DeviceSnapshot &snapshot);
+
+  std::string deviceFile_;
+  bool slow_;
+  bool refused_;
+  sim::SimulatedSetup setup_;
+  sim::SlowHidApi slowHid_;
+  sim::RefusingAppModeDevice refusing_;
+};
+
+}  // namespace tarnwick::console

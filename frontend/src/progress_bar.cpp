@@ -1,0 +1,25 @@
+#include <tarnwick/frontend/progress_bar.h>
+
+#include <algorithm>
+
+namespace tarnwick::console {
+
+std::string ProgressBar(int32_t done, int32_t total, int width) {
+  // The row count includes lines that are not rows, so done may stop short of total.
+  const int64_t clampedTotal = std::max<int64_t>(total, 1);
+  const int64_t clampedDone = std::clamp<int64_t>(done, 0, clampedTotal);
+  const int filled = static_cast<int>(clampedDone * width / clampedTotal);
+  std::string bar;
+  bar.reserve(static_cast<size_t>(std::max(width, 0)) + 32);
+  bar += '[';
+  bar.append(static_cast<size_t>(filled), '#');
+  bar.append(static_cast<size_t>(std::max(width - filled, 0)), ' ');
+  bar += "] ";
+  bar += std::to_string(done);
+  bar += '/';
+  bar += std::to_string(total);
+  bar += " rows";
+  return bar;
+}
+
+}  // namespace tarnwick::console

@@ -1,0 +1,131 @@
+// tarnwick-updater: the GTK window of the updater.
+#include <gtk/gtk.h>
+#include <glib-unix.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include <tarnwick/gtk/gtk_user_interface.h>
+#include <tarnwick/gtk/main_window.h>
+#include <tarnwick/gtk/trace.h>
+#include <tarnwick/gtk/window_icon.h>
+#include <tarnwick/platform/device_nodes.h>
+#include <tarnwick/platform/gated_hid_api.h>
+#include <tarnwick/platform/libusb_app_mode_device.h>
+#include <tarnwick/platform/node_event_sleeper.h>
+#include <tarnwick/platform/program_folder.h>
+#include <tarnwick/transport/system_hid_api.h>
+#include <tarnwick/updater/controller.h>
+#include <tarnwick/updater/sleeper.h>
+#include <tarnwick/version.h>
+
+#include "demo_platform.h"
+
+namespace {
+
+using tarnwick::Trace;
+using tarnwick::gtk::DemoPlatform;
+using tarnwick::gtk::GtkUserInterface;
+
+struct Options {
+  gboolean simulate = FALSE;
+  gboolean simulateUnplugged = FALSE;
+  gboolean simulateSlow = FALSE;
+  gboolean simulateRefused = FALSE;
+  gboolean trace = FALSE;
+  gboolean version = FALSE;
+};
+
+// Answered before GTK opens the display, so that it works without one.
+bool AsksForVersion(int argc, char **argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) return false;
+    if (std::strcmp(argv[i], "--version") == 0) return true;
+  }
+  return false;
+}
+
+int RunWindow(tarnwick::Platform platform, const Trace &trace) {
+  GtkUserInterface ui(trace);
+  tarnwick::Controller controller(std::move(platform), ui);
+  tarnwick::gtk::MainWindow window(controller, ui, trace);
+  window.Show();
+  controller.Start();
+  gtk_main();
+  controller.StopWorkers();
+  return 0;
+}
+
+gboolean PlugInDemoDevice(gpointer demo) {
+  static_cast<DemoPlatform *>(demo)->PlugIn();
+  return G_SOURCE_CONTINUE;
+}
+
+int RunSimulated(const Options &options, tarnwick::Sleeper &sleeper, std::string folder,
+                 const Trace &trace) {
+  DemoPlatform demo(!options.simulateUnplugged, options.simulateSlow != FALSE,
+                    options.simulateRefused != FALSE);
+  guint plugSource = 0;
+  if (options.simulateUnplugged) plugSource = g_unix_signal_add(SIGUSR1, PlugInDemoDevice, &demo);
+  const int code = RunWindow({demo.appDevice(), demo.hid(), sleeper, std::move(folder)}, trace);
+  if (plugSource != 0) g_source_remove(plugSource);
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (AsksForVersion(argc, argv)) {
+    std::printf("tarnwick-updater %s\n", TARNWICK_VERSION);
+    return 0;
+  }
+  Options options;
+  GOptionEntry entries[] = {
+      {"simulate", 0, 0, G_OPTION_ARG_NONE, &options.simulate,
+       "Update the built-in simulated device instead of a real one", nullptr},
+      {"simulate-unplugged", 0, 0, G_OPTION_ARG_NONE, &options.simulateUnplugged,
+       "Like --simulate, but plug the device in only when the process gets SIGUSR1", nullptr},
+      {"simulate-slow", 0, 0, G_OPTION_ARG_NONE, &options.simulateSlow,
+       "With --simulate or --simulate-unplugged, flash slowly enough to watch the progress",
+       nullptr},
+      {"simulate-refused", 0, 0, G_OPTION_ARG_NONE, &options.simulateRefused,
+       "With --simulate or --simulate-unplugged, the device is present but this user may not "
+       "open it (as without the udev rule)",
+       nullptr},
+      {"trace", 0, 0, G_OPTION_ARG_NONE, &options.trace,
+       "Write each new status line, progress step and the update question's state to standard "
+       "output",
+       nullptr},
+      {"version", 0, 0, G_OPTION_ARG_NONE, &options.version, "Print the version and exit", nullptr},
+      {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
+  GError *error = nullptr;
+  if (!gtk_init_with_args(&argc, &argv, nullptr, entries, nullptr, &error)) {
+    std::fprintf(stderr, "tarnwick-updater: %s\n",
+                 error != nullptr ? error->message : "cannot open the display");
+    g_clear_error(&error);
+    return 1;
+  }
+
+  std::string folder;
+  try {
+    folder = tarnwick::ProgramFolder();
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "tarnwick-updater: %s\n", e.what());
+    return 1;
+  }
+
+  tarnwick::gtk::UseWindowIcon();
+  const Trace trace = options.trace != FALSE ? Trace::ToStandardOutput() : Trace();
+  if (options.simulate || options.simulateUnplugged) {
+    tarnwick::ThreadSleeper sleeper;
+    return RunSimulated(options, sleeper, std::move(folder), trace);
+  }
+  tarnwick::LibusbAppModeDevice device;
+  const tarnwick::SystemHidApi systemHid;
+  const tarnwick::GatedHidApi hid(systemHid, tarnwick::HidrawNodes());
+  tarnwick::NodeEventSleeper sleeper(device.changes(), hid.changes());
+  return RunWindow({device, hid, sleeper, std::move(folder)}, trace);
+}
