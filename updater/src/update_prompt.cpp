@@ -41,10 +41,12 @@ void RunUpdatePrompt(WorkerContext &context) {
     std::lock_guard lock(state.deviceAccess);
     // The lock may have been held by a final pass while the stop began.
     if (state.Snapshot().stopRequested) return;
-    SendRestartRequest(context.appDevice);
-    // Still under deviceAccess, which the poll thread's final pass takes too:
-    // however quickly the device is flashed, that pass searches for it again.
+    // Before the request: a device quick to come back may be opened by the
+    // poll before this thread runs on, and its bootloader must find the
+    // restart awaited. Under deviceAccess, which the poll thread's final pass
+    // takes too, so that pass searches for the device again.
     state.RestartSent();
+    SendRestartRequest(context.appDevice);
     ReleaseAppModeDevice(context.appDevice);
   }
   // The poll may be waiting without an end; from now on its wait has one. A
