@@ -162,5 +162,16 @@ TEST_F(FirmwareCheckTest, FilesThatCannotBeReadSaySo) {
       << message;
 }
 
+// Programs hold an image in memory up to a limit, and refuse a larger file.
+TEST_F(FirmwareCheckTest, ReadingRefusesAFileOverTheLimit) {
+  const std::string text = tools::CyacdText(SmallImage());
+  Write(text);
+  cybtldr::Failure failure;
+  EXPECT_TRUE(cybtldr::Image::Load(path_, &failure, text.size()));
+  EXPECT_FALSE(cybtldr::Image::Load(path_, &failure, text.size() - 1));
+  EXPECT_EQ(failure.problem, CyBtldr_ImageTooLarge);
+  EXPECT_EQ(failure.where, cybtldr::Where::File);
+}
+
 }  // namespace
 }  // namespace tarnwick

@@ -82,7 +82,7 @@ enum BootloadResultCode {
 
 /* A short English text for any result, composites included
  * ("device status 0x05", "communication error (-1)"); valid until the
- * calling thread calls it again. */
+ * calling thread calls it again. Threads: any. */
 CYBTLDR_API const char *CyBtldr_ResultText(BootloadResult result);
 
 /* ---- Transport --------------------------------------------------------- */
@@ -104,6 +104,7 @@ typedef struct BootloaderTransport {
 } BootloaderTransport;
 
 /* ---- Packet builders --------------------------------------------------- */
+/* Threads: any; they read the default context's checksum type. */
 /* Each writes the whole packet to cmdBuf (at least cmdSize bytes, owned by the
  * caller), its size to *cmdSize and the expected response size to *resSize,
  * and returns Success. The checksum follows the current checksum type. */
@@ -137,6 +138,7 @@ CYBTLDR_API BootloadResult CyBtldr_CreateSetActiveAppCmd(uint8_t appId, uint8_t 
                                                          uint32_t *cmdSize, uint32_t *resSize);
 
 /* ---- Response parsers -------------------------------------------------- */
+/* Threads: any; they keep no state. */
 /* Checks, in order: size (LengthError), status byte (DeviceStatusFlag + s,
  * *status = s), framing (DataError). Value outputs are written on Success
  * only; *status is written on Success (0) and on a device status result. */
@@ -166,6 +168,8 @@ CYBTLDR_API BootloadResult CyBtldr_ParseGetAppStatusCmdResult(const uint8_t *cmd
                                                               uint8_t *isActive, uint8_t *status);
 
 /* ---- Bootload operations ----------------------------------------------- */
+/* The default context's bootload. Threads: one at a time, the one that drives
+ * the default context; the transport's callbacks run on it. */
 
 /* Makes comm the current transport (kept until End, also when open or
  * Enter Bootloader fails), opens it, enters the bootloader and checks the
@@ -195,6 +199,8 @@ CYBTLDR_API BootloadResult CyBtldr_VerifyApplication(void);
 CYBTLDR_API BootloadResult CyBtldr_EndBootloadOperation(void);
 
 /* ---- Action runner ----------------------------------------------------- */
+/* Runs on the default context. Threads: Program, Erase and Verify one at a
+ * time, on the thread that drives the default context; Abort any. */
 
 typedef void (*RowProgressCallback)(uint8_t arrayId, uint16_t rowNum);
 
@@ -215,6 +221,8 @@ CYBTLDR_API BootloadResult CyBtldr_Verify(const char *file, const BootloaderTran
 CYBTLDR_API BootloadResult CyBtldr_Abort(void);
 
 /* ---- Firmware file reader ---------------------------------------------- */
+/* The default context's data file. Threads: one at a time, the one that
+ * drives the default context; ParseHeader and ParseRowData any. */
 
 /* Opens the current data file (one per process). CR LF reaches the reader as
  * LF on every platform; no other byte is translated. A file still current is
