@@ -37,12 +37,6 @@ std::optional<cybtldr::Image> ReadImage(const std::string &file, cybtldr::Failur
   return cybtldr::Image::Load(file, failure);
 }
 
-// "<file> line N: problem", or "<file>: problem".
-std::string FileProblem(const std::string &file, const cybtldr::Failure &failure) {
-  if (failure.line == 0) return file + ": " + failure.text;
-  return file + " line " + std::to_string(failure.line) + ": " + failure.text;
-}
-
 int32_t Application(int app) { return app < 0 ? cybtldr::kApplicationFromName : app; }
 
 class Run {
@@ -62,7 +56,7 @@ class Run {
     std::optional<cybtldr::Image> image = ReadImage(request_.file, &failure);
     cybtldr::ImageSummary summary;
     if (image) failure = image->Check(&summary);
-    if (failure.failed()) return Finish(kExitBadFile, FileProblem(request_.file, failure));
+    if (failure.failed()) return Finish(kExitBadFile, failure.InFile(request_.file));
     const std::optional<BootloaderEntry> device = FindDevice();
     if (abort_.signalNumber() != 0) {
       return Finish(console::ExitCodeForSignal(abort_.signalNumber()), "interrupted");

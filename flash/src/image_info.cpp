@@ -26,9 +26,7 @@ ImageInfo ReadImageInfo(const std::string &path) {
   cybtldr::ImageSummary summary;
   if (image) failure = image->Check(&summary);
   if (failure.failed()) {
-    info.problem = failure.line == 0
-                       ? path + ": " + failure.text
-                       : path + " line " + std::to_string(failure.line) + ": " + failure.text;
+    info.problem = failure.InFile(path);
   }
   info.headerRead = summary.headerRead;
   info.siliconId = summary.siliconId;

@@ -41,8 +41,7 @@ std::string CheckMessage(const std::string &path, const std::string *bytes = nul
   EXPECT_EQ(result, failure.result);
   if (result == Success) return {};
   EXPECT_EQ(failure.where, CyBtldr_WhereFile);
-  if (failure.line == 0) return path + ": " + failure.text;
-  return path + " line " + std::to_string(failure.line) + ": " + failure.text;
+  return cybtldr::Failure::From(failure).InFile(path);
 }
 
 class FirmwareCheckTest : public ::testing::Test {

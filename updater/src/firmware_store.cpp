@@ -17,8 +17,7 @@ std::optional<cybtldr::Image> ReadFile(const std::string &path, cybtldr::Failure
 // the problem.
 std::string FileText(const std::string &path, const cybtldr::Failure &failure) {
   if (failure.problem == CyBtldr_ImageUnreadable) return "Could not open file: " + path;
-  if (failure.line == 0) return path + ": " + failure.text;
-  return path + " line " + std::to_string(failure.line) + ": " + failure.text;
+  return failure.InFile(path);
 }
 
 }  // namespace

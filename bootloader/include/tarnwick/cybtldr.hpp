@@ -49,6 +49,13 @@ struct Failure {
     bool failed() const { return result != Success; }
     bool aborted() const { return result == Aborted; }
 
+    // "<name> line N: <text>", or "<name>: <text>" without a line: a file's
+    // problem as programs show it.
+    std::string InFile(const std::string &name) const {
+        if (line == 0) return name + ": " + text;
+        return name + " line " + std::to_string(line) + ": " + text;
+    }
+
     static Failure From(const CyBtldr_Failure &record) {
         Failure failure;
         failure.result = record.result;
