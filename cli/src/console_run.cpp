@@ -14,12 +14,13 @@ namespace tarnwick::console {
 namespace {
 
 // No input, end of input or anything but yes is Cancel, the question's default.
-bool ReadAnswer(std::istream &in, std::ostream &out) {
+bool ReadAnswer(std::istream &in, std::ostream &out, bool echo) {
   std::string answer;
   if (!std::getline(in, answer)) {
     out << '\n';
     return false;
   }
+  if (echo) out << answer << '\n';
   return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes";
 }
 
@@ -117,7 +118,7 @@ int RunConsole(Platform platform, const RunOptions &options, std::istream &in, s
     if (event == Event::Question) {
       progress.Finish();
       out << texts::kUpdateQuestion << " [y/N] " << std::flush;
-      const bool ok = options.assumeYes || ReadAnswer(in, out);
+      const bool ok = options.assumeYes || ReadAnswer(in, out, options.echoAnswer);
       if (options.assumeYes) out << "y\n";
       ui.Answer(ok);
       continue;

@@ -13,6 +13,9 @@ namespace tarnwick::console {
 // First thing in main, before any thread starts.
 void PrepareProcess();
 
+// Standard input is a terminal, which echoes what is typed.
+bool InputIsTerminal();
+
 // The program's folder, with its trailing separator, as the library opens
 // files there; none when its name cannot be given to the library.
 std::optional<std::string> ProgramFolder();

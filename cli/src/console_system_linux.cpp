@@ -5,11 +5,15 @@
 #include <tarnwick/platform/program_folder.h>
 #include <tarnwick/transport/system_hid_api.h>
 
+#include <unistd.h>
+
 #include "console_system.h"
 
 namespace tarnwick::console {
 
 void PrepareProcess() {}
+
+bool InputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
 std::optional<std::string> ProgramFolder() { return tarnwick::ProgramFolder(); }
 

@@ -4,11 +4,16 @@
 #include <tarnwick/windows/program_folder.h>
 #include <tarnwick/windows/winusb_app_mode_device.h>
 
+#include <cstdio>
+#include <io.h>
+
 #include "console_system.h"
 
 namespace tarnwick::console {
 
 void PrepareProcess() { windows::LoadDllsFromSystem32Only(); }
+
+bool InputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
 
 std::optional<std::string> ProgramFolder() { return windows::ProgramFolder(); }
 

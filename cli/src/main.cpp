@@ -71,6 +71,7 @@ int main(int argc, char **argv) {
   app.footer(kExitCodes);
   CLI11_PARSE(app, argc, argv);
 
+  options.echoAnswer = !tarnwick::console::InputIsTerminal();
   tarnwick::console::Interruption interruption;
   options.interruption = &interruption;
   // Before any other thread starts, so that all of them leave the signals to it.

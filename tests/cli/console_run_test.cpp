@@ -64,7 +64,7 @@ TEST_P(ConsoleRunTest, EndsWithTheOutcomeOfTheRun) {
   std::ostringstream out;
   ::testing::internal::CaptureStderr();
   const int code = RunConsole({setup.appDevice, setup.hid, sleeper, (folder_ / "").string()},
-                              {c.assumeYes}, in, out);
+                              {.assumeYes = c.assumeYes, .echoAnswer = true}, in, out);
   ::testing::internal::GetCapturedStderr();
   const std::string output = out.str();
   EXPECT_EQ(code, c.exitCode) << output;

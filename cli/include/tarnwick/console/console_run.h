@@ -27,6 +27,9 @@ struct RunOptions {
   bool assumeYes = false;
   // SIGINT/SIGTERM: ends the run (a flash through the library's abort) with 128 + the signal.
   Interruption *interruption = nullptr;
+  // The answer comes from input that no terminal echoes (a pipe, a file): it
+  // is written after the question, so the next line starts a line of its own.
+  bool echoAnswer = false;
 };
 
 int ExitCodeFor(Outcome outcome);
