@@ -48,12 +48,14 @@ TEST(SharedStateTest, TransitionsLeaveTheirFieldsTogether) {
          s.SearchResult(0);
          s.RestartSent();
        },
-       {.monitorStatus = -1, .restartSent = true, .restartsAwaited = 1}},
+       {.monitorStatus = -1, .restartSent = true}},
       // A bootloader opened before the restart (another device's) answers none.
       {"EachOpenedBootloaderAnswersOneRestart",
        [](SharedState &s) {
          s.BootloaderOpened();
+         s.RestartAwaited();
          s.RestartSent();
+         s.RestartAwaited();
          s.RestartSent();
          s.BootloaderOpened();
        },

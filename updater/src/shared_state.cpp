@@ -34,11 +34,14 @@ void SharedState::UpdateStarted() {
   Apply([](StateSnapshot &s) { s.updateStarted = true; });
 }
 
+void SharedState::RestartAwaited() {
+  Apply([](StateSnapshot &s) { ++s.restartsAwaited; });
+}
+
 void SharedState::RestartSent() {
   Apply([](StateSnapshot &s) {
     s.monitorStatus = -1;
     s.restartSent = true;
-    ++s.restartsAwaited;
   });
 }
 

@@ -41,12 +41,13 @@ void RunUpdatePrompt(WorkerContext &context) {
     std::lock_guard lock(state.deviceAccess);
     // The lock may have been held by a final pass while the stop began.
     if (state.Snapshot().stopRequested) return;
-    // Before the request: a device quick to come back may be opened by the
-    // poll before this thread runs on, and its bootloader must find the
-    // restart awaited. Under deviceAccess, which the poll thread's final pass
-    // takes too, so that pass searches for the device again.
-    state.RestartSent();
+    // Awaited before the request: a device quick to come back may be opened
+    // by the poll before this thread runs on. Sent after it, as the
+    // bootloader's time limit counts from there. Under deviceAccess, which
+    // the poll thread's final pass takes too, so that pass searches again.
+    state.RestartAwaited();
     SendRestartRequest(context.appDevice);
+    state.RestartSent();
     ReleaseAppModeDevice(context.appDevice);
   }
   // The poll may be waiting without an end; from now on its wait has one. A

@@ -58,6 +58,9 @@ class SharedState {
   void Declined();
   void UpdateStarted();
   // The device leaves for its bootloader: the next monitor pass searches again.
+  // A restart request is about to go out: its bootloader is awaited from now
+  // on, as a device quick to come back may be opened before RestartSent.
+  void RestartAwaited();
   void RestartSent();
   // The poll opened a bootloader: it answers the oldest restart still awaited.
   void BootloaderOpened();
