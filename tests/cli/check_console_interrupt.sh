@@ -9,7 +9,8 @@ device=$(mktemp -u)
 trap 'rm -f "$out" "$device"' EXIT
 "$console" --simulate --simulate-device "$device" --simulate-slow --yes >"$out" 2>&1 &
 pid=$!
-interrupt_after "the flash did not begin" "rows"
+# A row written, not the bar's first "0/N rows": only then is the device surely in its bootloader.
+interrupt_after "the flash did not begin" "[1-9][0-9]*/[0-9]* rows"
 cat "$out"
 [ "$code" -eq 130 ] || { echo "exit code $code, expected 130"; exit 1; }
 tail -n 1 "$out" | grep -qx "The update was interrupted; the next run finishes it." ||
