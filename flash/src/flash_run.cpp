@@ -1,12 +1,12 @@
 #include <tarnwick/flash/flash_run.h>
 
-#include <cstdio>
 #include <exception>
 #include <optional>
 
 #include <tarnwick/cybtldr.hpp>
 
 #include <tarnwick/flash/exit_codes.h>
+#include <tarnwick/flash/image_info.h>
 
 namespace tarnwick::flash {
 namespace {
@@ -31,12 +31,6 @@ class AbortOnSignal {
   console::Interruption *interruption_;
 };
 
-// The whole file, once: "-" is standard input.
-std::optional<cybtldr::Image> ReadImage(const std::string &file, cybtldr::Failure *failure) {
-  if (file == "-") return cybtldr::Image::Read(stdin, file, failure);
-  return cybtldr::Image::Load(file, failure);
-}
-
 int32_t Application(int app) { return app < 0 ? cybtldr::kApplicationFromName : app; }
 
 class Run {
@@ -53,7 +47,7 @@ class Run {
   int Go() {
     // Read and checked whole before any device is touched; the run programs these bytes.
     cybtldr::Failure failure;
-    std::optional<cybtldr::Image> image = ReadImage(request_.file, &failure);
+    std::optional<cybtldr::Image> image = ReadImageFile(request_.file, &failure);
     cybtldr::ImageSummary summary;
     if (image) failure = image->Check(&summary);
     if (failure.failed()) return Finish(kExitBadFile, failure.InFile(request_.file));

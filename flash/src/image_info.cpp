@@ -17,12 +17,15 @@ const char *ChecksumTypeName(uint8_t type) { return type == 1 ? "CRC-16" : "sum"
 
 }  // namespace
 
+std::optional<cybtldr::Image> ReadImageFile(const std::string &path, cybtldr::Failure *failure) {
+  if (path == "-") return cybtldr::Image::Read(stdin, path, failure);
+  return cybtldr::Image::Load(path, failure);
+}
+
 ImageInfo ReadImageInfo(const std::string &path) {
   ImageInfo info;
   cybtldr::Failure failure;
-  const std::optional<cybtldr::Image> image = path == "-"
-                                                  ? cybtldr::Image::Read(stdin, path, &failure)
-                                                  : cybtldr::Image::Load(path, &failure);
+  const std::optional<cybtldr::Image> image = ReadImageFile(path, &failure);
   cybtldr::ImageSummary summary;
   if (image) failure = image->Check(&summary);
   if (failure.failed()) {

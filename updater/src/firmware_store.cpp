@@ -41,7 +41,6 @@ std::shared_ptr<const CheckedImage> FirmwareStore::Load(uint16_t productId) cons
   if (!image || failure.failed()) {
     throw UpdateError(FailureSite::FirmwareFile, FileText(path, failure), failure);
   }
-  checked->path = path;
   checked->image = std::move(*image);
   return checked;
 }

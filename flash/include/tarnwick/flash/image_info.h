@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
+#include <tarnwick/cybtldr.hpp>
 
 namespace tarnwick::flash {
 
@@ -28,6 +30,10 @@ struct ImageInfo {
   uint32_t rowCount = 0;          // rows that parse
   std::string problem;            // the check's first problem with its line; empty: none
 };
+
+// The whole file (standard input for "-"), read once; nullopt with *failure
+// set when it cannot be read.
+std::optional<cybtldr::Image> ReadImageFile(const std::string &path, cybtldr::Failure *failure);
 
 // Reads the file (or standard input, "-") once; on a problem, what came before it.
 ImageInfo ReadImageInfo(const std::string &path);

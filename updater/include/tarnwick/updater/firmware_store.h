@@ -16,8 +16,7 @@
 namespace tarnwick {
 
 struct CheckedImage {
-  std::string path;
-  cybtldr::Image image;
+  cybtldr::Image image;  // named by its path
   cybtldr::ImageSummary summary;
 };
 
