@@ -61,13 +61,26 @@ for run in "en_US 1252 José" "ru_RU 1251 Жук" "en_US 1252 固件"; do
   folder=$tmp/codepage-$codepage/$name
   mkdir -p "$folder"
   cp "$bin/windows_platform_tests.exe" "$bin/libcybtldr.dll" "$folder/"
-  if (cd "$folder" && env LOCPATH="$locales" LC_ALL="$locale.UTF-8" TARNWICK_EXPECTED_ACP=$codepage \
-        timeout 120 "$wine" windows_platform_tests.exe --gtest_filter='ProgramFolder.*' \
-        --gtest_brief=1 >"$tmp/codepage.log" 2>&1); then
+  # Wine's first start in a new locale rewrites its settings, which on a busy
+  # machine takes minutes: the time limit is for a hang, not for that.
+  run_in_codepage() {
+    rc=0
+    (cd "$folder" && env LOCPATH="$locales" LC_ALL="$locale.UTF-8" TARNWICK_EXPECTED_ACP=$codepage \
+       timeout 600 "$wine" windows_platform_tests.exe --gtest_filter='ProgramFolder.*' \
+       --gtest_brief=1 >"$tmp/codepage.log" 2>&1) || rc=$?
+  }
+  run_in_codepage
+  # Once seen in CI: the program ended before its first line of output. That is
+  # Wine failing to start it, not the test failing; it gets a second start.
+  if [ "$rc" != 0 ] && ! grep -q 'tests\? from' "$tmp/codepage.log"; then
+    echo "the test program ended (exit code $rc) before it ran; starting it again"
+    run_in_codepage
+  fi
+  if [ "$rc" = 0 ]; then
     pass "a firmware file in folder $name opens under code page $codepage"
   else
     tail -n 20 "$tmp/codepage.log"
-    fail "a firmware file in folder $name opens under code page $codepage"
+    fail "a firmware file in folder $name opens under code page $codepage (exit code $rc)"
   fi
 done
 
