@@ -187,6 +187,8 @@ class Run {
   // Ends the bootload unless told not to, closes the image, releases a held
   // abort, and returns result.
   BootloadResult Stop(BootloadResult result, bool sendEnd) {
+    // A transport gives up a read once the run is aborted: that is the abort, not a broken link.
+    if (IsCommunicationFailure(result) && session_.abortRequested()) result = Aborted;
     if (sendEnd) session_.End();
     session_.dataFile().Close();
     session_.ReleaseHeldAbort();

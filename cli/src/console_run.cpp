@@ -1,6 +1,7 @@
 #include <tarnwick/console/console_run.h>
 
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -13,15 +14,16 @@
 namespace tarnwick::console {
 namespace {
 
-// No input, end of input or anything but yes is Cancel, the question's default.
-bool ReadAnswer(std::istream &in, std::ostream &out, bool echo) {
-  std::string answer;
-  if (!std::getline(in, answer)) {
+// No input, end of input, a cancelled read or anything but yes is Cancel, the
+// question's default.
+bool ReadAnswer(AnswerInput &in, std::ostream &out, bool echo) {
+  const std::optional<std::string> answer = in.ReadLine();
+  if (!answer) {
     out << '\n';
     return false;
   }
-  if (echo) out << answer << '\n';
-  return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes";
+  if (echo) out << *answer << '\n';
+  return *answer == "y" || *answer == "Y" || *answer == "yes" || *answer == "Yes";
 }
 
 class ProgressPrinter {
@@ -68,26 +70,28 @@ namespace {
 // The listener has already aborted the flash; the stop sequence waits for its end.
 int EndInterrupted(Controller &controller, ProgressPrinter &progress, int signalNumber,
                    std::ostream &out) {
-  const bool flashing = controller.progress().rowsTotal > 0;
   progress.Finish();
   controller.StopWorkers();
+  const bool touched = controller.deviceTouched();
   const Outcome outcome = controller.outcome();
   const bool finished = outcome == Outcome::Updated || outcome == Outcome::UpToDate;
-  out << (flashing && !finished ? kInterruptedDuringUpdate : kInterrupted) << '\n' << std::flush;
+  out << (touched && !finished ? kInterruptedDuringUpdate : kInterrupted) << '\n' << std::flush;
   return ExitCodeForSignal(signalNumber);
 }
 
 // For as long as the run lasts, an interruption aborts the flash on the spot (not
-// when the main thread gets to it, by which time rows may have gone out) and
-// wakes the main thread.
+// when the main thread gets to it, by which time rows may have gone out), ends
+// a wait for the answer to the question, and wakes the main thread.
 class InterruptionListener {
  public:
-  InterruptionListener(Interruption *interruption, Controller &controller, ConsoleInterface &ui)
+  InterruptionListener(Interruption *interruption, Controller &controller, ConsoleInterface &ui,
+                       AnswerInput &answers)
       : interruption_(interruption) {
     if (!interruption_) return;
-    interruption_->SetListener([&controller, &ui] {
+    interruption_->SetListener([&controller, &ui, &answers] {
       controller.AbortUpdate();
       ui.Interrupt();
+      answers.Cancel();
     });
   }
   ~InterruptionListener() {
@@ -103,9 +107,14 @@ class InterruptionListener {
 }  // namespace
 
 int RunConsole(Platform platform, const RunOptions &options, std::istream &in, std::ostream &out) {
+  StreamAnswerInput answers(in);
+  return RunConsole(std::move(platform), options, answers, out);
+}
+
+int RunConsole(Platform platform, const RunOptions &options, AnswerInput &in, std::ostream &out) {
   ConsoleInterface ui;
   Controller controller(std::move(platform), ui);
-  const InterruptionListener listener(options.interruption, controller, ui);
+  const InterruptionListener listener(options.interruption, controller, ui, in);
   ProgressPrinter progress(out);
   std::string shown;
   controller.Start();

@@ -3,6 +3,7 @@
 // per system (console_system_linux.cpp, console_system_windows.cpp).
 
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,13 +17,16 @@ void PrepareProcess();
 // Standard input is a terminal, which echoes what is typed.
 bool InputIsTerminal();
 
+// Standard input as the question's answer, read so that Cancel ends a read under way.
+std::unique_ptr<AnswerInput> StandardInput();
+
 // The program's folder, with its trailing separator, as the library opens
 // files there; none when its name cannot be given to the library.
 std::optional<std::string> ProgramFolder();
 
 // One run against the system's own device (application mode and hidapi),
 // waiting for it as the system best allows.
-int RunOnDevice(const std::string &programFolder, const RunOptions &options, std::istream &in,
+int RunOnDevice(const std::string &programFolder, const RunOptions &options, AnswerInput &in,
                 std::ostream &out);
 
 }  // namespace tarnwick::console

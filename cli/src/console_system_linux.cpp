@@ -17,7 +17,7 @@ bool InputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
 std::optional<std::string> ProgramFolder() { return tarnwick::ProgramFolder(); }
 
-int RunOnDevice(const std::string &programFolder, const RunOptions &options, std::istream &in,
+int RunOnDevice(const std::string &programFolder, const RunOptions &options, AnswerInput &in,
                 std::ostream &out) {
   LibusbAppModeDevice device;
   const SystemHidApi systemHid;

@@ -17,7 +17,7 @@ bool InputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
 
 std::optional<std::string> ProgramFolder() { return windows::ProgramFolder(); }
 
-int RunOnDevice(const std::string &programFolder, const RunOptions &options, std::istream &in,
+int RunOnDevice(const std::string &programFolder, const RunOptions &options, AnswerInput &in,
                 std::ostream &out) {
   windows::WinUsbAppModeDevice device;
   const SystemHidApi hid;

@@ -82,12 +82,14 @@ int main(int argc, char **argv) {
       std::cerr << kFolderNameError << '\n';
       return tarnwick::console::kExitStartupError;
     }
+    const std::unique_ptr<tarnwick::console::AnswerInput> input =
+        tarnwick::console::StandardInput();
     if (simulation.Requested()) {
       tarnwick::ThreadSleeper sleeper;
-      return tarnwick::console::RunSimulated(simulation, sleeper, *folder, options, std::cin,
+      return tarnwick::console::RunSimulated(simulation, sleeper, *folder, options, *input,
                                              std::cout);
     }
-    return tarnwick::console::RunOnDevice(*folder, options, std::cin, std::cout);
+    return tarnwick::console::RunOnDevice(*folder, options, *input, std::cout);
   } catch (const std::exception &error) {
     std::cerr << error.what() << '\n';
     return tarnwick::console::kExitStartupError;

@@ -5,7 +5,7 @@
 namespace tarnwick::console {
 
 int RunSimulated(const SimulationOptions &simulation, Sleeper &sleeper,
-                 const std::string &programFolder, const RunOptions &options, std::istream &in,
+                 const std::string &programFolder, const RunOptions &options, AnswerInput &in,
                  std::ostream &out) {
   SimulatedSession session(simulation);
   const int code =

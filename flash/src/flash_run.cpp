@@ -94,7 +94,7 @@ class Run {
     cybtldr::Failure failure;
     std::string linkFailure;
     {
-      HidTransport transport(hid, handle, request_.timeoutMs);
+      HidTransport transport(hid, handle, request_.timeoutMs, context_.StopToken());
       uint32_t done = 0;
       failure = context_.Run(static_cast<cybtldr::Action>(request_.action), image,
                              Application(request_.app), transport,

@@ -62,6 +62,7 @@ int32_t FakeTransport::Write(std::span<const uint8_t> packet) {
 int32_t FakeTransport::Read(std::span<uint8_t> buffer) {
   ++reads;
   const Bytes &last = writes.back();
+  if (beforeRead) beforeRead(last[1]);
   if (auto failure = readFailureFor.find(last[1]); failure != readFailureFor.end()) {
     return failure->second;
   }

@@ -58,6 +58,7 @@ class FakeTransport final : public PacketTransport {
   int32_t closeResult = 0;
   std::map<uint8_t, int32_t> writeFailureFor;  // command code -> callback result
   std::map<uint8_t, int32_t> readFailureFor;
+  std::function<void(uint8_t code)> beforeRead;  // with the last command's code
   int opens = 0;
   int closes = 0;
   int reads = 0;

@@ -290,6 +290,18 @@ TEST_F(RunnerTest, Abort_FromTheProgressCallbackStopsBeforeTheNextRow) {
   EXPECT_TRUE(FileClosed());
 }
 
+TEST_F(RunnerTest, Abort_ThatEndsAReadOnASilentDeviceIsTheAbortNotALinkFailure) {
+  UseDevice();
+  const std::string path = WriteFile("fw.cyacd", kTwoRows);
+  // The transport gives up its read once the abort is asked, as a HID link does.
+  fake_.beforeRead = [](uint8_t code) {
+    if (code == kProgramRow) CyBtldr_Abort();
+  };
+  fake_.readFailureFor[kProgramRow] = -1;
+  EXPECT_EQ(CyBtldr_Program(path.c_str(), fake_.record(), nullptr), Aborted);
+  EXPECT_TRUE(FileClosed());
+}
+
 TEST_F(RunnerTest, Abort_BeforeARunIsClearedByTheRunsStart) {
   UseDevice();
   const std::string path = WriteFile("fw.cyacd", kTwoRows);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include <tarnwick/console/console_run.h>
+#include <tarnwick/sim/simulated_faults.h>
 #include <tarnwick/sim/simulated_hid_api.h>
 #include <tarnwick/sim/simulated_setup.h>
 #include <tarnwick/updater/texts.h>
@@ -158,6 +159,28 @@ TEST(ConsoleRun, DeviceThisUserMayNotOpenGetsTheUdevRuleLine) {
   const int code = RunConsole({device, hid, sleeper, ""}, {.interruption = &interruption}, in, out);
   EXPECT_NE(printed.str().find(texts::kNoPermission), std::string::npos) << printed.str();
   EXPECT_EQ(code, 130);
+}
+
+// The recovery run after a failed update, where the new firmware never starts:
+// the search for the application after the flash has its limit although the
+// first search, which has none, runs beside it.
+TEST(ConsoleRun, DeviceThatStaysInItsBootloaderAfterARecoveryFlashEndsAtTheLimit) {
+  tarnwick::testing::TempFolder temp("tarnwick-console");
+  tools::CyacdOptions image;
+  image.arrays = {tools::FlashArray{0, 0, 8}};
+  image.appVersion = 0x0303;
+  tools::WriteCyacd(image, temp.path() / "Lorvo.cyacd");
+  sim::SimulatedSetup setup({.startInBootloader = true});
+  sim::ArmSimulatedFault(setup.device, "exit");
+  testing_support::YieldingSleeper sleeper;
+  std::istringstream in;
+  std::ostringstream out;
+  ::testing::internal::CaptureStderr();
+  const int code =
+      RunConsole({setup.appDevice, setup.hid, sleeper, (temp.path() / "").string()}, {}, in, out);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, kExitFailed) << out.str();
+  EXPECT_EQ(LastLine(out.str()), texts::kNoApplication);
 }
 
 }  // namespace

@@ -43,10 +43,11 @@ class SimulatedRunTest : public ::testing::Test {
   int Run(const std::vector<std::string> &faults, std::string &output) {
     testing_support::YieldingSleeper sleeper;
     std::istringstream in;
+    StreamAnswerInput answers(in);
     std::ostringstream out;
     ::testing::internal::CaptureStderr();
     const int code = RunSimulated({deviceFile_, faults, false}, sleeper,
-                                  (temp_.path() / "").string(), {true, nullptr}, in, out);
+                                  (temp_.path() / "").string(), {true, nullptr}, answers, out);
     ::testing::internal::GetCapturedStderr();
     output = out.str();
     return code;

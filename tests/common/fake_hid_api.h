@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,7 +22,9 @@ class FakeHidApi final : public HidApi {
   int writeResult = 0;                // negative: fails; else the count is returned
   mutable std::vector<unsigned char> written;
   mutable size_t readAskedFor = 0;
-  mutable int readTimeout = -2;
+  mutable int readTimeout = -2;  // of the last read
+  mutable int readWaited = 0;    // all reads' times together
+  std::function<void()> onRead;  // runs as each read begins
   mutable std::string openedPath;
   mutable int closed = 0;
   mutable int listsFreed = 0;
@@ -51,8 +54,10 @@ class FakeHidApi final : public HidApi {
   }
   int ReadTimeout(hid_device *, unsigned char *data, size_t length,
                   int milliseconds) const override {
+    if (onRead) onRead();
     readAskedFor = length;
     readTimeout = milliseconds;
+    readWaited += milliseconds;
     if (!report.empty()) std::memcpy(data, report.data(), std::min(length, report.size()));
     return readResult;
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stop_token>
 #include <vector>
 
 #include "fake_hid_api.h"
@@ -42,7 +43,7 @@ TEST_F(HidTransportTest, Read_CopiesCountBytesWithATimeLimit) {
   uint8_t buffer[7] = {};
   EXPECT_EQ(transport.Read(buffer), 0);
   EXPECT_EQ(fake.readAskedFor, 7u);
-  EXPECT_EQ(fake.readTimeout, kHidReadTimeoutMs);
+  EXPECT_EQ(fake.readTimeout, kHidReadSliceMs);  // the first slice had it
   EXPECT_EQ(std::memcmp(buffer, fake.report.data(), 7), 0);
 }
 
@@ -79,11 +80,34 @@ TEST_F(HidTransportTest, Read_SilentDeviceTimesOutAfterTheTimeGiven) {
   for (const auto &c : cases) {
     HidTransport timed(fake, fake.device(), c.timeoutMs);
     uint8_t buffer[7];
+    fake.readWaited = 0;
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(timed.Read(buffer), -1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
-    EXPECT_EQ(fake.readTimeout, c.timeoutMs);
+    EXPECT_EQ(fake.readWaited, c.timeoutMs);
   }
+}
+
+TEST_F(HidTransportTest, Read_AStopEndsTheWaitOnASilentDeviceWithinASlice) {
+  std::stop_source stop;
+  HidTransport stoppable(fake, fake.device(), kHidReadTimeoutMs, stop.get_token());
+  fake.readResult = 0;
+  int reads = 0;
+  fake.onRead = [&] {
+    if (++reads == 3) stop.request_stop();  // while the device keeps silent
+  };
+  uint8_t buffer[7];
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(stoppable.Read(buffer), -1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");  // a stop, not a link failure
+  EXPECT_EQ(fake.readWaited, 3 * kHidReadSliceMs);
+  EXPECT_EQ(stoppable.lastFailure(), "");
+
+  // A device that answers is read whole, stop or not: the library ends the run between rows.
+  fake.readResult = 7;
+  fake.report = {1, 2, 3, 4, 5, 6, 7};
+  EXPECT_EQ(stoppable.Read(buffer), 0);
+  EXPECT_EQ(buffer[6], 7);
 }
 
 TEST_F(HidTransportTest, Callbacks_RefuseCountsBeyondOneReportOrWithoutADevice) {

@@ -121,7 +121,7 @@ TEST_F(DeviceMonitorTest, SearchesUntilOpenThenPublishesTheVersionAndKeepsTheDev
 TEST_F(DeviceMonitorTest, SearchWithALimitEndsWhenItRunsOut) {
   device.searchResults = std::deque<int32_t>(1000, -1);
   EXPECT_FALSE(RunDeviceMonitor(context, std::chrono::seconds(2)));
-  EXPECT_EQ(device.searches, 20);
+  EXPECT_EQ(device.searches, 21);  // and once more at the limit
   EXPECT_EQ(state.Snapshot().deviceState, -1);
   EXPECT_EQ(device.reads, 0);
 }
@@ -137,14 +137,14 @@ TEST_F(DeviceMonitorTest, WhereArrivalsAreHeardOfASearchThatFoundNothingWaitsFor
   EXPECT_EQ(hearing.limits, (std::vector{kForever, kForever}));
   EXPECT_EQ(hearing.kinds, (std::vector(2, DeviceWait::ApplicationMode)));
 
-  // With a limit, a device that never comes costs one search and one wait.
+  // With a limit, a device that never comes costs one wait, with a search on either side.
   SharedState fresh;
   WorkerContext limited{fresh, device, noHid, hearing, ui, firmware, bootload};
   device.searches = 0;
   hearing.limits.clear();
   device.searchResults = std::deque<int32_t>(1000, -1);
   EXPECT_FALSE(RunDeviceMonitor(limited, std::chrono::seconds(2)));
-  EXPECT_EQ(device.searches, 1);
+  EXPECT_EQ(device.searches, 2);
   EXPECT_EQ(hearing.limits, (std::vector{std::chrono::milliseconds(2000)}));
 }
 

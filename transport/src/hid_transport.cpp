@@ -12,6 +12,8 @@ namespace tarnwick {
 
 namespace {
 
+constexpr int kStopped = -2;
+
 // "5 s", or "250 ms" where whole seconds would not say it.
 std::string DurationText(int milliseconds) {
   if (milliseconds % 1000 == 0) return std::to_string(milliseconds / 1000) + " s";
@@ -25,11 +27,27 @@ void HidTransport::ReportFailure(const char *what, const std::string &text) {
   WriteDetail(lastFailure_);
 }
 
+// 0 when the whole time passed without an answer; kStopped when a stop came first.
+int HidTransport::ReadInSlices(unsigned char *report, size_t length) {
+  // Zero and negative times are hidapi's own (no wait; wait for ever): passed as they are.
+  if (readTimeoutMs_ <= 0) return hid_.ReadTimeout(device_, report, length, readTimeoutMs_);
+  for (int waited = 0; waited < readTimeoutMs_;) {
+    const int slice = std::min(kHidReadSliceMs, readTimeoutMs_ - waited);
+    const int received = hid_.ReadTimeout(device_, report, length, slice);
+    if (received != 0) return received;
+    waited += slice;
+    if (stop_.stop_requested()) return kStopped;
+  }
+  return 0;
+}
+
 int32_t HidTransport::Read(std::span<uint8_t> buffer) {
   if (device_ == nullptr || buffer.size() > kMaxHidPacket) return -1;
   // Bytes that a shorter report leaves unfilled read as zero.
   std::array<unsigned char, kMaxHidPacket> report{};
-  const int received = hid_.ReadTimeout(device_, report.data(), buffer.size(), readTimeoutMs_);
+  const int received = buffer.empty() ? hid_.ReadTimeout(device_, report.data(), 0, readTimeoutMs_)
+                                      : ReadInSlices(report.data(), buffer.size());
+  if (received == kStopped) return -1;
   if (received < 0) {
     ReportFailure("USB HID Read Failure: ", WideToUtf8(hid_.Error(device_)));
   } else if (received == 0 && !buffer.empty()) {

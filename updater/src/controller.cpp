@@ -99,6 +99,11 @@ Outcome Controller::outcome() const {
   return Outcome::Running;
 }
 
+bool Controller::deviceTouched() const {
+  const StateSnapshot now = state_->shared.Snapshot();
+  return now.updateStarted || now.restartsAwaited > 0 || now.rowsTotal > 0;
+}
+
 ProgressView Controller::progress() const {
   const StateSnapshot now = state_->shared.Snapshot();
   return {now.rowsDone, now.rowsTotal};

@@ -33,47 +33,62 @@ std::chrono::milliseconds WaitToSearch(WorkerContext &context, int32_t status,
   return period;
 }
 
-// Searches until a device is open; false when the stop sequence or the limit
-// ended the search.
-bool SearchUntilOpen(WorkerContext &context, std::optional<std::chrono::milliseconds> limit) {
+// Reads the open device's descriptor and tells what it found.
+void ReadOpenDevice(WorkerContext &context) {
+  const DescriptorRead read = context.appDevice.ReadDeviceDescriptor();
+  if (read.callSucceeded && read.lengthReceived == read.bytes.size()) {
+    const DeviceDescriptor descriptor = *ParseDeviceDescriptor(read.bytes);
+    context.state.DeviceFound(descriptor.bcdDevice, descriptor.productId);
+    context.ui.Invalidate();
+    return;
+  }
+  std::printf("Error among LastError %d or lengthReceived %d\n",
+              read.callSucceeded ? 0 : static_cast<int>(read.lastError),
+              static_cast<int>(read.lengthReceived));
+  std::fflush(stdout);
+  context.appDevice.Release();
+  // Not marked found: no question may be asked about a device that cannot be reached.
+  RecordFailure(context, texts::kDeviceUnreachable);
+}
+
+enum class Search { Open, NotYet, Stopped };
+
+// One search, holding the device lock only while it searches and reads: the
+// poll's search after a flash runs beside the first monitor's, which has no
+// limit, and must not wait behind it. A device that opens is read before the
+// lock goes, so no other search takes it in between; one already open (found
+// by the other search, or before this pass) is read without a search.
+Search SearchOnce(WorkerContext &context, SearchRefusal &previous, int32_t &status) {
   SharedState &state = context.state;
-  std::chrono::milliseconds waited{0};
-  SearchRefusal previous = SearchRefusal::None;
-  while (state.Snapshot().Searching()) {
-    if (limit && waited >= *limit) return false;
-    const int32_t status = context.appDevice.SearchAndOpen();
+  std::lock_guard lock(state.deviceAccess);
+  const StateSnapshot now = state.Snapshot();
+  if (now.stopRequested) return Search::Stopped;
+  status = now.monitorStatus;
+  if (status < 0) {
+    status = context.appDevice.SearchAndOpen();
     state.SearchResult(status);
     PublishRefusal(context, previous);
-    // An open device is read at once: nothing is gained by waiting.
-    if (status >= 0) break;
-    waited += WaitToSearch(context, status, limit ? *limit - waited : kForever);
+    if (status < 0) return Search::NotYet;
   }
-  return !state.Snapshot().stopRequested;
+  ReadOpenDevice(context);
+  return Search::Open;
 }
 
 }  // namespace
 
 bool RunDeviceMonitor(WorkerContext &context, std::optional<std::chrono::milliseconds> limit) {
-  std::lock_guard lock(context.state.deviceAccess);
-  // On stop the window is going away: nothing would show what a read found.
-  if (!SearchUntilOpen(context, limit)) return false;
-
-  const DescriptorRead read = context.appDevice.ReadDeviceDescriptor();
-  if (read.callSucceeded && read.lengthReceived == read.bytes.size()) {
-    const DeviceDescriptor descriptor = *ParseDeviceDescriptor(read.bytes);
-    context.state.DeviceFound(descriptor.bcdDevice, descriptor.productId);
-  } else {
-    std::printf("Error among LastError %d or lengthReceived %d\n",
-                read.callSucceeded ? 0 : static_cast<int>(read.lastError),
-                static_cast<int>(read.lengthReceived));
-    std::fflush(stdout);
-    context.appDevice.Release();
-    // Not marked found: no question may be asked about a device that cannot be reached.
-    RecordFailure(context, texts::kDeviceUnreachable);
-    return true;
+  std::chrono::milliseconds waited{0};
+  SearchRefusal previous = SearchRefusal::None;
+  for (;;) {
+    int32_t status = 0;
+    const Search search = SearchOnce(context, previous, status);
+    if (search == Search::Open) return true;
+    // On stop the window is going away: nothing would show what a read found.
+    if (search == Search::Stopped) return false;
+    // Searched once more at the limit: the other search may have found the device meanwhile.
+    if (limit && waited >= *limit) return false;
+    waited += WaitToSearch(context, status, limit ? *limit - waited : kForever);
   }
-  context.ui.Invalidate();
-  return true;
 }
 
 void SendRestartRequest(AppModeDevice &device) { device.SendRestartRequest(); }

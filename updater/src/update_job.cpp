@@ -14,7 +14,8 @@ void RunUpdateJob(WorkerContext &context, const BootloaderDevice &device, uint16
   const std::shared_ptr<const CheckedImage> firmware = context.firmware.Get(productId);
 
   context.state.JobStarted(static_cast<int32_t>(firmware->summary.rowCount));
-  HidTransport transport(*device.hid, device.hidDevice);
+  HidTransport transport(*device.hid, device.hidDevice, kHidReadTimeoutMs,
+                         context.bootload.StopToken());
   const cybtldr::Failure failure =
       context.bootload.Run(cybtldr::Action::Program, firmware->image, cybtldr::kNoApplication,
                            transport, [&](uint8_t, uint16_t) {

@@ -11,9 +11,11 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -242,7 +244,21 @@ class Context {
 
     // Ends the run under way before its next row, or the next run before its
     // first row when none is under way.
-    void Abort() { CyBtldr_AbortContext(context_); }
+    void Abort() {
+        {
+            std::lock_guard lock(stopMutex_);
+            stop_.request_stop();
+        }
+        CyBtldr_AbortContext(context_);
+    }
+
+    // Stopped by Abort, for a transport that waits for the device: a read on a
+    // silent device can give up at once instead of running out its time. Each
+    // run that was aborted leaves a fresh one for the next.
+    std::stop_token StopToken() const {
+        std::lock_guard lock(stopMutex_);
+        return stop_.get_token();
+    }
 
     // Applies image (checked whole first when strict) through transport.
     // application: 0..254, kNoApplication or kApplicationFromName. A progress callback that throws
@@ -259,6 +275,10 @@ class Context {
         const BootloadResult result =
             CyBtldr_RunAction(context_, static_cast<CyBtldr_Action>(action), &firmware, application,
                               &record, progress ? ProgressThrough : nullptr, &call, &failure);
+        {
+            std::lock_guard lock(stopMutex_);
+            if (stop_.stop_requested()) stop_ = std::stop_source();
+        }
         if (call.error) std::rethrow_exception(call.error);
         failure.result = result;
         return Failure::From(failure);
@@ -273,6 +293,9 @@ class Context {
         Context *owner;
         std::exception_ptr error;
     };
+
+    mutable std::mutex stopMutex_;
+    std::stop_source stop_;
 
     static Call &CallOf(void *context) { return *static_cast<Call *>(context); }
     static int32_t OpenThrough(void *context) { return CallOf(context).transport.Open(); }

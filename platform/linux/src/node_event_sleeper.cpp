@@ -57,6 +57,7 @@ std::chrono::milliseconds NodeEventSleeper::WaitForDevices(DeviceWait kind,
 }
 
 void NodeEventSleeper::Wake() {
+  ThreadSleeper::Wake();  // a sleep between searches of a device that would not open
   const uint64_t one = 1;
   for (int wake : wakes_) {
     if (wake >= 0) {

@@ -45,6 +45,7 @@ std::chrono::milliseconds BusSleeper::WaitForDevices(DeviceWait kind,
 }
 
 void BusSleeper::Wake() {
+  ThreadSleeper::Wake();
   {
     std::lock_guard lock(mutex_);
     woken_.fill(true);

@@ -12,6 +12,7 @@ DeviceConfig DemoDeviceConfig(SimulatedSetupOptions options) {
   config.checksumType = demo::kChecksumType == 1 ? ChecksumType::Crc16 : ChecksumType::Sum;
   config.arrays = {FlashArray{demo::kArrayId, demo::kFirstRow, demo::kLastRow, demo::kRowSize}};
   config.startInBootloader = options.startInBootloader;
+  config.absentEnumerations = options.absentEnumerations;
   return config;
 }
 

@@ -10,4 +10,13 @@ int SlowHidApi::Write(hid_device *device, const unsigned char *data, size_t leng
   return ForwardingHidApi::Write(device, data, length);
 }
 
+int SlowHidApi::ReadTimeout(hid_device *device, unsigned char *data, size_t length,
+                            int milliseconds) const {
+  const int received = ForwardingHidApi::ReadTimeout(device, data, length, milliseconds);
+  if (received == 0 && milliseconds > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  }
+  return received;
+}
+
 }  // namespace tarnwick::sim

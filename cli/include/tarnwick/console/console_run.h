@@ -3,6 +3,7 @@
 
 #include <iosfwd>
 
+#include <tarnwick/console/answer_input.h>
 #include <tarnwick/frontend/interruption.h>
 #include <tarnwick/updater/controller.h>
 
@@ -36,6 +37,7 @@ int ExitCodeFor(Outcome outcome);
 
 // Prints each new status line to out, asks the question on out/in, draws the
 // progress bar while rows are written; returns the exit code.
+int RunConsole(Platform platform, const RunOptions &options, AnswerInput &in, std::ostream &out);
 int RunConsole(Platform platform, const RunOptions &options, std::istream &in, std::ostream &out);
 
 }  // namespace tarnwick::console

@@ -53,6 +53,9 @@ class Controller {
 
   Outcome outcome() const;
   ProgressView progress() const;
+  // The device was restarted for the update or its bootloader was found: a
+  // run that ends now leaves it for the next run to finish.
+  bool deviceTouched() const;
 
  private:
   struct State;

@@ -3,6 +3,9 @@
 // full speed and a platform that hears of arriving devices need not poll.
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 
 namespace tarnwick {
 
@@ -29,10 +32,19 @@ class Sleeper {
   virtual void Wake() {}
 };
 
-// Sleeps for real.
+// Sleeps for real; Wake ends a sleep under way, or the next one when none is,
+// so that the stop sequence never waits out a period.
 class ThreadSleeper : public Sleeper {
  public:
   void Sleep(std::chrono::milliseconds duration) override;
+  void Wake() override;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable woken_;
+  uint64_t wakes_ = 0;
+  int sleeping_ = 0;
+  bool pending_ = false;  // a Wake that came while no one slept
 };
 
 }  // namespace tarnwick

@@ -16,6 +16,8 @@ namespace tarnwick::sim {
 struct SimulatedSetupOptions {
   bool startInBootloader = false;
   uint16_t appVersion = demo::kOldVersion;
+  // Searches that pass before a restarted device is back (DeviceConfig's).
+  uint32_t absentEnumerations = 2;
 };
 
 // The demo device's configuration, for callers that build their own bus.

@@ -1,6 +1,7 @@
 #pragma once
 // --simulate-slow: the simulated device's hidapi with a pause before each
-// packet, so that a person or a test can watch (or interrupt) the flash.
+// packet, so that a person or a test can watch (or interrupt) the flash, and
+// a silent device that keeps a read waiting for its whole time, as a real one does.
 
 #include <chrono>
 
@@ -17,6 +18,8 @@ class SlowHidApi final : public ForwardingHidApi {
       : ForwardingHidApi(inner), pause_(pause) {}
 
   int Write(hid_device *device, const unsigned char *data, size_t length) const override;
+  int ReadTimeout(hid_device *device, unsigned char *data, size_t length,
+                  int milliseconds) const override;
 
  private:
   std::chrono::milliseconds pause_;
