@@ -28,6 +28,8 @@ const char *ExitCodeMeaning(int code) {
       return "device error";
     case kExitCommunication:
       return "communication failure";
+    case kExitStaysInBootloader:
+      return "stays in bootloader";
     default:
       return code >= kFirstSignalCode ? "interrupted" : "failed";
   }

@@ -83,9 +83,12 @@ int Dispatch(const Command &command, const FlashPlatform &platform, std::ostream
 
 }  // namespace
 
-int RunCommand(const Command &command, Sleeper &sleeper, std::ostream &out, std::ostream &err,
+int RunCommand(const Command &given, Sleeper &sleeper, std::ostream &out, std::ostream &err,
                console::Interruption *interruption) {
-  if (command.subcommand == Subcommand::Info) return Info(command, out);
+  if (given.subcommand == Subcommand::Info) return Info(given, out);
+  Command command = given;
+  // A recording holds no device in application mode to wait for.
+  if (!command.replay.empty()) command.request.waitForApplication = false;
   std::ofstream recording;
   if (!command.record.empty()) {
     recording.open(command.record, std::ios::trunc);

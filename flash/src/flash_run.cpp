@@ -5,19 +5,24 @@
 
 #include <tarnwick/cybtldr.hpp>
 
+#include <tarnwick/flash/application_wait.h>
 #include <tarnwick/flash/exit_codes.h>
 #include <tarnwick/flash/image_info.h>
 
 namespace tarnwick::flash {
 namespace {
 
-// The signal watcher aborts the run's context for as long as this lives.
+// The signal watcher aborts the run's context, and ends the sleeper's wait, for
+// as long as this lives.
 class AbortOnSignal {
  public:
-  AbortOnSignal(console::Interruption *interruption, cybtldr::Context &context)
+  AbortOnSignal(console::Interruption *interruption, cybtldr::Context &context, Sleeper &sleeper)
       : interruption_(interruption) {
     if (interruption_ == nullptr) return;
-    interruption_->SetListener([&context] { context.Abort(); });
+    interruption_->SetListener([&context, &sleeper] {
+      context.Abort();
+      sleeper.Wake();
+    });
   }
   ~AbortOnSignal() {
     if (interruption_ != nullptr) interruption_->SetListener({});
@@ -41,7 +46,7 @@ class Run {
         request_(request),
         reporter_(reporter),
         interruption_(interruption),
-        abort_(interruption, context_),
+        abort_(interruption, context_, platform.sleeper),
         action_(ActionName(request.action)) {}
 
   int Go() {
@@ -90,6 +95,9 @@ class Run {
     const HidApi &hid = platform_.hid;
     hid_device *handle = hid.OpenPath(device.path.c_str());
     if (handle == nullptr) return Finish(kExitNoDevice, "cannot open " + device.path);
+    // Listed before the run: a device of its model already in application mode is another one.
+    std::optional<ProgrammedDevice> programmed;
+    if (WaitsForApplication()) programmed.emplace(platform_.lister, device);
     reporter_.Start({action_, request_.file, device.path, rows});
     cybtldr::Failure failure;
     std::string linkFailure;
@@ -104,11 +112,32 @@ class Run {
     hid.Close(handle);
     std::string message = CyBtldr_ResultText(failure.result);
     if (!linkFailure.empty()) message += " (" + linkFailure + ")";
+    if (programmed && !failure.failed()) return AwaitApplication(*programmed, message);
     return Finish(ExitCodeFor(failure, abort_.signalNumber()), message, failure.result);
   }
 
-  int Finish(int code, const std::string &message, std::optional<BootloadResult> result = {}) {
-    RunEnd end{action_, code, result, result ? CyBtldr_ResultText(*result) : "", message};
+  // Verify changes nothing and erase leaves no application to start: only program waits.
+  bool WaitsForApplication() const {
+    return request_.action == Action::Program && request_.waitForApplication;
+  }
+
+  int AwaitApplication(const ProgrammedDevice &programmed, const std::string &message) {
+    reporter_.Note("Waiting for the device to start its new firmware...");
+    const ApplicationWait wait = WaitForApplication(programmed, platform_.sleeper, interruption_);
+    if (wait.device) return Finish(kExitSuccess, message, Success, wait.device->version);
+    if (wait.interrupted) {
+      return Finish(console::ExitCodeForSignal(abort_.signalNumber()),
+                    "interrupted while waiting for the device to start its new firmware", Success);
+    }
+    return Finish(kExitStaysInBootloader,
+                  "the device stays in its bootloader; program it again, or unplug it and plug it "
+                  "back in",
+                  Success);
+  }
+
+  int Finish(int code, const std::string &message, std::optional<BootloadResult> result = {},
+             std::optional<uint16_t> version = {}) {
+    RunEnd end{action_, code, result, result ? CyBtldr_ResultText(*result) : "", message, version};
     reporter_.Finish(end);
     return code;
   }

@@ -27,6 +27,8 @@ constexpr const char *kExitCodes =
     "  3  no matching device\n"
     "  4  the device reported an error (a result of the bootloader library)\n"
     "  5  communication with the device failed\n"
+    "  6  programmed, but the device stays in its bootloader: its new firmware did not\n"
+    "     start within 30 s (--no-wait does not wait for it)\n"
     "  130, 143  interrupted by SIGINT (Ctrl+C) or SIGTERM (Ctrl+Break on Windows);\n"
     "     the run was ended cleanly\n"
     "With --all, the worst of the devices' codes.\n";
@@ -123,6 +125,11 @@ int main(int argc, char **argv) {
         app.add_subcommand(tarnwick::flash::ActionName(actions[i].first), actions[i].second);
     AddFlashOptions(*flashSubs[i], command, usbIds);
   }
+  // flashSubs[0]: program, the one action that waits.
+  flashSubs[0]->add_flag_callback(
+      "--no-wait", [&command] { command.request.waitForApplication = false; },
+      "Report success once the device is told to leave its bootloader, without waiting (30 s "
+      "at most) for it to come back in application mode: for a device without one");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError &error) {

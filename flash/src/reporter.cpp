@@ -6,6 +6,8 @@
 
 #include <tarnwick/frontend/progress_bar.h>
 
+#include "text_format.h"
+
 namespace tarnwick::flash {
 
 void TextReporter::Start(const RunStart &start) {
@@ -25,7 +27,10 @@ void TextReporter::Note(const std::string &text) { err_ << text << '\n'; }
 void TextReporter::Finish(const RunEnd &end) {
   if (barShown_) out_ << '\n';
   barShown_ = false;
-  (end.exitCode == 0 ? out_ : err_) << end.action << ": " << end.message << '\n';
+  std::ostream &line = end.exitCode == 0 ? out_ : err_;
+  line << end.action << ": " << end.message;
+  if (end.version) line << "; the device runs firmware " << VersionText(*end.version);
+  line << '\n';
 }
 
 void JsonReporter::Start(const RunStart &start) {
@@ -53,6 +58,7 @@ void JsonReporter::Finish(const RunEnd &end) {
                       {"message", end.message}};
   json["result"] = end.result ? nlohmann::json(*end.result) : nlohmann::json(nullptr);
   if (end.result) json["result_text"] = end.resultText;
+  if (end.version) json["version"] = *end.version;
   out_ << json.dump() << std::endl;
 }
 

@@ -33,6 +33,7 @@ grep -q "^application  7c2e:0019  Lorvo  at sim:0  firmware 7.7.0" "$dir/out" ||
 expect 0 "$flash" --json program "$dir/Lorvo.cyacd" --simulate-device "$dev" --restart
 [ "$(grep -c '"event":"progress"' "$dir/out")" -eq 256 ] || fail "not 256 progress lines"
 tail -n 1 "$dir/out" | grep -q '"event":"result".*"exit_code":0' || fail "no result line"
+tail -n 1 "$dir/out" | grep -q '"version":771' || fail "no version of the firmware started"
 grep -vq '^{.*}$' "$dir/out" && fail "a line on stdout that is not a JSON object"
 expect 0 "$flash" list --simulate-device "$dev"
 grep -q "firmware 7.7.1" "$dir/out" || fail "the device does not run the new version"
@@ -42,6 +43,7 @@ grep -q "firmware 7.7.1" "$dir/out" || fail "the device does not run the new ver
 # before any device is touched.
 echo '{"mode": "application", "version": 770, "flash": []}' >"$dir/piped.json"
 expect 0 sh -c '"$1" program - --simulate-device "$2" --restart <"$3"' sh "$flash" "$dir/piped.json" "$dir/Lorvo.cyacd"
+grep -q "^program: success; the device runs firmware 7.7.1$" "$dir/out" || fail "no version"
 cat "$dir/Lorvo.cyacd" | expect 0 "$flash" verify /dev/stdin --simulate-device "$dir/piped.json" --restart
 cat "$dir/cut.cyacd" | expect 2 "$flash" program - --simulate-device "$dir/piped.json"
 grep -q "^program: - line 2: " "$dir/err" || { cat "$dir/err"; fail "the cut image on stdin"; }
@@ -56,6 +58,15 @@ grep -q "^verify: checksum mismatch" "$dir/err" || fail "--all did not run the d
 grep -q "^sim:0  *7c2e:001a  4 device error$" "$dir/out" || { cat "$dir/out"; fail "summary"; }
 expect 0 "$flash" program "$dir/Lorvo.cyacd" --simulate-device "$dir/boot.json" --all
 grep -q "^sim:0  *7c2e:001a  0 success$" "$dir/out" || { cat "$dir/out"; fail "summary"; }
+
+# --no-wait: success right after Exit Bootloader, even when the device drops it
+# and stays in its bootloader (the wait for it is in the unit tests, in virtual time).
+echo '{"mode": "bootloader", "version": 770, "flash": []}' >"$dir/stuck.json"
+expect 0 "$flash" program "$dir/Lorvo.cyacd" --simulate-device "$dir/stuck.json" --simulate-fault exit --no-wait
+grep -q "^program: success$" "$dir/out" || { cat "$dir/out"; fail "--no-wait"; }
+expect 0 "$flash" list --simulate-device "$dir/stuck.json"
+grep -q "^bootloader " "$dir/out" || { cat "$dir/out"; fail "the exit fault let the device go"; }
+expect 1 "$flash" verify "$dir/Lorvo.cyacd" --simulate --no-wait
 
 # SIGINT during a slow flash ends the run cleanly with 130. The line waited for
 # must come from this run: an earlier run's, read before the shell empties the

@@ -54,7 +54,9 @@ class FlashTest : public ::testing::Test {
     JsonReporter reporter(out);
     ::testing::internal::CaptureStderr();
     AppModeDevice &appDevice = appDevice_ ? *appDevice_ : setup_.appDevice;
-    const FlashPlatform platform{appDevice, lister_, hid ? *hid : setup_.hid, sleeper_};
+    AppModeLister &lister = appLister_ ? *appLister_ : lister_;
+    Sleeper &sleeper = customSleeper_ ? *customSleeper_ : sleeper_;
+    const FlashPlatform platform{appDevice, lister, hid ? *hid : setup_.hid, sleeper};
     const int code = RunFlash(platform, request, reporter, interruption);
     ::testing::internal::GetCapturedStderr();
     events_ = JsonLines(out.str());
@@ -89,6 +91,8 @@ class FlashTest : public ::testing::Test {
   SimulatedAppModeLister lister_;
   testing_support::YieldingSleeper sleeper_;
   AppModeDevice *appDevice_ = nullptr;  // the simulated one when null
+  AppModeLister *appLister_ = nullptr;  // lister_ when null
+  Sleeper *customSleeper_ = nullptr;    // sleeper_ when null
   std::vector<nlohmann::json> events_;
 };
 

@@ -18,7 +18,7 @@ TEST_F(FlashTest, Program_WritesEveryRowAndReportsStartProgressResult) {
   EXPECT_EQ(Run(Request(Action::Program, file)), kExitSuccess);
   EXPECT_TRUE(FlashHolds(DemoImage()));
 
-  ASSERT_EQ(events_.size(), 10u);  // start, 8 rows, result
+  ASSERT_EQ(events_.size(), 11u);  // start, 8 rows, the wait for the application, result
   EXPECT_EQ(events_.front()["event"], "start");
   EXPECT_EQ(events_.front()["action"], "program");
   EXPECT_EQ(events_.front()["device"], "sim:0");

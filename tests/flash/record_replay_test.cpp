@@ -19,15 +19,23 @@ class RecordReplayTest : public FlashTest {
     const std::string log = (temp_.path() / name).string();
     {
       sim::SimulatedSetup fresh({true, sim::demo::kOldVersion});
+      SimulatedAppModeLister freshLister(fresh.bus);
       std::ofstream out(log);
       const RecordingHidApi recorder(fresh.hid, out);
-      FlashPlatform platform{fresh.appDevice, lister_, recorder, sleeper_};
+      FlashPlatform platform{fresh.appDevice, freshLister, recorder, sleeper_};
       std::ostringstream json;
       JsonReporter reporter(json);
       EXPECT_EQ(RunFlash(platform, Request(Action::Program, file), reporter, nullptr),
                 kExitSuccess);
     }
     return ReadTrafficLog(log);
+  }
+
+  // A recording holds no device in application mode to wait for, as tarnwick-flash knows.
+  FlashRequest ReplayRequest(const std::string &file) {
+    FlashRequest request = Request(Action::Program, file);
+    request.waitForApplication = false;
+    return request;
   }
 
   static std::vector<std::vector<uint8_t>> Writes(const std::vector<TrafficRecord> &records) {
@@ -56,7 +64,7 @@ TEST_F(RecordReplayTest, Recording_HoldsTheOpenAndEveryReportInOrder) {
 TEST_F(RecordReplayTest, Replay_OfTheSameFileGivesTheSameResult) {
   const std::string file = WriteImage(DemoImage());
   const ReplayHidApi replay(Record(file, "run.jsonl"));
-  EXPECT_EQ(Run(Request(Action::Program, file), &replay), kExitSuccess);
+  EXPECT_EQ(Run(ReplayRequest(file), &replay), kExitSuccess);
   EXPECT_EQ(Result()["result"], Success);
   EXPECT_EQ(replay.firstDifference(), "");
   EXPECT_EQ(setup_.device.PacketsReceived(), 0u);  // the replay, not the device, answered
@@ -71,7 +79,7 @@ TEST_F(RecordReplayTest, Replay_OfAChangedFileNamesTheFirstDifferingPacket) {
   while (recorded.at(first) == wanted.at(first)) ++first;
 
   const ReplayHidApi replay(ReadTrafficLog((temp_.path() / "run.jsonl").string()));
-  EXPECT_EQ(Run(Request(Action::Program, changed), &replay), kExitCommunication);
+  EXPECT_EQ(Run(ReplayRequest(changed), &replay), kExitCommunication);
   const std::string difference = replay.firstDifference();
   EXPECT_TRUE(difference.starts_with("packet " + std::to_string(first + 1) + " differs"))
       << difference;

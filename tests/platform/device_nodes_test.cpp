@@ -84,6 +84,38 @@ TEST_F(DeviceNodeListingTest, DirectoryThatDoesNotExistYetIsWatchedThroughItsPar
   EXPECT_FALSE(Readable(changes));
 }
 
+// A folder on the way to bus/usb appears between the failed watch on it and
+// the watch on its parent, so its parent sees no event of it.
+TEST_F(DeviceNodeListingTest, DirectoryThatAppearsAsItsParentIsWatchedIsWatchedToo) {
+  const struct {
+    const char *before;   // made before the listing; "" for none
+    const char *missing;  // the failed watch after which...
+    const char *appears;  // ...this appears
+    const char *later;    // then this, which must be an event
+  } cases[] = {
+      {"bus", "bus/usb", "bus/usb", "bus/usb/001"},
+      {"", "bus", "bus/usb", "bus/usb/001"},
+      {"", "bus", "bus", "bus/usb"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.missing) + " then " + c.appears);
+    fs::remove_all(root / "bus");
+    if (*c.before != '\0') fs::create_directories(root / c.before);
+    const DeviceNodeListing usb((root / "bus/usb").string(), "", 1,
+                                [&](const std::string &directory) {
+                                  if (directory == (root / c.missing).string()) {
+                                    fs::create_directories(root / c.appears);
+                                  }
+                                });
+    usb.Fingerprint();
+    const int changes = usb.ChangeDescriptor();
+    ASSERT_GE(changes, 0);
+    EXPECT_FALSE(Readable(changes));
+    fs::create_directories(root / c.later);
+    EXPECT_TRUE(Readable(changes));
+  }
+}
+
 TEST(DeviceNodeListing, AMissingDirectoryListsNothing) {
   EXPECT_EQ(DeviceNodeListing("/nonexistent/tarnwick", "").Fingerprint(), "");
 }

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <string_view>
@@ -45,36 +44,26 @@ std::unique_ptr<ChangeSource> NodesUnderDev(std::string directory, std::string p
 constexpr uint32_t kNodeEvents =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
 
-DeviceNodeListing::DeviceNodeListing(std::string directory, std::string prefix, int depth)
+DeviceNodeListing::DeviceNodeListing(std::string directory, std::string prefix, int depth,
+                                     AfterMissingWatch afterMissing)
     : directory_(std::move(directory)),
       prefix_(std::move(prefix)),
       depth_(depth),
+      afterMissing_(std::move(afterMissing)),
       watch_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
 
 DeviceNodeListing::~DeviceNodeListing() {
   if (watch_ >= 0) close(watch_);
 }
 
-namespace {
-
-// False when no watch could be set (none to spare, or no parent exists).
-bool WatchOrParent(int watch, std::string directory) {
-  while (inotify_add_watch(watch, directory.c_str(), kNodeEvents | IN_ONLYDIR) < 0) {
-    const size_t slash = directory.find_last_of('/');
-    if (errno != ENOENT || slash == std::string::npos || slash == 0) return false;
-    directory.resize(slash);
-  }
-  return true;
-}
-
-}  // namespace
-
 // Watches each directory before listing it, so a node added after the
 // listing shows as an event.
 void DeviceNodeListing::List(const std::string &directory, const std::string &prefix, int depth,
                              std::string &out) const {
   // A directory left unwatched is listed every time.
-  if (watch_ < 0 || !WatchOrParent(watch_, directory)) watching_ = false;
+  if (watch_ < 0 || !WatchNearest(watch_, directory, kNodeEvents, afterMissing_)) {
+    watching_ = false;
+  }
   DIR *dir = opendir(directory.c_str());
   if (dir == nullptr) return;  // absent: no such device yet
   while (const dirent *entry = readdir(dir)) {

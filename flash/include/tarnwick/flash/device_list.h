@@ -30,6 +30,11 @@ class AppModeLister {
  public:
   virtual ~AppModeLister() = default;
   virtual std::vector<AppModeEntry> List() = 0;
+  // Where the device in bootloader mode at this HID path sits, as List() names
+  // places; none where the path does not tell.
+  virtual std::optional<std::string> LocationOf(const std::string & /*hidPath*/) const {
+    return std::nullopt;
+  }
 };
 
 // Devices in bootloader mode whose product ID is a supported model's, in enumeration order.

@@ -12,6 +12,8 @@ inline constexpr int kExitBadFile = 2;        // the firmware file fails its che
 inline constexpr int kExitNoDevice = 3;       // no matching device (or it cannot be opened)
 inline constexpr int kExitDeviceError = 4;    // the device answered with a failure
 inline constexpr int kExitCommunication = 5;  // a packet could not be written or read
+// Programmed, but the device did not come back in application mode in time.
+inline constexpr int kExitStaysInBootloader = 6;
 // Interrupted: 128 + the signal (130 SIGINT, 143 SIGTERM), as a shell reports it.
 
 // Chosen from where the run failed, not from its text.

@@ -29,6 +29,8 @@ struct FlashRequest {
   int app = -1;      // --app N: the application the file is for; -1: as the file's name says
   std::string file;  // a path, or "-" for standard input
   bool restart = false;
+  // program: success only once the device is back in application mode (--no-wait: false).
+  bool waitForApplication = true;
   int timeoutMs = kHidReadTimeoutMs;  // for each response
 };
 

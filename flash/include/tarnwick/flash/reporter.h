@@ -19,9 +19,10 @@ struct RunStart {
 struct RunEnd {
   std::string action;
   int exitCode = 0;
-  std::optional<int32_t> result;  // the library's BootloadResult, once the runner ran
-  std::string resultText;         // CyBtldr_ResultText of it
-  std::string message;            // what happened, in a sentence
+  std::optional<int32_t> result;    // the library's BootloadResult, once the runner ran
+  std::string resultText;           // CyBtldr_ResultText of it
+  std::string message;              // what happened, in a sentence
+  std::optional<uint16_t> version;  // the firmware the device runs, once back after program
 };
 
 class Reporter {

@@ -10,7 +10,10 @@ namespace tarnwick::flash {
 class SimulatedAppModeLister final : public AppModeLister {
  public:
   explicit SimulatedAppModeLister(sim::SimulatedBus &bus) : bus_(bus) {}
+  // One search: a device that restarts comes back after a few of them.
   std::vector<AppModeEntry> List() override;
+  // The stand-in's HID path, "sim:<index>", is the place itself.
+  std::optional<std::string> LocationOf(const std::string &hidPath) const override;
 
  private:
   sim::SimulatedBus &bus_;

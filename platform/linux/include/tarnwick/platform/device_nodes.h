@@ -8,6 +8,7 @@
 #include <string>
 
 #include "change_source.h"
+#include "nearest_watch.h"
 
 namespace tarnwick {
 
@@ -19,7 +20,8 @@ namespace tarnwick {
 // nearest existing parent, where it will appear.
 class DeviceNodeListing final : public ChangeSource {
  public:
-  DeviceNodeListing(std::string directory, std::string prefix, int depth = 0);
+  DeviceNodeListing(std::string directory, std::string prefix, int depth = 0,
+                    AfterMissingWatch afterMissing = {});
   ~DeviceNodeListing() override;
   DeviceNodeListing(const DeviceNodeListing &) = delete;
   DeviceNodeListing &operator=(const DeviceNodeListing &) = delete;
@@ -35,6 +37,7 @@ class DeviceNodeListing final : public ChangeSource {
   std::string directory_;
   std::string prefix_;
   int depth_;
+  AfterMissingWatch afterMissing_;
   mutable std::mutex mutex_;
   int watch_ = -1;                 // the inotify descriptor; -1 lists every time
   mutable bool watching_ = false;  // every directory of the last listing is watched

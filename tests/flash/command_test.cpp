@@ -1,0 +1,64 @@
+// tarnwick-flash's run as main starts it, over --simulate, with the lines it prints.
+
+#include <tarnwick/flash/command.h>
+
+#include <sstream>
+
+#include <tarnwick/flash/exit_codes.h>
+
+#include "flash_fixture.h"
+
+namespace tarnwick::flash {
+namespace {
+
+std::string LastLine(const std::string &text) {
+  std::istringstream in(text);
+  std::string last;
+  for (std::string line; std::getline(in, line);) last = line;
+  return last;
+}
+
+struct ProgramEndCase {
+  const char *name;
+  bool exitLost;  // --simulate-fault exit
+  bool wait;      // no --no-wait
+  int exitCode;
+  const char *lastLine;  // on standard output for success, else on standard error
+};
+
+class ProgramEndTest : public ::testing::TestWithParam<ProgramEndCase> {};
+
+TEST_P(ProgramEndTest, SaysWhatTheDeviceRunsOrWhatToDo) {
+  const ProgramEndCase &c = GetParam();
+  testing::TempFolder temp;
+  const std::string file = (temp.path() / "image.cyacd").string();
+  tools::WriteCyacd(DemoImage(), file);
+  Command command;
+  command.subcommand = Subcommand::Flash;
+  command.request.file = file;
+  command.request.restart = true;  // the simulated device starts in application mode
+  command.request.waitForApplication = c.wait;
+  command.simulation.simulate = true;
+  if (c.exitLost) command.simulation.faults = {"exit"};
+  testing_support::YieldingSleeper sleeper;
+  std::ostringstream out;
+  std::ostringstream err;
+
+  EXPECT_EQ(RunCommand(command, sleeper, out, err, nullptr), c.exitCode);
+  EXPECT_EQ(LastLine((c.exitCode == kExitSuccess ? out : err).str()), c.lastLine)
+      << out.str() << err.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProgramEndTest,
+    ::testing::Values(ProgramEndCase{"Back", false, true, kExitSuccess,
+                                     "program: success; the device runs firmware 7.7.1"},
+                      ProgramEndCase{
+                          "StaysInBootloader", true, true, kExitStaysInBootloader,
+                          "program: the device stays in its bootloader; program it again, or "
+                          "unplug it and plug it back in"},
+                      ProgramEndCase{"NoWait", true, false, kExitSuccess, "program: success"}),
+    [](const auto &test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace tarnwick::flash
