@@ -63,6 +63,7 @@ PaintView Controller::Paint() {
   PaintView view = DecideStatus(now);
   if (view.kind == ViewKind::Question && !s.promptOffered && !now.stopRequested) {
     s.promptOffered = true;
+    s.shared.PromptOpened();
     s.promptThread = std::thread(RunUpdatePrompt, std::ref(s.context));
   }
   return view;
@@ -89,8 +90,9 @@ void Controller::AbortUpdate() { state_->bootload.Abort(); }
 Outcome Controller::outcome() const {
   const StateSnapshot now = state_->shared.Snapshot();
   if (!now.failure.empty()) return Outcome::Failed;
-  // A restarted device is still to be flashed, whatever the last read found.
-  if (now.restartsAwaited > 0) return Outcome::Running;
+  // A restarted device is still to be flashed, whatever the last read found,
+  // and an open question may still restart one.
+  if (now.restartsAwaited > 0 || now.promptOpen) return Outcome::Running;
   if (now.deviceState == 0 && IsCurrentFirmwareVersion(now.deviceVersion)) {
     return now.updateStarted ? Outcome::Updated : Outcome::UpToDate;
   }

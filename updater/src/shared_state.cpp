@@ -30,6 +30,14 @@ void SharedState::Declined() {
   Apply([](StateSnapshot &s) { s.updateDeclined = true; });
 }
 
+void SharedState::PromptOpened() {
+  Apply([](StateSnapshot &s) { s.promptOpen = true; });
+}
+
+void SharedState::PromptClosed() {
+  Apply([](StateSnapshot &s) { s.promptOpen = false; });
+}
+
 void SharedState::UpdateStarted() {
   Apply([](StateSnapshot &s) { s.updateStarted = true; });
 }

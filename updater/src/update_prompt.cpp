@@ -15,9 +15,7 @@ uint16_t BootloaderProductIdOf(uint16_t appProductId) {
   return 0;
 }
 
-}  // namespace
-
-void RunUpdatePrompt(WorkerContext &context) {
+void AskAndAnswer(WorkerContext &context) {
   SharedState &state = context.state;
   if (!context.ui.AskUpdate()) {
     // Not offered again in this run.
@@ -53,6 +51,16 @@ void RunUpdatePrompt(WorkerContext &context) {
   // The poll may be waiting without an end; from now on its wait has one. A
   // poll that has ended is started again by the paint.
   context.sleeper.Wake();
+  context.ui.Invalidate();
+}
+
+}  // namespace
+
+void RunUpdatePrompt(WorkerContext &context) {
+  AskAndAnswer(context);
+  // Only now may the run end on what the last read found: an OK has its
+  // restart awaited by this time.
+  context.state.PromptClosed();
   context.ui.Invalidate();
 }
 

@@ -33,6 +33,9 @@ struct StateSnapshot {
   // restarted while another device was being flashed is still to come.
   int32_t restartsAwaited = 0;
   bool updateDeclined = false;
+  // The question is up, or its answer is still being acted on: another
+  // device's flash ending meanwhile does not end the run.
+  bool promptOpen = false;
   bool stopRequested = false;
   bool pollStop = false;
   // The poll thread has made its final monitor pass.
@@ -56,6 +59,8 @@ class SharedState {
   void DeviceFound(uint16_t version, uint16_t productId);
   // The update question was answered Cancel: not offered again in this run.
   void Declined();
+  void PromptOpened();
+  void PromptClosed();
   void UpdateStarted();
   // The device leaves for its bootloader: the next monitor pass searches again.
   // A restart request is about to go out: its bootloader is awaited from now
