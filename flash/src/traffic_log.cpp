@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <tarnwick/flash/json_line.h>
 #include <tarnwick/sim/hex_text.h>
 
 namespace tarnwick::flash {
@@ -38,7 +39,7 @@ std::string TrafficLine(const TrafficRecord &record, uint64_t number) {
   } else {
     json["data"] = sim::HexText(record.data);
   }
-  return json.dump();
+  return JsonLine(json);
 }
 
 std::vector<TrafficRecord> ReadTrafficLog(const std::string &path) {

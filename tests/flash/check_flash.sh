@@ -48,6 +48,16 @@ grep -q "^program: - line 2: " "$dir/err" || { cat "$dir/err"; fail "the cut ima
 cat "$dir/Lorvo.cyacd" | expect 1 "$flash" program - --simulate-device "$dir/piped.json" --all
 grep -q "regular file" "$dir/err" || { cat "$dir/err"; fail "--all took a pipe"; }
 
+# A file name that is not UTF-8 keeps --json's lines JSON: its bad byte is \xHH.
+latin1=$(printf 'caf\351.cyacd')
+cp "$dir/Lorvo.cyacd" "$dir/$latin1"
+expect 0 "$flash" --json info "$dir/$latin1"
+grep -q '"file":"[^"]*caf\\\\xe9.cyacd"' "$dir/out" || { cat "$dir/out"; fail "info file name"; }
+echo '{"mode": "bootloader", "version": 770, "flash": []}' >"$dir/latin1.json"
+expect 0 "$flash" --json program "$dir/$latin1" --simulate-device "$dir/latin1.json"
+grep -vq '^{.*}$' "$dir/out" && fail "a line on stdout that is not a JSON object"
+grep -q '"event":"start".*caf\\\\xe9' "$dir/out" || { head -n 1 "$dir/out"; fail "start"; }
+
 # --all: every device in bootloader mode, each in a child process, then the summary.
 echo '{"mode": "bootloader", "version": 770, "flash": []}' >"$dir/boot.json"
 # The device holds the old image: verify fails, and the summary and exit code say so.
