@@ -52,6 +52,12 @@ grep -q "regular file" "$dir/err" || { cat "$dir/err"; fail "--all took a pipe";
 # Bad input is refused at once, naming the form or range wanted. A recording or
 # device file that is not a regular file is refused before it is opened: a named
 # pipe would block the open for ever (timeout only ends a run that hangs).
+expect 1 "$flash" program "$dir/Lorvo.cyacd" --simulate --device " 7c2e:+1a"
+grep -q '^--device: not a USB VID:PID (1 to 4 hexadecimal digits each' "$dir/err" || fail "--device"
+expect 1 "$flash" program "$dir/Lorvo.cyacd" --simulate --timeout 0x10
+grep -q '^--timeout: must be an integer from 1 to 60000' "$dir/err" || fail "--timeout"
+expect 1 "$flash" program --all=true "$dir/Lorvo.cyacd" --simulate
+grep -q '^--all takes no value' "$dir/err" || fail "--all=true"
 mkfifo "$dir/fifo"
 expect 1 timeout 60 "$flash" --replay "$dir/fifo" list
 grep -q "recording $dir/fifo is a named pipe, not a regular file" "$dir/err" || fail "replay fifo"
