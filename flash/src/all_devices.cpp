@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <tarnwick/flash/exit_codes.h>
+#include <tarnwick/flash/json_line.h>
 
 #include "text_format.h"
 
@@ -73,8 +74,7 @@ void PrintSummaryJson(std::ostream &out, const std::vector<DeviceRun> &runs) {
                        {"product_id", run.device.productId},
                        {"exit_code", run.exitCode}});
   }
-  out << nlohmann::json{{"event", "summary"}, {"devices", devices}, {"exit_code", WorstOf(runs)}}
-             .dump()
+  out << JsonLine({{"event", "summary"}, {"devices", devices}, {"exit_code", WorstOf(runs)}})
       << std::endl;
 }
 

@@ -8,6 +8,7 @@
 #include <tarnwick/flash/all_devices.h>
 #include <tarnwick/flash/exit_codes.h>
 #include <tarnwick/flash/image_info.h>
+#include <tarnwick/flash/json_line.h>
 #include <tarnwick/flash/recording_hid_api.h>
 #include <tarnwick/flash/replay_hid_api.h>
 #include <tarnwick/flash/system_platform.h>
@@ -32,7 +33,7 @@ class NoAppModeDevice final : public AppModeDevice, public AppModeLister {
 int Info(const Command &command, std::ostream &out) {
   const ImageInfo info = ReadImageInfo(command.request.file);
   if (command.json) {
-    out << ImageInfoJson(command.request.file, info).dump() << '\n';
+    out << JsonLine(ImageInfoJson(command.request.file, info)) << '\n';
   } else {
     PrintImageInfo(out, command.request.file, info);
   }

@@ -1,9 +1,11 @@
 #include <tarnwick/flash/device_choice.h>
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <string_view>
 
 #include <tarnwick/device/device_descriptor.h>
 #include <tarnwick/device/ostrel_usb.h>
@@ -12,18 +14,15 @@
 namespace tarnwick::flash {
 namespace {
 
-uint16_t ParseHex16(const std::string &text, const std::string &whole) {
-  size_t used = 0;
-  unsigned long value = 0;
-  try {
-    value = std::stoul(text, &used, 16);
-  } catch (const std::exception &) {
-    used = 0;
+// 1 to 4 hexadecimal digits and nothing else: no sign, space or 0x, all of
+// which std::stoul would take.
+std::optional<uint16_t> ParseHex16(std::string_view text) {
+  uint16_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+  if (text.empty() || text.size() > 4 || error != std::errc() || end != text.data() + text.size()) {
+    return std::nullopt;
   }
-  if (text.empty() || used != text.size() || value > 0xFFFF) {
-    throw std::invalid_argument("not a USB VID:PID: " + whole);
-  }
-  return static_cast<uint16_t>(value);
+  return value;
 }
 
 bool SameModel(uint16_t wanted, uint16_t productId) {
@@ -45,9 +44,16 @@ bool IdsMatch(const DeviceSelector &selector, uint16_t vendorId, uint16_t produc
 
 void ParseUsbIds(const std::string &text, DeviceSelector &selector) {
   const size_t colon = text.find(':');
-  if (colon == std::string::npos) throw std::invalid_argument("not a USB VID:PID: " + text);
-  selector.vendorId = ParseHex16(text.substr(0, colon), text);
-  selector.productId = ParseHex16(text.substr(colon + 1), text);
+  const std::string_view whole = text;
+  const std::optional<uint16_t> vendorId = ParseHex16(whole.substr(0, colon));
+  const std::optional<uint16_t> productId =
+      colon == std::string::npos ? std::nullopt : ParseHex16(whole.substr(colon + 1));
+  if (!vendorId || !productId) {
+    throw std::invalid_argument(
+        "not a USB VID:PID (1 to 4 hexadecimal digits each, as in 7c2e:001a): \"" + text + "\"");
+  }
+  selector.vendorId = vendorId;
+  selector.productId = productId;
 }
 
 bool Matches(const DeviceSelector &selector, const BootloaderEntry &device) {

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <tarnwick/device/ostrel_usb.h>
+#include <tarnwick/flash/json_line.h>
 
 #include "text_format.h"
 
@@ -61,16 +62,15 @@ void PrintDeviceListJson(std::ostream &out, const std::vector<AppModeEntry> &app
         {"event", "device"},         {"mode", "application"},           {"vendor_id", d.vendorId},
         {"product_id", d.productId}, {"model", ModelName(d.productId)}, {"location", d.location}};
     if (d.version) json["version"] = *d.version;
-    out << json.dump() << '\n';
+    out << JsonLine(json) << '\n';
   }
   for (const BootloaderEntry &d : bootloaders) {
-    out << nlohmann::json{{"event", "device"},
-                          {"mode", "bootloader"},
-                          {"vendor_id", d.vendorId},
-                          {"product_id", d.productId},
-                          {"model", ModelName(d.productId)},
-                          {"path", d.path}}
-               .dump()
+    out << JsonLine({{"event", "device"},
+                     {"mode", "bootloader"},
+                     {"vendor_id", d.vendorId},
+                     {"product_id", d.productId},
+                     {"model", ModelName(d.productId)},
+                     {"path", d.path}})
         << '\n';
   }
 }

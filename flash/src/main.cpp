@@ -9,6 +9,7 @@
 
 #include <tarnwick/flash/command.h>
 #include <tarnwick/flash/exit_codes.h>
+#include <tarnwick/flash/option_checks.h>
 #include <tarnwick/flash/system_platform.h>
 #include <tarnwick/frontend/signal_watcher.h>
 #include <tarnwick/frontend/simulation_options.h>
@@ -55,6 +56,11 @@ std::string UsbIdsProblem(const std::string &text) {
   }
 }
 
+CLI::Validator IntegerIn(int min, int max) {
+  return {[=](const std::string &text) { return tarnwick::flash::IntegerProblem(text, min, max); },
+          ""};
+}
+
 void AddFlashOptions(CLI::App &sub, Command &command, std::string &usbIds) {
   tarnwick::flash::FlashRequest &r = command.request;
   sub.add_option("FILE", r.file, "The .cyacd firmware file")->required();
@@ -69,13 +75,14 @@ void AddFlashOptions(CLI::App &sub, Command &command, std::string &usbIds) {
                  "The application the file is for (0..14), on a device with "
                  "several; otherwise the file's name says (\"_1.cyacd\": 0)")
       ->type_name("N")
-      ->check(CLI::Range(0, tarnwick::flash::kMaxApplication));
+      ->check(IntegerIn(0, tarnwick::flash::kMaxApplication));
   sub.add_flag("--restart", r.restart,
                "When no device is in bootloader mode, restart one in application mode into its "
                "bootloader first and wait for it (30 s at most)");
-  sub.add_option("--timeout", r.timeoutMs, "How long to wait for each answer of the device")
+  sub.add_option("--timeout", r.timeoutMs,
+                 "How long to wait for each answer of the device (1..60000; default 5000)")
       ->type_name("MS")
-      ->check(CLI::PositiveNumber);
+      ->check(IntegerIn(1, tarnwick::flash::kMaxTimeoutMs));
   sub.add_flag("--all", command.all,
                "Every matching device in bootloader mode, one after the other, each in a "
                "process of its own; a summary table ends the run")
@@ -93,6 +100,11 @@ int main(int argc, char **argv) {
       "tarnwick-flash"};
   Command command;
   command.arguments.assign(argv, argv + argc);
+  if (const std::string problem = tarnwick::flash::AllFlagProblem(command.arguments);
+      !problem.empty()) {
+    std::cerr << problem << '\n';
+    return tarnwick::flash::kExitUsage;
+  }
   app.require_subcommand(1);
   app.fallthrough();
   app.add_flag("--json", command.json,

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <tarnwick/flash/json_line.h>
 #include <tarnwick/frontend/progress_bar.h>
 
 #include "text_format.h"
@@ -34,21 +35,20 @@ void TextReporter::Finish(const RunEnd &end) {
 }
 
 void JsonReporter::Start(const RunStart &start) {
-  out_ << nlohmann::json{{"event", "start"},
-                         {"action", start.action},
-                         {"file", start.file},
-                         {"device", start.device},
-                         {"rows", start.rows}}
-              .dump()
+  out_ << JsonLine({{"event", "start"},
+                    {"action", start.action},
+                    {"file", start.file},
+                    {"device", start.device},
+                    {"rows", start.rows}})
        << std::endl;
 }
 
 void JsonReporter::Progress(uint32_t done, uint32_t total) {
-  out_ << nlohmann::json{{"event", "progress"}, {"done", done}, {"total", total}}.dump() << '\n';
+  out_ << JsonLine({{"event", "progress"}, {"done", done}, {"total", total}}) << '\n';
 }
 
 void JsonReporter::Note(const std::string &text) {
-  out_ << nlohmann::json{{"event", "note"}, {"text", text}}.dump() << std::endl;
+  out_ << JsonLine({{"event", "note"}, {"text", text}}) << std::endl;
 }
 
 void JsonReporter::Finish(const RunEnd &end) {
@@ -59,7 +59,7 @@ void JsonReporter::Finish(const RunEnd &end) {
   json["result"] = end.result ? nlohmann::json(*end.result) : nlohmann::json(nullptr);
   if (end.result) json["result_text"] = end.resultText;
   if (end.version) json["version"] = *end.version;
-  out_ << json.dump() << std::endl;
+  out_ << JsonLine(json) << std::endl;
 }
 
 }  // namespace tarnwick::flash

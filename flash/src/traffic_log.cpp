@@ -1,28 +1,32 @@
 #include <tarnwick/flash/traffic_log.h>
 
-#include <fstream>
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
+#include <tarnwick/flash/json_line.h>
 #include <tarnwick/sim/hex_text.h>
+#include <tarnwick/sim/json_fields.h>
+#include <tarnwick/sim/regular_file.h>
 
 namespace tarnwick::flash {
 namespace {
 
-TrafficRecord ParseRecord(const std::string &line) {
-  const nlohmann::json json = nlohmann::json::parse(line);
+TrafficRecord ParseRecord(std::string_view line) {
+  const nlohmann::json json = sim::ParseJsonObject(line);
   TrafficRecord record;
-  record.dir = json.at("dir").get<std::string>();
-  record.timeMs = json.value("t_ms", 0.0);
+  // Never read back, but still a number as the recording wrote it, if there at all.
+  if (json.contains("n")) sim::IntegerKey(json, "n", 0, std::numeric_limits<int64_t>::max());
+  if (json.contains("t_ms")) record.timeMs = sim::NonNegativeNumberKey(json, "t_ms");
+  record.dir = sim::ChoiceKey(json, "dir", {"open", "write", "read"});
   if (record.dir == "open") {
-    record.path = json.at("path").get<std::string>();
-    record.vendorId = json.at("vendor_id").get<uint16_t>();
-    record.productId = json.at("product_id").get<uint16_t>();
-  } else if (record.dir == "write" || record.dir == "read") {
-    record.data = sim::ParseHexText(json.at("data").get<std::string>());
+    record.path = sim::StringKey(json, "path");
+    record.vendorId = sim::IntegerKey<uint16_t>(json, "vendor_id");
+    record.productId = sim::IntegerKey<uint16_t>(json, "product_id");
   } else {
-    throw std::invalid_argument("unknown dir " + record.dir);
+    record.data = sim::HexKey(json, "data");
   }
   return record;
 }
@@ -38,23 +42,33 @@ std::string TrafficLine(const TrafficRecord &record, uint64_t number) {
   } else {
     json["data"] = sim::HexText(record.data);
   }
-  return json.dump();
+  return JsonLine(json);
 }
 
-std::vector<TrafficRecord> ReadTrafficLog(const std::string &path) {
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error("cannot open recording " + path);
+std::vector<TrafficRecord> ParseTrafficLog(std::string_view text, const std::string &name) {
   std::vector<TrafficRecord> records;
-  std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
+  for (size_t number = 1; !text.empty(); ++number) {
+    const size_t end = std::min(text.find('\n'), text.size());
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
     if (line.empty()) continue;
     try {
       records.push_back(ParseRecord(line));
     } catch (const std::exception &error) {
-      throw std::runtime_error(path + " line " + std::to_string(number) + ": " + error.what());
+      throw std::runtime_error(name + " line " + std::to_string(number) + ": " + error.what());
     }
   }
   return records;
+}
+
+std::vector<TrafficRecord> ReadTrafficLog(const std::string &path) {
+  if (const std::optional<std::string> kind = sim::NotRegularFile(path)) {
+    throw std::runtime_error("the recording " + path + " is " + *kind +
+                             ", not a regular file; give a file that --record wrote");
+  }
+  const std::optional<std::string> text = sim::ReadWholeFile(path);
+  if (!text) throw std::runtime_error("cannot open recording " + path);
+  return ParseTrafficLog(*text, path);
 }
 
 }  // namespace tarnwick::flash

@@ -7,8 +7,14 @@
 namespace tarnwick::console {
 namespace {
 
+// A file that is missing is made when the run ends; anything else there is read,
+// or refused by the reader when it is not a regular file.
 sim::DeviceSnapshot LoadSnapshot(const std::string &deviceFile) {
-  if (deviceFile.empty() || !std::filesystem::exists(deviceFile)) return {};
+  std::error_code ignored;
+  if (deviceFile.empty() || std::filesystem::status(deviceFile, ignored).type() ==
+                                std::filesystem::file_type::not_found) {
+    return {};
+  }
   return sim::ReadDeviceFile(deviceFile);
 }
 

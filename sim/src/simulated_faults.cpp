@@ -1,25 +1,47 @@
 #include <tarnwick/sim/simulated_faults.h>
 
+#include <charconv>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 
 namespace tarnwick::sim {
 namespace {
 
 constexpr uint8_t kExitBootloaderCommand = 0x3B;
+constexpr std::string_view kStatusKind = "status=0x";
 
-uint32_t ParseNumber(const std::string &text, const std::string &fault) {
-  size_t used = 0;
-  unsigned long value = 0;
-  try {
-    value = std::stoul(text, &used, 0);
-  } catch (const std::exception &) {
-    used = 0;
+// Digits only, in the given base: std::stoul would also take spaces, a sign,
+// 0x and (in base 0) a leading 0 as octal.
+template <typename T>
+std::optional<T> ParseDigits(std::string_view text, int base) {
+  T value = 0;
+  const char *end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value, base);
+  if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
+[[noreturn]] void Refuse(const std::string &fault, const std::string &problem) {
+  throw std::invalid_argument("simulated fault \"" + fault + "\": " + problem);
+}
+
+uint32_t PacketNumber(std::string_view text, const std::string &fault) {
+  const std::optional<uint32_t> n = ParseDigits<uint32_t>(text, 10);
+  if (!n || *n < 1 || *n > kMaxFaultPacket) {
+    Refuse(fault, "N must be an integer from 1 to " + std::to_string(kMaxFaultPacket));
   }
-  if (used == 0 || used != text.size() || value == 0 || value > UINT32_MAX) {
-    throw std::invalid_argument("bad number in simulated fault " + fault);
+  return *n;
+}
+
+uint8_t Status(std::string_view kind, const std::string &fault) {
+  const std::string_view digits = kind.substr(kStatusKind.size());
+  const std::optional<uint8_t> status = ParseDigits<uint8_t>(digits, 16);
+  if (digits.size() != 2 || !status) {
+    Refuse(fault, "SS must be two hexadecimal digits, as in status=0x0A@3");
   }
-  return static_cast<uint32_t>(value);
+  return *status;
 }
 
 }  // namespace
@@ -31,19 +53,18 @@ void ArmSimulatedFault(SimulatedDevice &device, const std::string &fault) {
     return;
   }
   const size_t at = fault.rfind('@');
-  if (at == std::string::npos) throw std::invalid_argument("simulated fault without @N: " + fault);
-  const std::string kind = fault.substr(0, at);
-  const uint32_t n = ParseNumber(fault.substr(at + 1), fault);
+  const std::string_view kind = std::string_view(fault).substr(0, at);
+  const bool known = kind == "read" || kind == "write" || kind == "garble" || kind == "silent" ||
+                     kind.starts_with(kStatusKind);
+  if (at == std::string::npos || !known) {
+    Refuse(fault, "give read@N, write@N, garble@N, status=0xSS@N, silent@N or exit");
+  }
+  const uint32_t n = PacketNumber(std::string_view(fault).substr(at + 1), fault);
   if (kind == "read") return device.FailNthRead(n);
   if (kind == "write") return device.FailNthWrite(n);
   if (kind == "garble") return device.GarbleNthResponse(n, Garble::EndByte);
   if (kind == "silent") return device.GoSilentAtNthPacket(n);
-  if (kind.rfind("status=", 0) == 0) {
-    const uint32_t status = ParseNumber(kind.substr(7), fault);
-    if (status > 0xFF) throw std::invalid_argument("status out of range in " + fault);
-    return device.AnswerStatusToNthPacket(n, static_cast<uint8_t>(status));
-  }
-  throw std::invalid_argument("unknown simulated fault " + fault);
+  device.AnswerStatusToNthPacket(n, Status(kind, fault));
 }
 
 }  // namespace tarnwick::sim

@@ -1,6 +1,7 @@
 #!/bin/sh
 # tarnwick-flash as a program against the simulated device: each subcommand,
-# --json, --all (one process per device), and SIGINT in the middle of a flash.
+# --json, --all (one process per device), bad input, and SIGINT in the middle
+# of a flash.
 set -u
 flash=$1
 gen=$2
@@ -49,6 +50,38 @@ cat "$dir/cut.cyacd" | expect 2 "$flash" program - --simulate-device "$dir/piped
 grep -q "^program: - line 2: " "$dir/err" || { cat "$dir/err"; fail "the cut image on stdin"; }
 cat "$dir/Lorvo.cyacd" | expect 1 "$flash" program - --simulate-device "$dir/piped.json" --all
 grep -q "regular file" "$dir/err" || { cat "$dir/err"; fail "--all took a pipe"; }
+
+# Bad input is refused at once, naming the form or range wanted. A recording or
+# device file that is not a regular file is refused before it is opened: a named
+# pipe would block the open for ever (timeout only ends a run that hangs).
+expect 1 "$flash" program "$dir/Lorvo.cyacd" --simulate --device " 7c2e:+1a"
+grep -q '^--device: not a USB VID:PID (1 to 4 hexadecimal digits each' "$dir/err" || fail "--device"
+expect 1 "$flash" program "$dir/Lorvo.cyacd" --simulate --timeout 0x10
+grep -q '^--timeout: must be an integer from 1 to 60000' "$dir/err" || fail "--timeout"
+expect 1 "$flash" program --all=true "$dir/Lorvo.cyacd" --simulate
+grep -q '^--all takes no value' "$dir/err" || fail "--all=true"
+mkfifo "$dir/fifo"
+expect 1 timeout 60 "$flash" --replay "$dir/fifo" list
+grep -q "recording $dir/fifo is a named pipe, not a regular file" "$dir/err" || fail "replay fifo"
+expect 1 "$flash" --replay "$dir" list
+grep -q "recording $dir is a folder, not a regular file" "$dir/err" || fail "replay folder"
+expect 1 timeout 60 "$flash" list --simulate-device "$dir/fifo"
+grep -q "file $dir/fifo is a named pipe, not a regular file" "$dir/err" || fail "device fifo"
+echo '{"mode": "application", "version": 66307}' >"$dir/wraps.json"
+expect 1 "$flash" list --simulate-device "$dir/wraps.json"
+grep -q '"version" must be an integer from 0 to 65535, not 66307$' "$dir/err" || fail "version"
+expect 1 "$flash" list --simulate-fault read@010x
+grep -q 'fault "read@010x": N must be an integer from 1 to 1000000$' "$dir/err" || fail "fault"
+
+# A file name that is not UTF-8 keeps --json's lines JSON: its bad byte is \xHH.
+latin1=$(printf 'caf\351.cyacd')
+cp "$dir/Lorvo.cyacd" "$dir/$latin1"
+expect 0 "$flash" --json info "$dir/$latin1"
+grep -q '"file":"[^"]*caf\\\\xe9.cyacd"' "$dir/out" || { cat "$dir/out"; fail "info file name"; }
+echo '{"mode": "bootloader", "version": 770, "flash": []}' >"$dir/latin1.json"
+expect 0 "$flash" --json program "$dir/$latin1" --simulate-device "$dir/latin1.json"
+grep -vq '^{.*}$' "$dir/out" && fail "a line on stdout that is not a JSON object"
+grep -q '"event":"start".*caf\\\\xe9' "$dir/out" || { head -n 1 "$dir/out"; fail "start"; }
 
 # --all: every device in bootloader mode, each in a child process, then the summary.
 echo '{"mode": "bootloader", "version": 770, "flash": []}' >"$dir/boot.json"

@@ -1,6 +1,6 @@
 #include <tarnwick/sim/simulated_device_file.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -8,41 +8,90 @@
 #include <nlohmann/json.hpp>
 
 #include <tarnwick/sim/hex_text.h>
+#include <tarnwick/sim/json_fields.h>
+#include <tarnwick/sim/regular_file.h>
 
 namespace tarnwick::sim {
 namespace {
 
 using nlohmann::json;
 
+const std::string kFileName = "The simulated device file ";
+
+// A row the demo device does not have would be dropped without a word when the
+// flash is written, and a longer one cut.
+void RequireRowOfTheDevice(const FlashRow &row) {
+  const std::vector<FlashArray> arrays = DemoDeviceConfig().arrays;
+  const auto array = std::ranges::find(arrays, row.array, &FlashArray::id);
+  if (array == arrays.end()) {
+    throw std::runtime_error("the simulated device has no array " + std::to_string(row.array));
+  }
+  if (row.row < array->firstRow || row.row > array->lastRow) {
+    throw std::runtime_error("array " + std::to_string(row.array) +
+                             " of the simulated device has rows " +
+                             std::to_string(array->firstRow) + " to " +
+                             std::to_string(array->lastRow) + ", not " + std::to_string(row.row));
+  }
+  if (row.data.size() > array->rowSize) {
+    throw std::runtime_error("\"data\" holds " + std::to_string(row.data.size()) +
+                             " bytes, more than a row of " + std::to_string(array->rowSize));
+  }
+}
+
+FlashRow RowFromJson(const json &item) {
+  FlashRow row{IntegerKey<uint8_t>(item, "array"), IntegerKey<uint16_t>(item, "row"),
+               HexKey(item, "data")};
+  RequireRowOfTheDevice(row);
+  return row;
+}
+
+// No "flash" at all: the flash the version's demo device is made with.
+std::vector<FlashRow> FlashFromJson(const json &doc) {
+  std::vector<FlashRow> flash;
+  if (!doc.contains("flash")) return flash;
+  const json &items = ArrayKey(doc, "flash");
+  for (size_t i = 0; i < items.size(); ++i) {
+    const std::string item = "\"flash\" item " + std::to_string(i + 1);
+    RequireObject(items[i], item);
+    try {
+      flash.push_back(RowFromJson(items[i]));
+    } catch (const std::runtime_error &error) {
+      throw std::runtime_error(item + ": " + error.what());
+    }
+  }
+  return flash;
+}
+
 DeviceSnapshot FromJson(const json &doc) {
   DeviceSnapshot snapshot;
-  const std::string mode = doc.at("mode").get<std::string>();
-  if (mode != "application" && mode != "bootloader") {
-    throw std::runtime_error("mode must be \"application\" or \"bootloader\"");
-  }
-  snapshot.inBootloader = mode == "bootloader";
-  snapshot.version = doc.at("version").get<uint16_t>();
-  for (const json &row : doc.value("flash", json::array())) {
-    snapshot.flash.push_back({row.at("array").get<uint8_t>(), row.at("row").get<uint16_t>(),
-                              ParseHexText(row.at("data").get<std::string>())});
-  }
+  snapshot.inBootloader = ChoiceKey(doc, "mode", {"application", "bootloader"}) == "bootloader";
+  snapshot.version = IntegerKey<uint16_t>(doc, "version");
+  snapshot.flash = FlashFromJson(doc);
   return snapshot;
 }
 
 }  // namespace
 
-DeviceSnapshot ReadDeviceFile(const std::string &path) {
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error("Could not open the simulated device file " + path);
+DeviceSnapshot ParseDeviceFile(std::string_view text, const std::string &name) {
   try {
-    return FromJson(json::parse(in));
+    return FromJson(ParseJsonObject(text));
   } catch (const std::exception &error) {
-    throw std::runtime_error("The simulated device file " + path +
-                             " is not valid: " + error.what());
+    throw std::runtime_error(kFileName + name + " is not valid: " + error.what());
   }
 }
 
-void WriteDeviceFile(const std::string &path, const DeviceSnapshot &snapshot) {
+DeviceSnapshot ReadDeviceFile(const std::string &path) {
+  if (const std::optional<std::string> kind = NotRegularFile(path)) {
+    throw std::runtime_error(kFileName + path + " is " + *kind +
+                             ", not a regular file; give a JSON file, or a path where one can "
+                             "be made");
+  }
+  const std::optional<std::string> text = ReadWholeFile(path);
+  if (!text) throw std::runtime_error("Could not open the simulated device file " + path);
+  return ParseDeviceFile(*text, path);
+}
+
+std::string DeviceFileText(const DeviceSnapshot &snapshot) {
   json flash = json::array();
   for (const FlashRow &row : snapshot.flash) {
     flash.push_back({{"array", row.array}, {"row", row.row}, {"data", HexText(row.data)}});
@@ -50,11 +99,15 @@ void WriteDeviceFile(const std::string &path, const DeviceSnapshot &snapshot) {
   const json doc = {{"mode", snapshot.inBootloader ? "bootloader" : "application"},
                     {"version", snapshot.version},
                     {"flash", flash}};
+  return doc.dump(1) + '\n';
+}
+
+void WriteDeviceFile(const std::string &path, const DeviceSnapshot &snapshot) {
   // A whole file or the old one: an interrupted save must not lose the device.
   const std::string temporary = path + ".new";
   {
     std::ofstream out(temporary, std::ios::trunc);
-    out << doc.dump(1) << '\n';
+    out << DeviceFileText(snapshot);
     if (!out.flush()) throw std::runtime_error("Could not write " + temporary);
   }
   // std::filesystem's rename replaces an existing file on Windows too; std::rename does not.

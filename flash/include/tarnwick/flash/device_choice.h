@@ -21,7 +21,8 @@ struct DeviceSelector {
   std::string path;  // --path; empty: any
 };
 
-// "7c2e:001a" (hexadecimal); throws std::invalid_argument for anything else.
+// "7c2e:001a": 1 to 4 hexadecimal digits each; throws std::invalid_argument for
+// anything else, a sign, space or 0x too.
 void ParseUsbIds(const std::string &text, DeviceSelector &selector);
 
 bool Matches(const DeviceSelector &selector, const BootloaderEntry &device);

@@ -1,0 +1,20 @@
+#pragma once
+// The files a run reads whole (the simulated device's file, a recording) must
+// be regular files: opening a named pipe for reading waits for a writer, for
+// ever and deaf to SIGTERM, a device never ends, and a folder reads as empty.
+// So what a path is gets looked at before it is opened.
+
+#include <optional>
+#include <string>
+
+namespace tarnwick::sim {
+
+// What the path is when it is neither a regular file nor a link to one: "a
+// folder", "a named pipe", ...; nothing for a regular file, and for a path
+// that does not exist or cannot be looked at (opening it tells why).
+std::optional<std::string> NotRegularFile(const std::string &path);
+
+// The file's bytes; nothing when it cannot be opened or read.
+std::optional<std::string> ReadWholeFile(const std::string &path);
+
+}  // namespace tarnwick::sim
