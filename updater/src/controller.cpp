@@ -103,7 +103,8 @@ Outcome Controller::outcome() const {
 
 bool Controller::deviceTouched() const {
   const StateSnapshot now = state_->shared.Snapshot();
-  return now.updateStarted || now.restartsAwaited > 0 || now.rowsTotal > 0;
+  // Set before the restart request and when a bootloader opens, so it covers both.
+  return now.updateStarted;
 }
 
 ProgressView Controller::progress() const {

@@ -1,6 +1,7 @@
 #include <tarnwick/sim/json_fields.h>
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
