@@ -11,6 +11,7 @@
 #include <tarnwick/flash/exit_codes.h>
 #include <tarnwick/flash/option_checks.h>
 #include <tarnwick/flash/system_platform.h>
+#include <tarnwick/frontend/program_arguments.h>
 #include <tarnwick/frontend/signal_watcher.h>
 #include <tarnwick/frontend/simulation_options.h>
 #include <tarnwick/version.h>
@@ -99,7 +100,8 @@ int main(int argc, char **argv) {
       "(Lorvo, Tamble, Kestrin) from a .cyacd file, and lists the devices present.",
       "tarnwick-flash"};
   Command command;
-  command.arguments.assign(argv, argv + argc);
+  tarnwick::console::ProgramArguments arguments(argc, argv);
+  command.arguments = arguments.strings();
   if (const std::string problem = tarnwick::flash::AllFlagProblem(command.arguments);
       !problem.empty()) {
     std::cerr << problem << '\n';
@@ -143,7 +145,7 @@ int main(int argc, char **argv) {
       "Report success once the device is told to leave its bootloader, without waiting (30 s "
       "at most) for it to come back in application mode: for a device without one");
   try {
-    app.parse(argc, argv);
+    app.parse(arguments.argc(), arguments.argv());
   } catch (const CLI::ParseError &error) {
     // --help and --version end with 0; every bad command line with one code.
     return app.exit(error) == 0 ? tarnwick::flash::kExitSuccess : tarnwick::flash::kExitUsage;
@@ -162,7 +164,15 @@ int main(int argc, char **argv) {
     return tarnwick::flash::kExitUsage;
   }
   std::error_code ignored;
-  if (command.all && !std::filesystem::is_regular_file(command.request.file, ignored)) {
+  // The name is UTF-8: a narrow path would be read in the ANSI code page on Windows. A
+  // missing file is the run's to report, as a file that fails its check.
+  const std::u8string file(command.request.file.begin(), command.request.file.end());
+  const std::filesystem::file_type type =
+      command.all ? std::filesystem::status(std::filesystem::path(file), ignored).type()
+                  : std::filesystem::file_type::none;
+  if (command.all && (command.request.file == "-" ||
+                      (type != std::filesystem::file_type::regular &&
+                       type != std::filesystem::file_type::not_found))) {
     // Each device's process reads the file again: a pipe would be empty for the second.
     std::cerr << "--all needs FILE to be a regular file, not standard input or a pipe; save it "
                  "to a file first\n";
