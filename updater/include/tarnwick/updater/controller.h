@@ -47,6 +47,11 @@ class Controller {
   // The stop sequence; safe to run twice. Never waits for a device.
   void StopWorkers();
 
+  // The stop sequence's first step, which waits for nothing: from then on Paint
+  // starts no thread, so a UI thread may go on painting while another thread
+  // runs StopWorkers.
+  void RequestStop();
+
   // Any thread: a flash under way ends before its next row, with Exit Bootloader
   // sent; a flash that starts later ends before its first row.
   void AbortUpdate();
