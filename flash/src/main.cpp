@@ -126,6 +126,11 @@ int main(int argc, char **argv) {
   info->add_option("FILE", command.request.file, "The .cyacd firmware file")->required();
   CLI::App *list =
       app.add_subcommand("list", "List the supported devices present (exit code 3: none)");
+  CLI::App *doctor = app.add_subcommand(
+      "doctor", "For every supported device the system knows of, whether this user may use it, "
+                "and if not, why and the fix (exit code 3: none is ready)");
+  doctor->add_option("--root", command.root, "Examine the system copied under DIR instead of /")
+      ->type_name("DIR");
   std::string usbIds;
   const std::pair<Action, const char *> actions[] = {
       {Action::Program, "Write the file's rows to the device and verify them"},
@@ -151,6 +156,7 @@ int main(int argc, char **argv) {
 
   if (info->parsed()) command.subcommand = tarnwick::flash::Subcommand::Info;
   if (list->parsed()) command.subcommand = tarnwick::flash::Subcommand::List;
+  if (doctor->parsed()) command.subcommand = tarnwick::flash::Subcommand::Doctor;
   for (int i = 0; i < 3; ++i) {
     if (!flashSubs[i]->parsed()) continue;
     command.subcommand = tarnwick::flash::Subcommand::Flash;
