@@ -28,8 +28,7 @@ const OstrelModel *ModelOf(uint16_t productId, std::string &mode) {
 std::string NodePath(const SysfsDevice &device, const std::string &mode) {
   if (mode == "bootloader") return device.hidraw.empty() ? "" : "/dev/" + device.hidraw.front();
   char path[32];
-  std::snprintf(path, sizeof path, "/dev/bus/usb/%03d/%03d", device.busNumber,
-                device.deviceNumber);
+  std::snprintf(path, sizeof path, "/dev/bus/usb/%03d/%03d", device.busNumber, device.deviceNumber);
   return path;
 }
 

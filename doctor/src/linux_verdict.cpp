@@ -10,7 +10,8 @@ std::pair<std::string, std::string> WhyNotOpen(const Findings &system) {
   if (rule.path.empty()) {
     return {"no udev rule gives this user the device",
             "install 70-tarnwick.rules (from the package, or with cmake --install), run "
-            "'sudo udevadm control --reload', " + std::string(kReplug)};
+            "'sudo udevadm control --reload', " +
+                std::string(kReplug)};
   }
   if (!rule.maskedBy.empty()) {
     return {"the udev rule " + rule.path + " is hidden by " + rule.maskedBy,
@@ -23,10 +24,11 @@ std::pair<std::string, std::string> WhyNotOpen(const Findings &system) {
                 std::string(kReplug)};
   }
   if (system.seat.logind && !system.seat.local) {
-    return {"this user has no active session at a local seat, and uaccess gives the device only "
-            "to that session's user",
-            "run it from the desktop session at this machine, or add a rule that gives a group of "
-            "yours the device (GROUP=\"plugdev\", MODE=\"0660\")"};
+    return {
+        "this user has no active session at a local seat, and uaccess gives the device only "
+        "to that session's user",
+        "run it from the desktop session at this machine, or add a rule that gives a group of "
+        "yours the device (GROUP=\"plugdev\", MODE=\"0660\")"};
   }
   return {"the device node gives this user no access, although the udev rule is in place",
           "run 'sudo udevadm trigger', or unplug the device and plug it in again"};

@@ -61,13 +61,20 @@ uint32_t PermissionBits(const std::string &text) {
 
 AclEntry Entry(const RawEntry &raw) {
   switch (raw.tag) {
-    case kUserObj: return {"owner", std::nullopt, PermissionText(raw.permissions)};
-    case kUser: return {"user", raw.id, PermissionText(raw.permissions)};
-    case kGroupObj: return {"owning group", std::nullopt, PermissionText(raw.permissions)};
-    case kGroup: return {"group", raw.id, PermissionText(raw.permissions)};
-    case kMask: return {"mask", std::nullopt, PermissionText(raw.permissions)};
-    case kOther: return {"other", std::nullopt, PermissionText(raw.permissions)};
-    default: return {"unknown", raw.id, PermissionText(raw.permissions)};
+    case kUserObj:
+      return {"owner", std::nullopt, PermissionText(raw.permissions)};
+    case kUser:
+      return {"user", raw.id, PermissionText(raw.permissions)};
+    case kGroupObj:
+      return {"owning group", std::nullopt, PermissionText(raw.permissions)};
+    case kGroup:
+      return {"group", raw.id, PermissionText(raw.permissions)};
+    case kMask:
+      return {"mask", std::nullopt, PermissionText(raw.permissions)};
+    case kOther:
+      return {"other", std::nullopt, PermissionText(raw.permissions)};
+    default:
+      return {"unknown", raw.id, PermissionText(raw.permissions)};
   }
 }
 
@@ -88,8 +95,8 @@ std::string NameOf(const fs::path &table, uint32_t id) {
 }
 
 const AclEntry *Find(const std::vector<AclEntry> &acl, const std::string &tag) {
-  const auto it = std::find_if(acl.begin(), acl.end(),
-                               [&](const AclEntry &e) { return e.tag == tag; });
+  const auto it =
+      std::find_if(acl.begin(), acl.end(), [&](const AclEntry &e) { return e.tag == tag; });
   return it == acl.end() ? nullptr : &*it;
 }
 

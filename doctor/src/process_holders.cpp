@@ -9,7 +9,9 @@ std::vector<Holder> FindHolders(const fs::path &root, const std::string &nodePat
   std::error_code error;
   for (const auto &process : fs::directory_iterator(root / "proc", error)) {
     const std::string name = process.path().filename().string();
-    if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (name.empty() || name.size() > 9 ||
+        name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
     std::error_code fdError;
     // Other users' processes are not shown to us: only those /proc lets us read count.
     for (const auto &fd : fs::directory_iterator(process.path() / "fd", fdError)) {

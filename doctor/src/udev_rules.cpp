@@ -9,9 +9,9 @@ namespace tarnwick::doctor {
 namespace {
 
 // Where udev reads rules from, the one that wins for a file name first.
-constexpr std::array<std::string_view, 5> kRuleFolders{
-    "etc/udev/rules.d", "run/udev/rules.d", "usr/local/lib/udev/rules.d", "usr/lib/udev/rules.d",
-    "lib/udev/rules.d"};
+constexpr std::array<std::string_view, 5> kRuleFolders{"etc/udev/rules.d", "run/udev/rules.d",
+                                                       "usr/local/lib/udev/rules.d",
+                                                       "usr/lib/udev/rules.d", "lib/udev/rules.d"};
 // systemd's rule that turns the uaccess tag into an access list for the seat's user.
 constexpr std::string_view kSeatRules = "73-seat-late.rules";
 
@@ -63,7 +63,8 @@ RuleFinding FindUdevRule(const fs::path &root) {
     const auto rank = [](const RuleFinding &r) {
       return (r.maskedBy.empty() ? 0 : 2) + (r.beforeSeatRules ? 0 : 1);
     };
-    return rank(a.second) < rank(b.second) || (rank(a.second) == rank(b.second) && a.first < b.first);
+    return rank(a.second) < rank(b.second) ||
+           (rank(a.second) == rank(b.second) && a.first < b.first);
   });
   return found.front().second;
 }

@@ -2,18 +2,17 @@
 
 #include <ostream>
 
-#include <nlohmann/json.hpp>
-
 #include <tarnwick/flash/exit_codes.h>
 #include <tarnwick/flash/json_line.h>
 
 namespace tarnwick::flash {
 
 int RunDoctor(const Command &command, std::ostream &out) {
-  const char *text = "doctor does not look at Windows devices yet; Device Manager shows each "
-                     "device's driver and problem";
+  const char *text =
+      "doctor does not look at Windows devices yet; Device Manager shows each "
+      "device's driver and problem";
   if (command.json) {
-    out << JsonLine({{"event", "error"}, {"message", text}, {"exit_code", kExitUsage}}) << '\n';
+    out << ErrorLine(text, kExitUsage) << '\n';
   } else {
     out << text << '\n';
   }

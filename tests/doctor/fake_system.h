@@ -37,8 +37,8 @@ class FakeSystem {
     Write(dir + "bConfigurationValue", "1\n");
     Write(dir + "authorized", "1\n");
     if (!hidraw.empty()) {
-      std::filesystem::create_directories(root() / (dir + port + ":1.0/0003:7C2E:" + productId +
-                                                    ".0001/hidraw/" + hidraw));
+      std::filesystem::create_directories(
+          root() / (dir + port + ":1.0/0003:7C2E:" + productId + ".0001/hidraw/" + hidraw));
     }
   }
 

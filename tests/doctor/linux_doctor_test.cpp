@@ -58,86 +58,86 @@ TEST_P(DoctorCase, NamesTheProblemAndItsFix) {
   }
   std::ostringstream text;
   PrintFindings(text, findings);
-  const std::string expected = std::string(GetParam().problem).empty()
-                                   ? "  ready\n"
-                                   : "  fix: " + device.fix + "\n";
+  const std::string expected =
+      std::string(GetParam().problem).empty() ? "  ready\n" : "  fix: " + device.fix + "\n";
   EXPECT_NE(text.str().find(expected), std::string::npos) << text.str();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Doctor, DoctorCase,
-    ::testing::Values(
-        Case{"AllFine", Healthy, true, "", ""},
-        Case{"NoRule",
-             [](FakeSystem &s) {
-               s.AddUsbDevice("1-2", "001a", 5, "hidraw3");
-               s.AddSession("2", kUser, "seat0", false);
-               s.AddNode("dev/hidraw3", kRootOnly);
-             },
-             false, "no udev rule gives this user the device", "install 70-tarnwick.rules"},
-        Case{"RuleNumberedAfterSeatRules",
-             [](FakeSystem &s) {
-               s.AddUsbDevice("1-2", "001a", 5, "hidraw3");
-               s.AddRule("etc/udev/rules.d/80-tarnwick.rules");
-               s.AddSession("2", kUser, "seat0", false);
-               s.AddNode("dev/hidraw3", kRootOnly);
-             },
-             false, "/etc/udev/rules.d/80-tarnwick.rules sorts after 73-seat-late.rules",
-             "rename it to 70-tarnwick.rules"},
-        Case{"RuleHiddenByAnEmptyFile",
-             [](FakeSystem &s) {
-               s.AddUsbDevice("1-2", "001a", 5, "hidraw3");
-               s.AddRule("usr/lib/udev/rules.d/70-tarnwick.rules");
-               s.Write("etc/udev/rules.d/70-tarnwick.rules", "");
-               s.AddSession("2", kUser, "seat0", false);
-               s.AddNode("dev/hidraw3", kRootOnly);
-             },
-             false, "hidden by /etc/udev/rules.d/70-tarnwick.rules",
-             "remove /etc/udev/rules.d/70-tarnwick.rules"},
-        Case{"NoLocalSeat",
-             [](FakeSystem &s) {
-               s.AddUsbDevice("1-2", "001a", 5, "hidraw3");
-               s.AddRule("usr/lib/udev/rules.d/70-tarnwick.rules");
-               s.AddSession("7", kUser, "", true);  // an ssh login
-               s.AddSession("2", kUser + 1, "seat0", false);
-               s.AddNode("dev/hidraw3", kRootOnly);
-             },
-             false, "no active session at a local seat", "GROUP=\"plugdev\""},
-        Case{"HeldByAnotherProcess",
-             [](FakeSystem &s) {
-               Healthy(s);
-               s.AddProcess(4321, "hid-tool", "/dev/hidraw3");
-               s.AddProcess(4322, "bash", "/dev/pts/0");
-             },
-             true, "in use by hid-tool (process 4321)", "close that program"},
-        Case{"PresentButNotOpenable",
-             [](FakeSystem &s) {
-               s.AddUsbDevice("1-2", "001a", 5, "hidraw3");
-               s.AddRule("usr/lib/udev/rules.d/70-tarnwick.rules");
-               s.AddSession("2", kUser, "seat0", false);
-               s.AddNode("dev/hidraw3", kRootOnly);
-             },
-             false, "gives this user no access, although the udev rule is in place",
-             "udevadm trigger"},
-        Case{"NoHidrawNode",
-             [](FakeSystem &s) {
-               s.AddUsbDevice("1-2", "001a", 5);
-               s.AddRule("usr/lib/udev/rules.d/70-tarnwick.rules");
-             },
-             false, "no hidraw node", "hidraw support"},
-        Case{"NotAuthorizedByTheKernel",
-             [](FakeSystem &s) {
-               Healthy(s);
-               s.Write("sys/bus/usb/devices/1-2/authorized", "0\n");
-             },
-             true, "has not authorized the device",
-             "echo 1 | sudo tee /sys/bus/usb/devices/1-2/authorized"},
-        Case{"NotConfiguredByTheKernel",
-             [](FakeSystem &s) {
-               Healthy(s);
-               s.Write("sys/bus/usb/devices/1-2/bConfigurationValue", "\n");
-             },
-             true, "no active configuration", "another port"}),
+    ::testing::Values(Case{"AllFine", Healthy, true, "", ""},
+                      Case{"NoRule",
+                           [](FakeSystem &s) {
+                             s.AddUsbDevice("1-2", "001a", 5, "hidraw3");
+                             s.AddSession("2", kUser, "seat0", false);
+                             s.AddNode("dev/hidraw3", kRootOnly);
+                           },
+                           false, "no udev rule gives this user the device",
+                           "install 70-tarnwick.rules"},
+                      Case{"RuleNumberedAfterSeatRules",
+                           [](FakeSystem &s) {
+                             s.AddUsbDevice("1-2", "001a", 5, "hidraw3");
+                             s.AddRule("etc/udev/rules.d/80-tarnwick.rules");
+                             s.AddSession("2", kUser, "seat0", false);
+                             s.AddNode("dev/hidraw3", kRootOnly);
+                           },
+                           false,
+                           "/etc/udev/rules.d/80-tarnwick.rules sorts after 73-seat-late.rules",
+                           "rename it to 70-tarnwick.rules"},
+                      Case{"RuleHiddenByAnEmptyFile",
+                           [](FakeSystem &s) {
+                             s.AddUsbDevice("1-2", "001a", 5, "hidraw3");
+                             s.AddRule("usr/lib/udev/rules.d/70-tarnwick.rules");
+                             s.Write("etc/udev/rules.d/70-tarnwick.rules", "");
+                             s.AddSession("2", kUser, "seat0", false);
+                             s.AddNode("dev/hidraw3", kRootOnly);
+                           },
+                           false, "hidden by /etc/udev/rules.d/70-tarnwick.rules",
+                           "remove /etc/udev/rules.d/70-tarnwick.rules"},
+                      Case{"NoLocalSeat",
+                           [](FakeSystem &s) {
+                             s.AddUsbDevice("1-2", "001a", 5, "hidraw3");
+                             s.AddRule("usr/lib/udev/rules.d/70-tarnwick.rules");
+                             s.AddSession("7", kUser, "", true);  // an ssh login
+                             s.AddSession("2", kUser + 1, "seat0", false);
+                             s.AddNode("dev/hidraw3", kRootOnly);
+                           },
+                           false, "no active session at a local seat", "GROUP=\"plugdev\""},
+                      Case{"HeldByAnotherProcess",
+                           [](FakeSystem &s) {
+                             Healthy(s);
+                             s.AddProcess(4321, "hid-tool", "/dev/hidraw3");
+                             s.AddProcess(4322, "bash", "/dev/pts/0");
+                           },
+                           true, "in use by hid-tool (process 4321)", "close that program"},
+                      Case{"PresentButNotOpenable",
+                           [](FakeSystem &s) {
+                             s.AddUsbDevice("1-2", "001a", 5, "hidraw3");
+                             s.AddRule("usr/lib/udev/rules.d/70-tarnwick.rules");
+                             s.AddSession("2", kUser, "seat0", false);
+                             s.AddNode("dev/hidraw3", kRootOnly);
+                           },
+                           false, "gives this user no access, although the udev rule is in place",
+                           "udevadm trigger"},
+                      Case{"NoHidrawNode",
+                           [](FakeSystem &s) {
+                             s.AddUsbDevice("1-2", "001a", 5);
+                             s.AddRule("usr/lib/udev/rules.d/70-tarnwick.rules");
+                           },
+                           false, "no hidraw node", "hidraw support"},
+                      Case{"NotAuthorizedByTheKernel",
+                           [](FakeSystem &s) {
+                             Healthy(s);
+                             s.Write("sys/bus/usb/devices/1-2/authorized", "0\n");
+                           },
+                           true, "has not authorized the device",
+                           "echo 1 | sudo tee /sys/bus/usb/devices/1-2/authorized"},
+                      Case{"NotConfiguredByTheKernel",
+                           [](FakeSystem &s) {
+                             Healthy(s);
+                             s.Write("sys/bus/usb/devices/1-2/bConfigurationValue", "\n");
+                           },
+                           true, "no active configuration", "another port"}),
     [](const ::testing::TestParamInfo<Case> &param) { return param.param.name; });
 
 TEST(Doctor, FindsTheApplicationModeNodeUnderDevBusUsb) {
