@@ -19,7 +19,7 @@ qemu=(qemu-system-x86 busybox-static libusbredirparser-dev cpio kmod)
 deb=(debhelper dpkg-dev lintian appstream git cmake g++ pkg-config libcli11-dev libgtk-3-dev
      libhidapi-dev libusb-1.0-0-dev nlohmann-json3-dev libusbredirparser-dev libgtest-dev
      libgmock-dev at-spi2-core dbus imagemagick librsvg2-common openbox python3-pyatspi x11-apps
-     x11-utils xauth xdotool xvfb)
+     x11-utils xauth xdotool xvfb python3-jsonschema)
 nsis=(nsis)
 want=()
 for group in "${@:-core}"; do
