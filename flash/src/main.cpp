@@ -13,6 +13,7 @@
 #include <tarnwick/flash/json_line.h>
 #include <tarnwick/flash/option_checks.h>
 #include <tarnwick/flash/system_platform.h>
+#include <tarnwick/frontend/program_arguments.h>
 #include <tarnwick/frontend/signal_watcher.h>
 #include <tarnwick/frontend/simulation_options.h>
 #include <tarnwick/version.h>
@@ -109,7 +110,8 @@ int main(int argc, char **argv) {
       "(Lorvo, Tamble, Kestrin) from a .cyacd file, and lists the devices present.",
       "tarnwick-flash"};
   Command command;
-  command.arguments.assign(argv, argv + argc);
+  tarnwick::console::ProgramArguments arguments(argc, argv);
+  command.arguments = arguments.strings();
   // Before parsing, so that a command line that does not parse gets its error as JSON too.
   const bool json = std::find(command.arguments.begin() + 1, command.arguments.end(), "--json") !=
                     command.arguments.end();
@@ -161,7 +163,7 @@ int main(int argc, char **argv) {
       "Report success once the device is told to leave its bootloader, without waiting (30 s "
       "at most) for it to come back in application mode: for a device without one");
   try {
-    app.parse(argc, argv);
+    app.parse(arguments.argc(), arguments.argv());
   } catch (const CLI::ParseError &error) {
     // --help and --version end with 0; every bad command line with one code.
     if (app.exit(error) == 0) return tarnwick::flash::kExitSuccess;
@@ -184,7 +186,15 @@ int main(int argc, char **argv) {
     return Fail(json, "--all takes neither --record nor --replay", tarnwick::flash::kExitUsage);
   }
   std::error_code ignored;
-  if (command.all && !std::filesystem::is_regular_file(command.request.file, ignored)) {
+  // The name is UTF-8: a narrow path would be read in the ANSI code page on Windows. A
+  // missing file is the run's to report, as a file that fails its check.
+  const std::u8string file(command.request.file.begin(), command.request.file.end());
+  const std::filesystem::file_type type =
+      command.all ? std::filesystem::status(std::filesystem::path(file), ignored).type()
+                  : std::filesystem::file_type::none;
+  if (command.all && (command.request.file == "-" ||
+                      (type != std::filesystem::file_type::regular &&
+                       type != std::filesystem::file_type::not_found))) {
     // Each device's process reads the file again: a pipe would be empty for the second.
     return Fail(json,
                 "--all needs FILE to be a regular file, not standard input or a pipe; save it "
