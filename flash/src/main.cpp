@@ -11,6 +11,7 @@
 #include <tarnwick/flash/exit_codes.h>
 #include <tarnwick/flash/option_checks.h>
 #include <tarnwick/flash/system_platform.h>
+#include <tarnwick/frontend/parse_errors.h>
 #include <tarnwick/frontend/signal_watcher.h>
 #include <tarnwick/frontend/simulation_options.h>
 #include <tarnwick/version.h>
@@ -19,20 +20,6 @@ namespace {
 
 using tarnwick::flash::Action;
 using tarnwick::flash::Command;
-
-constexpr const char *kExitCodes =
-    "Exit codes:\n"
-    "  0  success\n"
-    "  1  bad usage\n"
-    "  2  the firmware file fails its check (nothing was sent to the device)\n"
-    "  3  no matching device\n"
-    "  4  the device reported an error (a result of the bootloader library)\n"
-    "  5  communication with the device failed\n"
-    "  6  programmed, but the device stays in its bootloader: its new firmware did not\n"
-    "     start within 30 s (--no-wait does not wait for it)\n"
-    "  130, 143  interrupted by SIGINT (Ctrl+C) or SIGTERM (Ctrl+Break on Windows);\n"
-    "     the run was ended cleanly\n"
-    "With --all, the worst of the devices' codes.\n";
 
 constexpr tarnwick::console::SimulationHelp kSimulationHelp{
     .simulate = "Run against the built-in simulated device (a Lorvo in application mode)",
@@ -120,7 +107,6 @@ int main(int argc, char **argv) {
       ->type_name("FILE")
       ->excludes(record);
   app.set_version_flag("--version", std::string("tarnwick-flash ") + TARNWICK_VERSION);
-  app.footer(kExitCodes);
 
   CLI::App *info = app.add_subcommand("info", "Show what a firmware file holds and check it");
   info->add_option("FILE", command.request.file, "The .cyacd firmware file")->required();
@@ -142,11 +128,11 @@ int main(int argc, char **argv) {
       "--no-wait", [&command] { command.request.waitForApplication = false; },
       "Report success once the device is told to leave its bootloader, without waiting (30 s "
       "at most) for it to come back in application mode: for a device without one");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError &error) {
-    // --help and --version end with 0; every bad command line with one code.
-    return app.exit(error) == 0 ? tarnwick::flash::kExitSuccess : tarnwick::flash::kExitUsage;
+  // After the subcommands: the table is listed once, in the top-level help.
+  app.footer(std::string(tarnwick::console::ExitCodeHelp()) +
+             "With --all, the worst of the devices' codes.\n");
+  if (const int code = tarnwick::console::ParseCommandLine(app, argc, argv); code >= 0) {
+    return code;
   }
 
   if (info->parsed()) command.subcommand = tarnwick::flash::Subcommand::Info;
@@ -178,6 +164,7 @@ int main(int argc, char **argv) {
     tarnwick::ThreadSleeper sleeper;
     return tarnwick::flash::RunCommand(command, sleeper, std::cout, std::cerr, &interruption);
   } catch (const std::exception &error) {
+    // Nearly always a file that the command line names (recording, device file).
     std::cerr << "tarnwick-flash: " << error.what() << '\n';
     return tarnwick::flash::kExitUsage;
   }
