@@ -48,9 +48,13 @@ class ProgressPrinter {
     if (reached.rowsTotal > 0 && reached.rowsDone > 0 && reached.rowsDone != shown_.rowsDone) {
       Draw(reached);
     }
+    EndLine();
+    tenthShown_ = -1;
+  }
+  // A line of text follows: the bar keeps its line.
+  void EndLine() {
     if (!last_.empty()) out_ << '\n' << std::flush;
     last_.clear();
-    tenthShown_ = -1;
   }
 
  private:
@@ -187,13 +191,15 @@ int RunConsole(Platform platform, const RunOptions &options, AnswerInput &in, st
       continue;
     }
     const PaintView view = controller.Paint();
-    if (view.ShowsProgress()) {
-      progress.Show(view.progress);
-    } else {
-      progress.Finish(controller.progress());
+    // The rows reached are drawn once the run has left the flash, before the line that says how.
+    const bool flashing = view.kind == ViewKind::Updating;
+    if (!flashing) progress.Finish(controller.progress());
+    if (view.line != shown && !view.line.empty()) {
+      progress.EndLine();
+      PrintLine(view, out, err);
     }
-    if (view.line != shown && !view.line.empty()) PrintLine(view, out, err);
     shown = view.line;
+    if (view.ShowsProgress()) progress.Show(view.progress);
     outcome = controller.outcome();
   }
   progress.Finish(controller.progress());
