@@ -14,6 +14,7 @@
 #include <tarnwick/frontend/exit_codes.h>
 #include <tarnwick/frontend/interruption.h>
 #include <tarnwick/frontend/parse_errors.h>
+#include <tarnwick/frontend/program_arguments.h>
 #include <tarnwick/frontend/signal_watcher.h>
 #include <tarnwick/frontend/simulation_options.h>
 #include <tarnwick/transport/detail_log.h>
@@ -25,9 +26,8 @@
 namespace {
 
 constexpr const char *kFolderNameError =
-    "Cannot read the firmware files: the name of the program's folder cannot be passed to the "
-    "library in this language setting. Move the program to a folder with a plain name, such as "
-    "C:\\Tarnwick, and run it again. No device was touched.";
+    "Cannot find the program's own folder, where the firmware files lie. Install Tarnwick "
+    "again and run it again. No device was touched.";
 
 constexpr tarnwick::console::SimulationHelp kSimulationHelp{
     .simulate = "Run against the built-in simulated device (a Lorvo with an old version)",
@@ -64,7 +64,9 @@ int main(int argc, char **argv) {
                "link's own words");
   app.set_version_flag("--version", std::string("tarnwick-console ") + TARNWICK_VERSION);
   app.footer(tarnwick::console::ExitCodeHelp());
-  if (const int code = tarnwick::console::ParseCommandLine(app, argc, argv); code >= 0) {
+  tarnwick::console::ProgramArguments arguments(argc, argv);
+  if (const int code = tarnwick::console::ParseCommandLine(app, arguments.argc(), arguments.argv());
+      code >= 0) {
     return code;
   }
 

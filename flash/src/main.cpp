@@ -1,5 +1,6 @@
 // tarnwick-flash: a command-line programmer for Ostrel's bootloader devices.
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -9,9 +10,11 @@
 
 #include <tarnwick/flash/command.h>
 #include <tarnwick/flash/exit_codes.h>
+#include <tarnwick/flash/json_line.h>
 #include <tarnwick/flash/option_checks.h>
 #include <tarnwick/flash/system_platform.h>
 #include <tarnwick/frontend/parse_errors.h>
+#include <tarnwick/frontend/program_arguments.h>
 #include <tarnwick/frontend/signal_watcher.h>
 #include <tarnwick/frontend/simulation_options.h>
 #include <tarnwick/version.h>
@@ -77,6 +80,14 @@ void AddFlashOptions(CLI::App &sub, Command &command, std::string &usbIds) {
       ->excludes("--restart");
 }
 
+// With --json, a failure is a JSON object on standard output as well, so that a script
+// reading it never meets plain text; people still read the line on standard error.
+int Fail(bool json, const std::string &text, int code) {
+  std::cerr << text << '\n';
+  if (json) std::cout << tarnwick::flash::ErrorLine(text, code) << std::endl;
+  return code;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -86,11 +97,14 @@ int main(int argc, char **argv) {
       "(Lorvo, Tamble, Kestrin) from a .cyacd file, and lists the devices present.",
       "tarnwick-flash"};
   Command command;
-  command.arguments.assign(argv, argv + argc);
+  tarnwick::console::ProgramArguments arguments(argc, argv);
+  command.arguments = arguments.strings();
+  // Before parsing, so that a command line that does not parse gets its error as JSON too.
+  const bool json = std::find(command.arguments.begin() + 1, command.arguments.end(), "--json") !=
+                    command.arguments.end();
   if (const std::string problem = tarnwick::flash::AllFlagProblem(command.arguments);
       !problem.empty()) {
-    std::cerr << problem << '\n';
-    return tarnwick::flash::kExitUsage;
+    return Fail(json, problem, tarnwick::flash::kExitUsage);
   }
   app.require_subcommand(1);
   app.fallthrough();
@@ -112,6 +126,12 @@ int main(int argc, char **argv) {
   info->add_option("FILE", command.request.file, "The .cyacd firmware file")->required();
   CLI::App *list =
       app.add_subcommand("list", "List the supported devices present (exit code 3: none)");
+  CLI::App *doctor = app.add_subcommand(
+      "doctor",
+      "For every supported device the system knows of, whether this user may use it, "
+      "and if not, why and the fix (exit code 3: none is ready)");
+  doctor->add_option("--root", command.root, "Examine the system copied under DIR instead of /")
+      ->type_name("DIR");
   std::string usbIds;
   const std::pair<Action, const char *> actions[] = {
       {Action::Program, "Write the file's rows to the device and verify them"},
@@ -131,12 +151,19 @@ int main(int argc, char **argv) {
   // After the subcommands: the table is listed once, in the top-level help.
   app.footer(std::string(tarnwick::console::ExitCodeHelp()) +
              "With --all, the worst of the devices' codes.\n");
-  if (const int code = tarnwick::console::ParseCommandLine(app, argc, argv); code >= 0) {
+  std::string usageError;
+  if (const int code =
+          tarnwick::console::ParseCommandLine(app, arguments.argc(), arguments.argv(), &usageError);
+      code >= 0) {
+    if (json && code == tarnwick::flash::kExitUsage) {
+      std::cout << tarnwick::flash::ErrorLine(usageError, tarnwick::flash::kExitUsage) << std::endl;
+    }
     return code;
   }
 
   if (info->parsed()) command.subcommand = tarnwick::flash::Subcommand::Info;
   if (list->parsed()) command.subcommand = tarnwick::flash::Subcommand::List;
+  if (doctor->parsed()) command.subcommand = tarnwick::flash::Subcommand::Doctor;
   for (int i = 0; i < 3; ++i) {
     if (!flashSubs[i]->parsed()) continue;
     command.subcommand = tarnwick::flash::Subcommand::Flash;
@@ -144,15 +171,23 @@ int main(int argc, char **argv) {
   }
   if (command.all && (!command.record.empty() || !command.replay.empty())) {
     // Each device's process would write (or read) the same recording.
-    std::cerr << "--all takes neither --record nor --replay\n";
-    return tarnwick::flash::kExitUsage;
+    return Fail(json, "--all takes neither --record nor --replay", tarnwick::flash::kExitUsage);
   }
   std::error_code ignored;
-  if (command.all && !std::filesystem::is_regular_file(command.request.file, ignored)) {
+  // The name is UTF-8: a narrow path would be read in the ANSI code page on Windows. A
+  // missing file is the run's to report, as a file that fails its check.
+  const std::u8string file(command.request.file.begin(), command.request.file.end());
+  const std::filesystem::file_type type =
+      command.all ? std::filesystem::status(std::filesystem::path(file), ignored).type()
+                  : std::filesystem::file_type::none;
+  if (command.all &&
+      (command.request.file == "-" || (type != std::filesystem::file_type::regular &&
+                                       type != std::filesystem::file_type::not_found))) {
     // Each device's process reads the file again: a pipe would be empty for the second.
-    std::cerr << "--all needs FILE to be a regular file, not standard input or a pipe; save it "
-                 "to a file first\n";
-    return tarnwick::flash::kExitUsage;
+    return Fail(json,
+                "--all needs FILE to be a regular file, not standard input or a pipe; save it "
+                "to a file first",
+                tarnwick::flash::kExitUsage);
   }
   if (!usbIds.empty()) tarnwick::flash::ParseUsbIds(usbIds, command.request.selector);
   command.progressBar = !command.json && tarnwick::flash::StandardOutputIsTerminal();
@@ -165,7 +200,6 @@ int main(int argc, char **argv) {
     return tarnwick::flash::RunCommand(command, sleeper, std::cout, std::cerr, &interruption);
   } catch (const std::exception &error) {
     // Nearly always a file that the command line names (recording, device file).
-    std::cerr << "tarnwick-flash: " << error.what() << '\n';
-    return tarnwick::flash::kExitUsage;
+    return Fail(json, std::string("tarnwick-flash: ") + error.what(), tarnwick::flash::kExitUsage);
   }
 }

@@ -15,8 +15,8 @@ const char *ExitCodeHelp() {
          "  6    the device was programmed, but its new firmware did not start in time\n"
          "  7    the update was offered and declined\n"
          "  8    the update ran, but the device reports a version that is not current\n"
-         "  9    the program's folder has a name the firmware files cannot be opened by; the\n"
-         "       message says where to move it\n"
+         "  9    the program cannot find its own folder, where the firmware files lie;\n"
+         "       installing it again helps\n"
          "  130  interrupted by SIGINT (Ctrl+C), 143 by SIGTERM (Ctrl+Break on Windows); a\n"
          "       flash under way was ended cleanly, and running again finishes it\n";
 }

@@ -19,13 +19,15 @@ std::string OneLine(const CLI::App *app, const CLI::Error &error) {
 
 }  // namespace
 
-int ParseCommandLine(CLI::App &app, int argc, const char *const *argv) {
+int ParseCommandLine(CLI::App &app, int argc, const char *const *argv, std::string *error) {
   app.failure_message(OneLine);
   try {
     app.parse(argc, argv);
-  } catch (const CLI::ParseError &error) {
+  } catch (const CLI::ParseError &failure) {
     // --help and --version end with 0; every bad command line with the usage code.
-    return app.exit(error) == 0 ? kExitSuccess : kExitUsage;
+    if (app.exit(failure) == 0) return kExitSuccess;
+    if (error != nullptr) *error = failure.what();
+    return kExitUsage;
   }
   return -1;
 }

@@ -15,7 +15,7 @@ inline constexpr int kExitCommunication = 5;      // a packet could not be writt
 inline constexpr int kExitStaysInBootloader = 6;  // programmed, but its new firmware did not start
 inline constexpr int kExitDeclined = 7;           // the update was offered and declined
 inline constexpr int kExitNotCurrent = 8;         // updated, but the version is still not current
-inline constexpr int kExitCannotStart = 9;        // the program folder's name cannot be used
+inline constexpr int kExitCannotStart = 9;        // the program's own folder is not found
 // Interrupted: 128 + the signal (130 SIGINT, 143 SIGTERM), as a shell reports it.
 inline constexpr int kFirstSignalCode = 128;
 
