@@ -91,6 +91,8 @@ void Controller::StopWorkers() {
 
 void Controller::AbortUpdate() { state_->bootload.Abort(); }
 
+FailureKind Controller::failureKind() const { return state_->shared.Snapshot().failureKind; }
+
 Outcome Controller::outcome() const {
   const StateSnapshot now = state_->shared.Snapshot();
   if (!now.failure.empty()) return Outcome::Failed;

@@ -11,6 +11,7 @@
 #include <tarnwick/transport/hid_api.h>
 
 #include "app_mode_device.h"
+#include "failure_kind.h"
 #include "firmware_store.h"
 #include "paint_view.h"
 #include "sleeper.h"
@@ -57,6 +58,8 @@ class Controller {
   void AbortUpdate();
 
   Outcome outcome() const;
+  // What kind of failure ended a Failed run; None otherwise.
+  FailureKind failureKind() const;
   ProgressView progress() const;
   // The device was restarted for the update or its bootloader was found: a
   // run that ends now leaves it for the next run to finish.
