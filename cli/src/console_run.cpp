@@ -111,7 +111,13 @@ int RunConsole(Platform platform, const RunOptions &options, std::istream &in, s
   return RunConsole(std::move(platform), options, answers, out);
 }
 
-int RunConsole(Platform platform, const RunOptions &options, AnswerInput &in, std::ostream &out) {
+namespace {
+
+void Journal(const RunOptions &options, const std::string &line) {
+  if (options.journal != nullptr) options.journal->AddStatusLine(line);
+}
+
+int RunUpdate(Platform platform, const RunOptions &options, AnswerInput &in, std::ostream &out) {
   ConsoleInterface ui;
   Controller controller(std::move(platform), ui);
   const InterruptionListener listener(options.interruption, controller, ui, in);
@@ -136,6 +142,7 @@ int RunConsole(Platform platform, const RunOptions &options, AnswerInput &in, st
     if (view.line != shown && !view.line.empty()) {
       progress.Finish();
       out << view.line << '\n' << std::flush;
+      Journal(options, view.line);
     }
     shown = view.line;
     if (view.ShowsProgress()) {
@@ -149,10 +156,23 @@ int RunConsole(Platform platform, const RunOptions &options, AnswerInput &in, st
   controller.StopWorkers();
   // The last line the run reached, in case the outcome came before its paint.
   const std::string last = controller.Paint().line;
-  if (last != shown && !last.empty()) out << last << '\n' << std::flush;
+  if (last != shown && !last.empty()) {
+    out << last << '\n' << std::flush;
+    Journal(options, last);
+  }
   // The window leaves "Updating device..." standing; a terminal run that ends here says why.
   if (outcome == Outcome::StillOutdated) out << kStillOutdatedNote << '\n' << std::flush;
   return ExitCodeFor(outcome);
+}
+
+}  // namespace
+
+int RunConsole(Platform platform, const RunOptions &options, AnswerInput &in, std::ostream &out) {
+  if (options.journal == nullptr) return RunUpdate(std::move(platform), options, in, out);
+  const support::JournalHidApi kept(platform.hid, *options.journal);
+  return RunUpdate(
+      {platform.appDevice, kept, platform.sleeper, platform.programFolder, platform.openFirmware},
+      options, in, out);
 }
 
 }  // namespace tarnwick::console

@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <tarnwick/console/console_report.h>
 #include <tarnwick/console/console_run.h>
 #include <tarnwick/console/simulated_run.h>
 #include <tarnwick/frontend/interruption.h>
@@ -67,6 +68,12 @@ int main(int argc, char **argv) {
   tarnwick::console::RunOptions options;
   tarnwick::console::AddSimulationOptions(app, simulation, kSimulationHelp);
   app.add_flag("-y,--yes", options.assumeYes, "Answer the update question with OK without asking");
+  std::string reportPath;
+  app.add_option("--save-report", reportPath,
+                 "When the run ends, save a support report to FILE: the version, the system, "
+                 "what doctor finds, the run's status lines and failures, and the update's USB "
+                 "traffic (tarnwick-flash --replay FILE replays it)")
+      ->type_name("FILE");
   app.set_version_flag("--version", std::string("tarnwick-console ") + TARNWICK_VERSION);
   app.footer(kExitCodes);
   tarnwick::console::ProgramArguments arguments(argc, argv);
@@ -85,12 +92,16 @@ int main(int argc, char **argv) {
     }
     const std::unique_ptr<tarnwick::console::AnswerInput> input =
         tarnwick::console::StandardInput();
-    if (simulation.Requested()) {
-      tarnwick::ThreadSleeper sleeper;
-      return tarnwick::console::RunSimulated(simulation, sleeper, *folder, options, *input,
-                                             std::cout);
-    }
-    return tarnwick::console::RunOnDevice(*folder, options, *input, std::cout);
+    const auto run = [&] {
+      if (simulation.Requested()) {
+        tarnwick::ThreadSleeper sleeper;
+        return tarnwick::console::RunSimulated(simulation, sleeper, *folder, options, *input,
+                                               std::cout);
+      }
+      return tarnwick::console::RunOnDevice(*folder, options, *input, std::cout);
+    };
+    if (reportPath.empty()) return run();
+    return tarnwick::console::RunWithReport(reportPath, options, run, std::cout, std::cerr);
   } catch (const std::exception &error) {
     std::cerr << error.what() << '\n';
     return tarnwick::console::kExitStartupError;

@@ -5,6 +5,7 @@
 
 #include <tarnwick/console/answer_input.h>
 #include <tarnwick/frontend/interruption.h>
+#include <tarnwick/support/run_journal.h>
 #include <tarnwick/updater/controller.h>
 
 namespace tarnwick::console {
@@ -31,6 +32,8 @@ struct RunOptions {
   // The answer comes from input that no terminal echoes (a pipe, a file): it
   // is written after the question, so the next line starts a line of its own.
   bool echoAnswer = false;
+  // Keeps the status lines and the HID traffic for a support report; none: not kept.
+  support::RunJournal *journal = nullptr;
 };
 
 int ExitCodeFor(Outcome outcome);
