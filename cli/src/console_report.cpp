@@ -23,13 +23,13 @@ void Save(const std::string &path, const support::RunJournal &journal, std::ostr
 
 }  // namespace
 
-int RunWithReport(const std::string &path, RunOptions &options, const std::function<int()> &run,
-                  std::ostream &out, std::ostream &err) {
+int RunWithReport(const std::string &path, RunOptions &options, const DetailSink &details,
+                  const std::function<int()> &run, std::ostream &out, std::ostream &err) {
   support::RunJournal journal;
   options.journal = &journal;
   int code = 0;
   {
-    const support::JournalDetails details(journal, {});
+    const support::JournalDetails kept(journal, details);
     try {
       code = run();
     } catch (const std::exception &error) {

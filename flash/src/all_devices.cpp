@@ -11,39 +11,12 @@
 #include "text_format.h"
 
 namespace tarnwick::flash {
-namespace {
-
-constexpr int kFirstSignalCode = 128;
-
-const char *ExitCodeMeaning(int code) {
-  switch (code) {
-    case kExitSuccess:
-      return "success";
-    case kExitUsage:
-      return "bad usage";
-    case kExitBadFile:
-      return "bad file";
-    case kExitNoDevice:
-      return "no device";
-    case kExitDeviceError:
-      return "device error";
-    case kExitCommunication:
-      return "communication failure";
-    case kExitStaysInBootloader:
-      return "stays in bootloader";
-    default:
-      return code >= kFirstSignalCode ? "interrupted" : "failed";
-  }
-}
-
-}  // namespace
-
 std::vector<DeviceRun> RunEach(const std::vector<BootloaderEntry> &devices,
                                const std::function<int(const BootloaderEntry &)> &runOne) {
   std::vector<DeviceRun> runs;
   for (const BootloaderEntry &device : devices) {
     runs.push_back({device, runOne(device)});
-    if (runs.back().exitCode >= kFirstSignalCode) break;
+    if (runs.back().exitCode >= console::kFirstSignalCode) break;
   }
   return runs;
 }
@@ -61,7 +34,7 @@ void PrintSummary(std::ostream &out, const std::vector<DeviceRun> &runs) {
   for (const DeviceRun &run : runs) {
     out << std::setw(28) << run.device.path << std::setw(11)
         << UsbId(run.device.vendorId, run.device.productId) << run.exitCode << ' '
-        << ExitCodeMeaning(run.exitCode) << '\n';
+        << console::ExitCodeName(run.exitCode) << '\n';
   }
   out << std::right;
 }

@@ -15,7 +15,7 @@ firmware="$(dirname "$console")/Lorvo.cyacd"
 export HOME="$dir/home-of-the-user"
 mkdir -p "$HOME"
 
-# fault, and the exit code of the replay
+# fault, and the exit code of the console's run and of its replay: the same table
 for run in "status=0x0A@20 4" "write@20 5" "garble@30 4"; do
   fault=${run% *} code=${run#* }
   rep="$dir/report.jsonl"
@@ -23,7 +23,7 @@ for run in "status=0x0A@20 4" "write@20 5" "garble@30 4"; do
   "$console" --simulate --yes --simulate-device "$dir/device.json" --simulate-fault "$fault" \
     --save-report "$rep" >"$dir/out" 2>"$dir/err"
   got=$?
-  [ "$got" -eq 3 ] || { cat "$dir/out" "$dir/err"; fail "$fault: the console gave $got, not 3"; }
+  [ "$got" -eq "$code" ] || { cat "$dir/out" "$dir/err"; fail "$fault: the console gave $got, not $code"; }
   grep -q "^Support report saved in $rep.\$" "$dir/out" || fail "$fault: no line that the report was saved"
   "$python" "$validator" "$schema" report_line "$rep" || fail "$fault: the schema does not accept the report"
   head -n 1 "$rep" | grep -q '"event":"report"' || fail "$fault: the report does not start with its index"
