@@ -1,10 +1,10 @@
 ﻿# The unattended steps of docs/windows-acceptance.md, on a real Windows 10 or
-# (Saved as UTF-8 with a byte order mark, so Windows PowerShell 5.1 reads its names right.)
 # 11 computer with a device plugged in. Run from an administrator PowerShell:
 #   powershell -ExecutionPolicy Bypass -File windows-acceptance.ps1 `
 #     -Setup tarnwick-VERSION-setup.exe -OldSetup tarnwick-OLD-setup.exe -Firmware Lorvo.cyacd
 # Writes windows-acceptance-<time>.log beside itself; ends with exit code 1
-# when a step failed.
+# when a step failed. Saved as UTF-8 with a byte order mark, so that Windows
+# PowerShell 5.1 reads the names outside ASCII right.
 param(
   [Parameter(Mandatory)] [string] $Setup,
   [Parameter(Mandatory)] [string] $OldSetup,
