@@ -104,6 +104,46 @@ fi
 kill "$first" 2>/dev/null || true
 wait "$first" 2>/dev/null || true
 
+echo "== one program at a time on the devices"
+# The lock is computer-wide (Global\): the window holds it while it runs, so
+# the others neither restart nor flash a device under it; they name the holder.
+locked=$(program_folder locked tarnwick-console.exe tarnwick-flash.exe Lorvo.cyacd)
+env -C "$locked" timeout 60 "$wine" tarnwick.exe >/dev/null 2>&1 &
+holder=$!
+if timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" >/dev/null 2>&1; then
+  for program in "tarnwick-flash.exe program Lorvo.cyacd --restart" "tarnwick-console.exe --yes"; do
+    rc=0
+    (cd "$locked" && timeout 60 "$wine" $program >"$locked/refused.log" 2>&1) || rc=$?
+    if [ "$rc" = 3 ] && grep -q "tarnwick.exe is using the devices on this computer" "$locked/refused.log"; then
+      pass "${program%% *} is refused while the window runs, and names it (exit code 3)"
+    else
+      cat "$locked/refused.log"
+      fail "${program%% *} while the window runs: exit code $rc"
+    fi
+  done
+else
+  fail "one program at a time: the window did not appear"
+fi
+kill "$holder" 2>/dev/null || true
+wait "$holder" 2>/dev/null || true
+# tarnwick-console.exe looks for a real device until its time runs out, holding the lock.
+env -C "$locked" timeout 30 "$wine" tarnwick-console.exe >/dev/null 2>&1 &
+holder=$!
+named=no
+for _ in $(seq 100); do
+  (cd "$locked" && timeout 60 "$wine" tarnwick-flash.exe program Lorvo.cyacd >"$locked/refused.log" 2>&1) || true
+  grep -q "tarnwick-console.exe is using the devices" "$locked/refused.log" && { named=yes; break; }
+  kill -0 "$holder" 2>/dev/null || break
+done
+if [ "$named" = yes ]; then
+  pass "tarnwick-flash.exe is refused while tarnwick-console.exe runs, and names it"
+else
+  cat "$locked/refused.log"
+  fail "tarnwick-flash.exe while tarnwick-console.exe runs: not refused by name"
+fi
+kill "$holder" 2>/dev/null || true
+wait "$holder" 2>/dev/null || true
+
 echo "== tarnwick-console.exe"
 # Against the simulated device, with the demo firmware the build writes beside it.
 rc=0
