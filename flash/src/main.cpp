@@ -1,7 +1,6 @@
 // tarnwick-flash: a command-line programmer for Ostrel's bootloader devices.
 
 #include <exception>
-#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -44,7 +43,10 @@ constexpr tarnwick::console::SimulationHelp kSimulationHelp{
     .faults =
         "Implies --simulate; fail the Nth bootloader packet of the run (1 = Enter "
         "Bootloader): read@N, write@N, garble@N, status=0xSS@N, silent@N; exit loses "
-        "the Exit Bootloader packet. Repeatable"};
+        "the Exit Bootloader packet; :PORT aims it at the device on that port (sim:0 when "
+        "not given). Repeatable",
+    .count = "Implies --simulate; N identical devices on ports sim:0 to sim:N-1 (1..16); with "
+             "--simulate-device FILE, the device at sim:I (I > 0) is kept in FILE.I"};
 
 std::string UsbIdsProblem(const std::string &text) {
   try {
@@ -71,6 +73,10 @@ void AddFlashOptions(CLI::App &sub, Command &command, std::string &usbIds) {
       ->check(UsbIdsProblem);
   sub.add_option("--path", r.selector.path, "Only the device in bootloader mode at this HID path")
       ->type_name("PATH");
+  sub.add_option("--port", r.selector.port,
+                 "Only the device at this place on the bus, in either mode, as list shows it "
+                 "(e.g. 1-2.3)")
+      ->type_name("PORT");
   sub.add_option("--app", r.app,
                  "The application the file is for (0..14), on a device with "
                  "several; otherwise the file's name says (\"_1.cyacd\": 0)")
@@ -78,16 +84,16 @@ void AddFlashOptions(CLI::App &sub, Command &command, std::string &usbIds) {
       ->check(IntegerIn(0, tarnwick::flash::kMaxApplication));
   sub.add_flag("--restart", r.restart,
                "When no device is in bootloader mode, restart one in application mode into its "
-               "bootloader first and wait for it (30 s at most)");
+               "bootloader first and wait for it on the same port (30 s at most); with --all, "
+               "every matching device in application mode");
   sub.add_option("--timeout", r.timeoutMs,
                  "How long to wait for each answer of the device (1..60000; default 5000)")
       ->type_name("MS")
       ->check(IntegerIn(1, tarnwick::flash::kMaxTimeoutMs));
   sub.add_flag("--all", command.all,
-               "Every matching device in bootloader mode, one after the other, each in a "
-               "process of its own; a summary table ends the run")
-      ->excludes("--path")
-      ->excludes("--restart");
+               "Every matching device in bootloader mode, all at the same time; a summary table "
+               "ends the run")
+      ->excludes("--path");
 }
 
 }  // namespace
@@ -157,15 +163,8 @@ int main(int argc, char **argv) {
     command.request.action = actions[i].first;
   }
   if (command.all && (!command.record.empty() || !command.replay.empty())) {
-    // Each device's process would write (or read) the same recording.
+    // The devices' runs would write (or read) one recording at the same time.
     std::cerr << "--all takes neither --record nor --replay\n";
-    return tarnwick::flash::kExitUsage;
-  }
-  std::error_code ignored;
-  if (command.all && !std::filesystem::is_regular_file(command.request.file, ignored)) {
-    // Each device's process reads the file again: a pipe would be empty for the second.
-    std::cerr << "--all needs FILE to be a regular file, not standard input or a pipe; save it "
-                 "to a file first\n";
     return tarnwick::flash::kExitUsage;
   }
   if (!usbIds.empty()) tarnwick::flash::ParseUsbIds(usbIds, command.request.selector);

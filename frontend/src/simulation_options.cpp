@@ -5,7 +5,7 @@
 namespace tarnwick::console {
 
 bool SimulationOptions::Requested() const {
-  return simulate || slow || refused || !deviceFile.empty() || !faults.empty();
+  return simulate || slow || refused || !deviceFile.empty() || !faults.empty() || count != 1;
 }
 
 void AddSimulationOptions(CLI::App &app, SimulationOptions &options, const SimulationHelp &help) {
@@ -14,7 +14,12 @@ void AddSimulationOptions(CLI::App &app, SimulationOptions &options, const Simul
                "Implies --simulate; flash slowly enough to watch (or interrupt) the progress");
   if (help.refused != nullptr) app.add_flag("--simulate-refused", options.refused, help.refused);
   app.add_option("--simulate-device", options.deviceFile, help.deviceFile)->type_name("FILE");
-  app.add_option("--simulate-fault", options.faults, help.faults)->type_name("KIND@N");
+  app.add_option("--simulate-fault", options.faults, help.faults)->type_name("KIND@N[:PORT]");
+  if (help.count != nullptr) {
+    app.add_option("--simulate-count", options.count, help.count)
+        ->type_name("N")
+        ->check(CLI::Range(1, kMaxSimulatedDevices));
+  }
 }
 
 }  // namespace tarnwick::console
