@@ -17,7 +17,9 @@ windows=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w6
          nlohmann-json3-dev)
 qemu=(qemu-system-x86 busybox-static libusbredirparser-dev cpio kmod)
 deb=(debhelper dpkg-dev lintian appstream git cmake g++ pkg-config libcli11-dev libgtk-3-dev
-     libhidapi-dev libusb-1.0-0-dev nlohmann-json3-dev)
+     libhidapi-dev libusb-1.0-0-dev nlohmann-json3-dev libusbredirparser-dev libgtest-dev
+     libgmock-dev at-spi2-core dbus imagemagick librsvg2-common openbox python3-pyatspi x11-apps
+     x11-utils xauth xdotool xvfb)
 nsis=(nsis)
 want=()
 for group in "${@:-core}"; do

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the .deb packages from a clean clone of the committed HEAD, runs
-# lintian on them, installs them on this machine as a user would, uses them
+# Builds the .deb packages from a clean clone of the committed HEAD (with the
+# package's tests), runs lintian on them, installs them on this machine as a user would, uses them
 # (--version, a C program linked through pkg-config and through
 # find_package(cybtldr)), then purges them and checks that nothing is left.
 # Needs root (apt-get install); leaves the machine's packages as it found them.
@@ -53,10 +53,14 @@ git clone -q "$root" "$tmp/tarnwick"
     export DEB_CFLAGS_STRIP="-ffile-prefix-map=$tmp/tarnwick=."
     export DEB_CXXFLAGS_STRIP=$DEB_CFLAGS_STRIP
   fi
-  # A symbols file that differs from the library's exports fails the build.
-  DPKG_GENSYMBOLS_CHECK_LEVEL=4 DEB_BUILD_OPTIONS="nocheck parallel=2" \
+  # A symbols file that differs from the library's exports fails the build;
+  # the tests run inside it, as a distribution's build runs them.
+  DPKG_GENSYMBOLS_CHECK_LEVEL=4 DEB_BUILD_OPTIONS="parallel=$(nproc)" \
     dpkg-buildpackage -b -us -uc >"$tmp/build.log" 2>&1 || { tail -n 60 "$tmp/build.log"; exit 1; }
 ) || fail "dpkg-buildpackage"
+grep -q '^100% tests passed' "$tmp/build.log" || fail "the package build ran no tests"
+! grep -q '\*\*\*Skipped' "$tmp/build.log" ||
+  fail "the package build skipped tests: $(grep '\*\*\*Skipped' "$tmp/build.log" | sed 's/.*Test *#[0-9]*: \([^ ]*\).*/\1/' | tr '\n' ' ')"
 changes=$(ls "$tmp"/tarnwick_*.changes)
 debs=()
 for p in "${packages[@]}"; do debs+=("$(ls "$tmp/${p}_${version}_"*.deb)"); done

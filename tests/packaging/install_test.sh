@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Usage: install_test.sh CMAKE BUILD_DIR CC PKG_CONFIG LIBDIR CLIENT_SOURCE
-#                        "FILE;..." "PROGRAM;..." CFLAGS VERSION
+#                        "FILE;..." "PROGRAM;..." CFLAGS VERSION [run-path|search-path]
 # Installs BUILD_DIR into a scratch prefix, checks the files (relative to the
 # prefix), that each installed program finds libcybtldr inside the prefix and
 # prints VERSION, and that CLIENT_SOURCE builds against the installed library
 # through pkg-config and through find_package(cybtldr).
+# search-path: the programs carry no run path (a distribution's build, whose
+# library lies in the system's search path), so the prefix's library folder
+# stands for that path here.
 set -euo pipefail
 cmake=$1 build=$2 cc=$3 pkgconfig=$4 libdir=$5 client=$6
 IFS=';' read -r -a files <<<"$7"
 IFS=';' read -r -a programs <<<"${8:-}"
 read -r -a extra <<<"${9:-}"
 version=${10}
+lookup=${11:-run-path}
 
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
@@ -27,13 +31,15 @@ for p in "${programs[@]}"; do
   [ -n "$p" ] || continue
   [ -x "$prefix/$p" ] || fail "not executable: $p"
   # The build tree must not be what satisfies the program.
-  line=$(LD_LIBRARY_PATH= ldd "$prefix/$p" | grep 'libcybtldr' || true)
+  search=""
+  [ "$lookup" = search-path ] && search=$prefix/$libdir
+  line=$(LD_LIBRARY_PATH=$search ldd "$prefix/$p" | grep 'libcybtldr' || true)
   case "$line" in
     *"$prefix/"*) ;;
     *) fail "$p does not load libcybtldr from the prefix: ${line:-no libcybtldr}" ;;
   esac
   name=$(basename "$p")
-  out=$("$prefix/$p" --version) || fail "$p --version"
+  out=$(LD_LIBRARY_PATH=$search "$prefix/$p" --version) || fail "$p --version"
   [ "$out" = "$name $version" ] || fail "$p --version prints '$out', not '$name $version'"
 done
 
