@@ -14,6 +14,7 @@
 #include <tarnwick/flash/json_line.h>
 #include <tarnwick/flash/recording_hid_api.h>
 #include <tarnwick/flash/replay_hid_api.h>
+#include <tarnwick/flash/station.h>
 #include <tarnwick/flash/system_platform.h>
 
 #include <nlohmann/json.hpp>
@@ -107,9 +108,53 @@ int FlashAll(const Command &command, const FlashPlatform &platform, std::ostream
   return WorstOf(runs);
 }
 
+int Watch(const Command &command, const FlashPlatform &platform, std::ostream &out,
+          std::ostream &err, console::Interruption *interruption) {
+  std::ofstream report;
+  if (!command.report.empty()) {
+    report.open(command.report, std::ios::app);
+    if (!report) throw std::runtime_error("cannot append to the report " + command.report);
+  }
+  std::unique_ptr<Reporter> whole;
+  if (command.json) {
+    whole = std::make_unique<JsonReporter>(out);
+  } else {
+    whole = std::make_unique<TextReporter>(out, err, false);
+  }
+  FlashRequest request = command.request;
+  request.image = ReadForAll(command, *whole);
+  if (!request.image) return kExitBadFile;
+  FlashRequest arrivals = request;
+  if (!platform.lister.CanRestartAt()) {
+    // Without a port to follow, a restarted device could be taken for another.
+    whole->Note("This system cannot restart one device among several: devices that arrive in "
+                "application mode are left alone; start them in their bootloader");
+  }
+  whole->Note("Watching for devices; Ctrl+C ends the watch");
+  std::mutex jsonLock;
+  DeviceBoard board(out, err, {}, command.progressBar);
+  const ReporterFactory reporterFor = [&](const std::string &port) -> std::unique_ptr<Reporter> {
+    if (command.json) return std::make_unique<JsonReporter>(out, jsonLock, port);
+    return board.ReporterFor(board.AddRow(port));
+  };
+  StationOptions options;
+  options.count = command.count;
+  options.report = command.report.empty() ? nullptr : &report;
+  options.appModeArrivals = platform.lister.CanRestartAt();
+  const std::vector<DeviceRun> runs =
+      RunStation(platform, arrivals, reporterFor, options, interruption);
+  if (command.json) {
+    PrintSummaryJson(out, runs);
+  } else {
+    PrintSummary(out, runs);
+  }
+  return runs.empty() ? kExitSuccess : WorstOf(runs);
+}
+
 int Dispatch(const Command &command, const FlashPlatform &platform, std::ostream &out,
              std::ostream &err, console::Interruption *interruption) {
   if (command.subcommand == Subcommand::List) return List(command, platform, out);
+  if (command.watch) return Watch(command, platform, out, err, interruption);
   if (command.all) return FlashAll(command, platform, out, err, interruption);
   std::unique_ptr<Reporter> reporter;
   if (command.json) {

@@ -44,6 +44,13 @@ std::unique_ptr<Reporter> DeviceBoard::ReporterFor(size_t row) {
   return std::make_unique<BoardReporter>(*this, row);
 }
 
+size_t DeviceBoard::AddRow(const std::string &port) {
+  std::lock_guard lock(mutex_);
+  rows_.push_back({port, "", "waiting", 101, {}});
+  if (live_) out_ << port << "  waiting\n" << std::flush;
+  return rows_.size() - 1;
+}
+
 std::string DeviceBoard::ProgressLine(const std::string &port, const std::string &action,
                                       uint32_t done, uint32_t total, double rowsPerSecond) {
   std::ostringstream line;

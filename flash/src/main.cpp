@@ -63,7 +63,26 @@ CLI::Validator IntegerIn(int min, int max) {
           ""};
 }
 
-void AddFlashOptions(CLI::App &sub, Command &command, std::string &usbIds) {
+// The most devices --count takes: a station's whole shift stays far below it.
+constexpr int kMaxStationCount = 1'000'000;
+
+void AddStationOptions(CLI::App &sub, Command &command, CLI::Option *watch) {
+  CLI::Option *count =
+      sub.add_option("--count", command.count, "End the watch once N devices have been programmed")
+          ->type_name("N")
+          ->check(IntegerIn(1, kMaxStationCount));
+  CLI::Option *report = sub.add_option("--report", command.report,
+                                       "Append one JSON line per device to FILE: port, model, "
+                                       "firmware before and after, result, start and end time")
+                            ->type_name("FILE");
+  if (watch != nullptr) {
+    count->needs(watch);
+    report->needs(watch);
+  }
+}
+
+// station: the watch's options, which choose no single device.
+void AddFlashOptions(CLI::App &sub, Command &command, std::string &usbIds, bool station = false) {
   tarnwick::flash::FlashRequest &r = command.request;
   sub.add_option("FILE", r.file, "The .cyacd firmware file")->required();
   sub.add_option("--device", usbIds,
@@ -71,8 +90,11 @@ void AddFlashOptions(CLI::App &sub, Command &command, std::string &usbIds) {
                  "mode's product ID names the model)")
       ->type_name("VID:PID")
       ->check(UsbIdsProblem);
-  sub.add_option("--path", r.selector.path, "Only the device in bootloader mode at this HID path")
-      ->type_name("PATH");
+  if (!station) {
+    sub.add_option("--path", r.selector.path,
+                   "Only the device in bootloader mode at this HID path")
+        ->type_name("PATH");
+  }
   sub.add_option("--port", r.selector.port,
                  "Only the device at this place on the bus, in either mode, as list shows it "
                  "(e.g. 1-2.3)")
@@ -82,14 +104,15 @@ void AddFlashOptions(CLI::App &sub, Command &command, std::string &usbIds) {
                  "several; otherwise the file's name says (\"_1.cyacd\": 0)")
       ->type_name("N")
       ->check(IntegerIn(0, tarnwick::flash::kMaxApplication));
-  sub.add_flag("--restart", r.restart,
-               "When no device is in bootloader mode, restart one in application mode into its "
-               "bootloader first and wait for it on the same port (30 s at most); with --all, "
-               "every matching device in application mode");
   sub.add_option("--timeout", r.timeoutMs,
                  "How long to wait for each answer of the device (1..60000; default 5000)")
       ->type_name("MS")
       ->check(IntegerIn(1, tarnwick::flash::kMaxTimeoutMs));
+  if (station) return;
+  sub.add_flag("--restart", r.restart,
+               "When no device is in bootloader mode, restart one in application mode into its "
+               "bootloader first and wait for it on the same port (30 s at most); with --all, "
+               "every matching device in application mode");
   sub.add_flag("--all", command.all,
                "Every matching device in bootloader mode, all at the same time; a summary table "
                "ends the run")
@@ -143,11 +166,24 @@ int main(int argc, char **argv) {
         app.add_subcommand(tarnwick::flash::ActionName(actions[i].first), actions[i].second);
     AddFlashOptions(*flashSubs[i], command, usbIds);
   }
-  // flashSubs[0]: program, the one action that waits.
-  flashSubs[0]->add_flag_callback(
-      "--no-wait", [&command] { command.request.waitForApplication = false; },
-      "Report success once the device is told to leave its bootloader, without waiting (30 s "
-      "at most) for it to come back in application mode: for a device without one");
+  CLI::App *watch = app.add_subcommand(
+      "watch",
+      "Program every supported device that arrives (in application mode: restart it first), "
+      "each once per arrival, all at the same time, until Ctrl+C or --count");
+  AddFlashOptions(*watch, command, usbIds, true);
+  AddStationOptions(*watch, command, nullptr);
+  // program and watch: the actions that wait.
+  for (CLI::App *waits : {flashSubs[0], watch}) {
+    waits->add_flag_callback(
+        "--no-wait", [&command] { command.request.waitForApplication = false; },
+        "Report success once the device is told to leave its bootloader, without waiting (30 s "
+        "at most) for it to come back in application mode: for a device without one");
+  }
+  CLI::Option *watchFlag = flashSubs[0]->add_flag("--watch", command.watch, "The same as watch")
+                               ->excludes("--all")
+                               ->excludes("--path")
+                               ->excludes("--restart");
+  AddStationOptions(*flashSubs[0], command, watchFlag);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError &error) {
@@ -162,9 +198,13 @@ int main(int argc, char **argv) {
     command.subcommand = tarnwick::flash::Subcommand::Flash;
     command.request.action = actions[i].first;
   }
-  if (command.all && (!command.record.empty() || !command.replay.empty())) {
+  if (watch->parsed()) {
+    command.subcommand = tarnwick::flash::Subcommand::Flash;
+    command.watch = true;
+  }
+  if ((command.all || command.watch) && (!command.record.empty() || !command.replay.empty())) {
     // The devices' runs would write (or read) one recording at the same time.
-    std::cerr << "--all takes neither --record nor --replay\n";
+    std::cerr << (command.all ? "--all" : "watch") << " takes neither --record nor --replay\n";
     return tarnwick::flash::kExitUsage;
   }
   if (!usbIds.empty()) tarnwick::flash::ParseUsbIds(usbIds, command.request.selector);

@@ -28,6 +28,8 @@ class DeviceBoard {
 
   // The reporter of the run on the device of that row; the board outlives it.
   std::unique_ptr<Reporter> ReporterFor(size_t row);
+  // A row below the others, for a device that arrived; returns its number.
+  size_t AddRow(const std::string &port);
 
   // "sim:0  program  [####      ] 64/256 rows  25%  40 rows/s"
   static std::string ProgressLine(const std::string &port, const std::string &action,
