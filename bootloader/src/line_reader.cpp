@@ -6,6 +6,8 @@
 // would translate nothing.
 #include "line_reader.h"
 
+#include "open_file.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -75,7 +77,7 @@ size_t LineReader::CopyLine(char *buffer) {
 BootloadResult LineReader::Open(const char *path) {
   // Nobody could reach a still-open earlier file again: close it, not leak it.
   if (file_ != nullptr) std::fclose(file_);
-  FILE *opened = path != nullptr ? std::fopen(path, "rb") : nullptr;
+  FILE *opened = path != nullptr ? OpenForReading(path) : nullptr;
   Reset(opened);
   return opened != nullptr ? Success : FileError;
 }

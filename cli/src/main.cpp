@@ -11,6 +11,7 @@
 #include <tarnwick/console/console_run.h>
 #include <tarnwick/console/simulated_run.h>
 #include <tarnwick/frontend/interruption.h>
+#include <tarnwick/frontend/program_arguments.h>
 #include <tarnwick/frontend/signal_watcher.h>
 #include <tarnwick/frontend/simulation_options.h>
 #include <tarnwick/updater/sleeper.h>
@@ -34,9 +35,8 @@ constexpr const char *kExitCodes =
     "     second signal ends the program at once\n";
 
 constexpr const char *kFolderNameError =
-    "Cannot read the firmware files: the name of the program's folder cannot be passed to the "
-    "library in this language setting. Move the program to a folder with a plain name, such as "
-    "C:\\Tarnwick, and run it again. No device was touched.";
+    "Cannot find the program's own folder, where the firmware files lie. Install Tarnwick "
+    "again and run it again. No device was touched.";
 
 constexpr tarnwick::console::SimulationHelp kSimulationHelp{
     .simulate = "Run against the built-in simulated device (a Lorvo with an old version)",
@@ -69,7 +69,8 @@ int main(int argc, char **argv) {
   app.add_flag("-y,--yes", options.assumeYes, "Answer the update question with OK without asking");
   app.set_version_flag("--version", std::string("tarnwick-console ") + TARNWICK_VERSION);
   app.footer(kExitCodes);
-  CLI11_PARSE(app, argc, argv);
+  tarnwick::console::ProgramArguments arguments(argc, argv);
+  CLI11_PARSE(app, arguments.argc(), arguments.argv());
 
   options.echoAnswer = !tarnwick::console::InputIsTerminal();
   tarnwick::console::Interruption interruption;

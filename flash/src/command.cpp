@@ -9,6 +9,7 @@
 
 #include <tarnwick/flash/all_devices.h>
 #include <tarnwick/flash/device_board.h>
+#include <tarnwick/flash/doctor_command.h>
 #include <tarnwick/flash/exit_codes.h>
 #include <tarnwick/flash/image_info.h>
 #include <tarnwick/flash/json_line.h>
@@ -170,6 +171,7 @@ int Dispatch(const Command &command, const FlashPlatform &platform, std::ostream
 int RunCommand(const Command &given, Sleeper &sleeper, std::ostream &out, std::ostream &err,
                console::Interruption *interruption) {
   if (given.subcommand == Subcommand::Info) return Info(given, out);
+  if (given.subcommand == Subcommand::Doctor) return RunDoctor(given, out);
   Command command = given;
   // A recording holds no device in application mode to wait for.
   if (!command.replay.empty()) command.request.waitForApplication = false;

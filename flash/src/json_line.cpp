@@ -76,7 +76,12 @@ std::string EscapeInvalidUtf8(std::string_view bytes) {
 std::string JsonLine(const nlohmann::json &value) {
   nlohmann::json escaped = value;
   EscapeStrings(escaped);
+  if (escaped.is_object()) escaped["schema"] = kJsonSchemaVersion;
   return escaped.dump();
+}
+
+std::string ErrorLine(const std::string &text, int exitCode) {
+  return JsonLine({{"event", "error"}, {"message", text}, {"exit_code", exitCode}});
 }
 
 }  // namespace tarnwick::flash

@@ -1,5 +1,6 @@
 // tarnwick-flash: a command-line programmer for Ostrel's bootloader devices.
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -8,8 +9,10 @@
 
 #include <tarnwick/flash/command.h>
 #include <tarnwick/flash/exit_codes.h>
+#include <tarnwick/flash/json_line.h>
 #include <tarnwick/flash/option_checks.h>
 #include <tarnwick/flash/system_platform.h>
+#include <tarnwick/frontend/program_arguments.h>
 #include <tarnwick/frontend/signal_watcher.h>
 #include <tarnwick/frontend/simulation_options.h>
 #include <tarnwick/version.h>
@@ -119,6 +122,14 @@ void AddFlashOptions(CLI::App &sub, Command &command, std::string &usbIds, bool 
       ->excludes("--path");
 }
 
+// With --json, a failure is a JSON object on standard output as well, so that a script
+// reading it never meets plain text; people still read the line on standard error.
+int Fail(bool json, const std::string &text, int code) {
+  std::cerr << text << '\n';
+  if (json) std::cout << tarnwick::flash::ErrorLine(text, code) << std::endl;
+  return code;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -128,11 +139,14 @@ int main(int argc, char **argv) {
       "(Lorvo, Tamble, Kestrin) from a .cyacd file, and lists the devices present.",
       "tarnwick-flash"};
   Command command;
-  command.arguments.assign(argv, argv + argc);
+  tarnwick::console::ProgramArguments arguments(argc, argv);
+  command.arguments = arguments.strings();
+  // Before parsing, so that a command line that does not parse gets its error as JSON too.
+  const bool json = std::find(command.arguments.begin() + 1, command.arguments.end(), "--json") !=
+                    command.arguments.end();
   if (const std::string problem = tarnwick::flash::AllFlagProblem(command.arguments);
       !problem.empty()) {
-    std::cerr << problem << '\n';
-    return tarnwick::flash::kExitUsage;
+    return Fail(json, problem, tarnwick::flash::kExitUsage);
   }
   app.require_subcommand(1);
   app.fallthrough();
@@ -155,6 +169,12 @@ int main(int argc, char **argv) {
   info->add_option("FILE", command.request.file, "The .cyacd firmware file")->required();
   CLI::App *list =
       app.add_subcommand("list", "List the supported devices present (exit code 3: none)");
+  CLI::App *doctor = app.add_subcommand(
+      "doctor",
+      "For every supported device the system knows of, whether this user may use it, "
+      "and if not, why and the fix (exit code 3: none is ready)");
+  doctor->add_option("--root", command.root, "Examine the system copied under DIR instead of /")
+      ->type_name("DIR");
   std::string usbIds;
   const std::pair<Action, const char *> actions[] = {
       {Action::Program, "Write the file's rows to the device and verify them"},
@@ -185,14 +205,19 @@ int main(int argc, char **argv) {
                                ->excludes("--restart");
   AddStationOptions(*flashSubs[0], command, watchFlag);
   try {
-    app.parse(argc, argv);
+    app.parse(arguments.argc(), arguments.argv());
   } catch (const CLI::ParseError &error) {
     // --help and --version end with 0; every bad command line with one code.
-    return app.exit(error) == 0 ? tarnwick::flash::kExitSuccess : tarnwick::flash::kExitUsage;
+    if (app.exit(error) == 0) return tarnwick::flash::kExitSuccess;
+    if (json)
+      std::cout << tarnwick::flash::ErrorLine(error.what(), tarnwick::flash::kExitUsage)
+                << std::endl;
+    return tarnwick::flash::kExitUsage;
   }
 
   if (info->parsed()) command.subcommand = tarnwick::flash::Subcommand::Info;
   if (list->parsed()) command.subcommand = tarnwick::flash::Subcommand::List;
+  if (doctor->parsed()) command.subcommand = tarnwick::flash::Subcommand::Doctor;
   for (int i = 0; i < 3; ++i) {
     if (!flashSubs[i]->parsed()) continue;
     command.subcommand = tarnwick::flash::Subcommand::Flash;
@@ -204,8 +229,10 @@ int main(int argc, char **argv) {
   }
   if ((command.all || command.watch) && (!command.record.empty() || !command.replay.empty())) {
     // The devices' runs would write (or read) one recording at the same time.
-    std::cerr << (command.all ? "--all" : "watch") << " takes neither --record nor --replay\n";
-    return tarnwick::flash::kExitUsage;
+    return Fail(json,
+                std::string(command.all ? "--all" : "watch") +
+                    " takes neither --record nor --replay",
+                tarnwick::flash::kExitUsage);
   }
   if (!usbIds.empty()) tarnwick::flash::ParseUsbIds(usbIds, command.request.selector);
   command.progressBar = !command.json && tarnwick::flash::StandardOutputIsTerminal();
@@ -217,7 +244,6 @@ int main(int argc, char **argv) {
     tarnwick::ThreadSleeper sleeper;
     return tarnwick::flash::RunCommand(command, sleeper, std::cout, std::cerr, &interruption);
   } catch (const std::exception &error) {
-    std::cerr << "tarnwick-flash: " << error.what() << '\n';
-    return tarnwick::flash::kExitUsage;
+    return Fail(json, std::string("tarnwick-flash: ") + error.what(), tarnwick::flash::kExitUsage);
   }
 }

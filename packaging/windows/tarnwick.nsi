@@ -12,6 +12,13 @@ Target amd64-unicode
 !define PUBLISHER "Ostrel"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarnwick"
 
+; SIGN (scripts/windows/sign.sh) signs the uninstaller as it is written and
+; the installer once it is built.
+!ifdef SIGN
+  !uninstfinalize '"${SIGN}" "%1"'
+  !finalize '"${SIGN}" "%1"'
+!endif
+
 Name "${TITLE}"
 OutFile "${OUT_FILE}"
 InstallDir "$PROGRAMFILES64\${NAME}"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-compiles the Windows updater (tarnwick.exe), its console program
 # (tarnwick-console.exe), the bootloader host DLL and the Windows test
-# programs with mingw-w64 into build/windows/bin.
+# programs with mingw-w64 into build/windows/bin, and signs what ships.
 # googletest and CLI11 are built from Debian's source packages for it.
 # Usage: scripts/windows/build.sh [-jN]
 set -euo pipefail
@@ -50,4 +50,7 @@ cmake -S . -B "$out" "${common[@]}" \
       -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/windows/wine.sh" \
       -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
 cmake --build "$out" "$jobs"
+# Signed as every build is (scripts/windows/sign.sh: a test certificate unless
+# a release one is given).
+scripts/windows/sign.sh "$out"/bin/{tarnwick,tarnwick-console,tarnwick-flash}.exe "$out/bin/libcybtldr.dll"
 echo "Windows build in $out/bin"

@@ -59,6 +59,10 @@ all_files() { local f; for f in "${files[@]}"; do [ -f "$dir/$f" ] || return 1; 
 check "silent install puts ${#files[@]} files into Program Files\\Tarnwick" all_files
 check "Start menu entry" test -f "$link"
 check "Add/Remove Programs entry with version $version" registered
+ca=${TARNWICK_SIGN_CA:-$root/build/windows/test-signing/cert.pem}
+signed() { osslsigncode verify -CAfile "$ca" -in "$1" >/dev/null 2>&1; }
+check "the installer is signed (osslsigncode verify)" signed "$setup"
+check "the uninstaller it writes is signed" signed "$dir/uninstall.exe"
 
 (cd "$dir" && timeout 120 "$wine" "C:\\Program Files\\Tarnwick\\tarnwick.exe" >/dev/null 2>&1) &
 runner=$!

@@ -66,7 +66,7 @@ for run in "en_US 1252 José" "ru_RU 1251 Жук" "en_US 1252 固件"; do
   run_in_codepage() {
     rc=0
     (cd "$folder" && env LOCPATH="$locales" LC_ALL="$locale.UTF-8" TARNWICK_EXPECTED_ACP=$codepage \
-       timeout 600 "$wine" windows_platform_tests.exe --gtest_filter='ProgramFolder.*' \
+       timeout 600 "$wine" windows_platform_tests.exe --gtest_filter='ProgramFolder.*:LibraryPaths.*' \
        --gtest_brief=1 >"$tmp/codepage.log" 2>&1) || rc=$?
   }
   run_in_codepage
@@ -158,6 +158,40 @@ else
   cat "$flash/all.log"
   fail "tarnwick-flash.exe --all: exit code $rc"
 fi
+
+echo "== names outside ASCII on tarnwick-flash.exe's command line, code page 1252"
+# Jösé has a form in code page 1252, 固件 none; Lorvō's best-fit form there is
+# Lorvo, a file that is present: it must not be taken for the missing one.
+names=$(program_folder names tarnwick-flash.exe Lorvo.cyacd)
+cp "$names/Lorvo.cyacd" "$names/Jösé.cyacd"
+cp "$names/Lorvo.cyacd" "$names/固件.cyacd"
+in_1252() {  # log arguments...: runs tarnwick-flash.exe under code page 1252; sets rc
+  local log=$1; shift
+  rc=0
+  (cd "$names" && env LOCPATH="$locales" LC_ALL=en_US.UTF-8 timeout 120 "$wine" tarnwick-flash.exe \
+     "$@" >"$log" 2>&1) || rc=$?
+}
+for run in "Jösé.cyacd 0" "固件.cyacd 0" "Lorvō.cyacd 2"; do
+  read -r name expected <<<"$run"
+  in_1252 "$names/info.log" --json info "$name"
+  if [ "$rc" = "$expected" ] && grep -qF "\"file\":\"$name\"" "$names/info.log"; then
+    pass "tarnwick-flash.exe --json info $name ends with exit code $expected"
+  else
+    cat "$names/info.log"
+    fail "tarnwick-flash.exe --json info $name: exit code $rc, expected $expected"
+  fi
+  for all in "" --all; do
+    echo '{"mode": "bootloader", "version": 770, "flash": []}' >"$names/boot.json"
+    in_1252 "$names/program.log" program "$name" --simulate-device boot.json $all
+    if [ "$rc" = "$expected" ]; then
+      pass "tarnwick-flash.exe program $name${all:+ $all} ends with exit code $expected"
+    else
+      cat "$names/program.log"
+      fail "tarnwick-flash.exe program $name${all:+ $all}: exit code $rc, expected $expected"
+    fi
+  done
+done
+
 cp "$bin/planted_dll.dll" "$flash/hid.dll"
 (cd "$flash" && WINEDLLOVERRIDES=$planted WINEDEBUG=+loaddll timeout 30 "$wine" tarnwick-flash.exe \
    list >"$flash/list.log" 2>&1) || true

@@ -2,8 +2,10 @@
 # Runs the Windows build (scripts/windows/build.sh) under Wine in Xvfb: every
 # test program, then the updater itself (window, status line, File > Exit),
 # then the checks of the programs in program-checks.sh (DLL search, folder
-# names, one instance, the console and flash programs), then the DLL's exports and that
-# the binaries import only Windows' own DLLs (and ours).
+# names, one instance, the console and flash programs), then the DLL's exports,
+# that the programs export nothing, their signatures and manifests, and that
+# the binaries import only Windows' own DLLs (and ours). The resource tests of
+# windows_platform_tests.exe check each file's manifest and VERSIONINFO.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -131,6 +133,38 @@ if [ -n "$declared" ] && [ -z "$missing$extra" ]; then
 else
   fail "libcybtldr.dll exports: missing ${missing:-none}, extra ${extra:-none}"
 fi
+
+# hidapi is linked into the programs: its functions are theirs, not exports.
+for file in tarnwick.exe tarnwick-console.exe tarnwick-flash.exe; do
+  exported=$("$objdump" -p "$bin/$file" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' |
+             sed -n 's/^\s*\[ *[0-9]*\] //p' | tr '\n' ' ')
+  if [ -z "$exported" ]; then
+    pass "$file exports no function (no hid_*)"
+  else
+    fail "$file exports $exported"
+  fi
+done
+
+# The test certificate of the build; a release build's own is checked the same
+# way against its issuer.
+ca=${TARNWICK_SIGN_CA:-$root/build/windows/test-signing/cert.pem}
+for file in tarnwick.exe tarnwick-console.exe tarnwick-flash.exe libcybtldr.dll; do
+  if osslsigncode verify -CAfile "$ca" -in "$bin/$file" >"$tmp/verify.log" 2>&1; then
+    pass "$file carries a valid Authenticode signature (osslsigncode verify)"
+  else
+    tail -n 5 "$tmp/verify.log"
+    fail "$file: osslsigncode verify"
+  fi
+done
+# The manifest in the file itself (the resource tests above read it through Windows).
+for file in tarnwick.exe tarnwick-console.exe tarnwick-flash.exe; do
+  if grep -aq '<activeCodePage xmlns="http://schemas.microsoft.com/SMI/2019/WindowsSettings">UTF-8' \
+       "$bin/$file"; then
+    pass "$file carries the UTF-8 code page manifest"
+  else
+    fail "$file carries no UTF-8 code page manifest"
+  fi
+done
 
 # Windows' own DLLs that these programs may import, lower case; not winusb.dll,
 # which the updater loads from System32 at run time.

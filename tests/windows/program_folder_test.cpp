@@ -8,15 +8,14 @@
 #include <filesystem>
 
 #include <tarnwick/cybtldr.h>
+#include <tarnwick/cybtldr.hpp>
+#include <tarnwick/windows/wide_text.h>
 #include <tarnwick/tools/cyacd_writer.h>
 
 #include "temp_file.h"
 
 namespace tarnwick::windows {
 namespace {
-
-constexpr unsigned kWestern = 1252;
-constexpr unsigned kCyrillic = 1251;
 
 // The writer opens its file by a narrow name; a folder outside ASCII is only
 // reached by the wide one, so the image is made elsewhere and copied there.
@@ -45,59 +44,31 @@ TEST(FolderOf, KeepsEverythingUpToTheLastSeparator) {
   }
 }
 
-TEST(ToAnsi, ConvertsAFolderOfTheCodePage) {
-  EXPECT_EQ(ToAnsi(L"C:\\tools\\", kWestern), "C:\\tools\\");
-  EXPECT_EQ(ToAnsi(L"", kWestern), "");
-  const std::wstring longFolder = L"C:\\" + std::wstring(2000, L'a') + L"\\";
-  EXPECT_EQ(ToAnsi(longFolder, kWestern)->size(),
-            longFolder.size());  // never cut to a fixed buffer
-  EXPECT_EQ(ToAnsi(L"C:\\Jos\x00E9\\", kWestern), "C:\\Jos\xE9\\");
-  EXPECT_EQ(ToAnsi(L"C:\\\x0416\x0443\x043A\\", kCyrillic), "C:\\\xC6\xF3\xEA\\");
-}
-
-TEST(ToAnsi, RefusesCharactersOutsideTheCodePage) {
-  const struct {
-    std::wstring path;
-    unsigned codePage;
-  } cases[] = {
-      {L"C:\\\x4E2D\x6587\\", kWestern},
-      {L"C:\\\x0416\x0443\x043A\\", kWestern},
-      {L"C:\\Jos\x00E9\\", kCyrillic},
-      // Without WC_NO_BEST_FIT_CHARS these become "a" and "L": another folder's name.
-      {L"C:\\\x0101\\", kWestern},
-      {L"C:\\\x0141\\", kWestern},
-  };
-  for (const auto &c : cases) {
-    EXPECT_EQ(ToAnsi(c.path, c.codePage), std::nullopt) << c.codePage;
-  }
-}
-
-TEST(NarrowPath, FallsBackToTheShortNameOnlyWhenTheLongOneDoesNotConvert) {
-  const std::wstring cjk = L"C:\\\x56FA\x4EF6\\";
-  int asked = 0;
-  const auto shortName = [&](std::wstring name) {
-    return [&asked, name] {
-      ++asked;
-      return name;
-    };
-  };
-  EXPECT_EQ(NarrowPath(L"C:\\Jos\x00E9\\", kWestern, shortName(L"C:\\JOSE~1\\")), "C:\\Jos\xE9\\");
-  EXPECT_EQ(asked, 0);
-  EXPECT_EQ(NarrowPath(cjk, kWestern, shortName(L"C:\\8F2A~1\\")), "C:\\8F2A~1\\");
-  EXPECT_EQ(NarrowPath(cjk, kWestern, shortName(L"")), std::nullopt);  // 8.3 names turned off
-  EXPECT_EQ(NarrowPath(cjk, kWestern, shortName(cjk)), std::nullopt);
-}
-
-TEST(NarrowPath, AFolderOutsideTheCodePageOpensThroughItsShortName) {
+// The library takes UTF-8 paths on Windows, whatever the code page: a name
+// that no ANSI code page holds opens, through the C and the C++ interface.
+TEST(LibraryPaths, AUtf8NameOutsideTheCodePageOpens) {
   testing::TempFolder parent("tarnwick-folder");
   const std::filesystem::path folder = parent.path() / L"\x56FA\x4EF6";
   std::filesystem::create_directories(folder);
-  PlaceFirmware(folder / "Lorvo.cyacd");
-  const std::wstring wide = (folder / L"").wstring();
-  const auto narrow = NarrowPath(wide, GetACP(), [&] { return ShortPathOf(wide); });
-  ASSERT_TRUE(narrow);
-  EXPECT_EQ(CyBtldr_OpenDataFile((*narrow + "Lorvo.cyacd").c_str()), Success) << *narrow;
+  PlaceFirmware(folder / L"Lorv\x014D.cyacd");
+  const std::string utf8 = Narrow((folder / L"Lorv\x014D.cyacd").wstring());
+  EXPECT_EQ(CyBtldr_OpenDataFile(utf8.c_str()), Success) << utf8;
   CyBtldr_CloseDataFile();
+  cybtldr::Failure failure;
+  EXPECT_TRUE(cybtldr::Image::Load(utf8, &failure)) << failure.text;
+}
+
+TEST(LibraryPaths, ABestFitLookAlikeOrBytesThatAreNotUtf8OpenNothing) {
+  testing::TempFolder parent("tarnwick-folder");
+  PlaceFirmware(parent.path() / L"Lorvo.cyacd");
+  const std::string folder = Narrow((parent.path() / L"").wstring());
+  // "Lorvō" must not find Lorvo.cyacd, as a best-fit ANSI conversion would.
+  const std::string names[] = {folder + "Lorv\xC5\x8D.cyacd", folder + "Lorv\xF4.cyacd"};
+  for (const std::string &name : names) {
+    EXPECT_EQ(CyBtldr_OpenDataFile(name.c_str()), FileError) << name;
+    cybtldr::Failure failure;
+    EXPECT_FALSE(cybtldr::Image::Load(name, &failure)) << name;
+  }
 }
 
 TEST(ProgramFolder, IsTheFolderOfThisProgram) {
@@ -107,15 +78,8 @@ TEST(ProgramFolder, IsTheFolderOfThisProgram) {
   ASSERT_TRUE(folder);
   ASSERT_FALSE(folder->empty());
   EXPECT_TRUE(folder->back() == '\\' || folder->back() == '/');
-  // The same folder, in whichever of its names converted.
-  // Back to wide through the ANSI code page, as fopen reads it; parent_path
-  // drops the trailing separator, which stat does not take.
-  std::wstring wide(folder->size(), L'\0');
-  wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, folder->data(),
-                                                      static_cast<int>(folder->size()), wide.data(),
-                                                      static_cast<int>(wide.size()))));
   EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::path(FolderOf(path)).parent_path(),
-                                          std::filesystem::path(wide).parent_path()))
+                                          std::filesystem::path(Widen(*folder)).parent_path()))
       << *folder;
 }
 

@@ -20,6 +20,9 @@
  * that keep no state (the response and line parsers, CyBtldr_ResultText,
  * CyBtldr_CheckImage) may be called from any thread. The packet builders read
  * the default context's checksum type and may be called from any thread.
+ *
+ * File paths are UTF-8 on Windows, whatever the program's code page; elsewhere
+ * they are the bytes the file system takes.
  */
 #ifndef TARNWICK_CYBTLDR_H
 #define TARNWICK_CYBTLDR_H

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -154,10 +155,25 @@ class Image {
         return Image(std::move(bytes), std::move(name));
     }
 
+    // path in the library's encoding (UTF-8 on Windows, see cybtldr.h).
+    static std::FILE *OpenForReading(const std::string &path) {
+#if defined(_WIN32)
+        try {
+            const std::filesystem::path wide(std::u8string(path.begin(), path.end()));
+            return _wfopen(wide.c_str(), L"rb");
+        } catch (const std::exception &) {  // not UTF-8
+            errno = EILSEQ;
+            return nullptr;
+        }
+#else
+        return std::fopen(path.c_str(), "rb");
+#endif
+    }
+
     // Opens path and reads it whole, as Read does.
     static std::optional<Image> Load(const std::string &path, Failure *failure,
                                      size_t limit = kDefaultLimit) {
-        std::FILE *file = std::fopen(path.c_str(), "rb");
+        std::FILE *file = OpenForReading(path);
         if (file == nullptr) {
             const int error = errno;
             return Fail(failure, FileError, CyBtldr_ImageUnreadable,

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "tarnwick/windows/wide_text.h"
+
 namespace tarnwick::windows {
 namespace {
 
@@ -34,60 +36,12 @@ std::wstring_view FolderOf(std::wstring_view programPath) {
   return last == std::wstring_view::npos ? std::wstring_view{} : programPath.substr(0, last + 1);
 }
 
-std::optional<std::string> ToAnsi(std::wstring_view path, unsigned codePage) {
-  if (path.empty()) {
-    return std::string();
-  }
-  const int length = static_cast<int>(path.size());
-  BOOL usedDefault = FALSE;
-  // Sized first, so no folder is ever cut to fit a fixed buffer.
-  const int size = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, path.data(), length, nullptr,
-                                       0, nullptr, &usedDefault);
-  if (size <= 0 || usedDefault) {
-    return std::nullopt;
-  }
-  std::string narrow(static_cast<size_t>(size), '\0');
-  if (WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, path.data(), length, narrow.data(), size,
-                          nullptr, &usedDefault) != size ||
-      usedDefault) {
-    return std::nullopt;
-  }
-  return narrow;
-}
-
-std::optional<std::string> NarrowPath(std::wstring_view path, unsigned codePage,
-                                      const std::function<std::wstring()> &shortName) {
-  if (auto narrow = ToAnsi(path, codePage)) {
-    return narrow;
-  }
-  const std::wstring shortPath = shortName();
-  if (shortPath.empty()) {
-    return std::nullopt;
-  }
-  return ToAnsi(shortPath, codePage);
-}
-
-std::wstring ShortPathOf(const std::wstring &path) {
-  const DWORD size = GetShortPathNameW(path.c_str(), nullptr, 0);
-  if (size == 0) {
-    return {};
-  }
-  std::wstring shortPath(size, L'\0');
-  const DWORD length = GetShortPathNameW(path.c_str(), shortPath.data(), size);
-  if (length == 0 || length >= size) {
-    return {};
-  }
-  shortPath.resize(length);
-  return shortPath;
-}
-
 std::optional<std::string> ProgramFolder() {
   const std::wstring module = ModulePath();
   if (module.empty()) {
     return std::nullopt;
   }
-  const std::wstring folder(FolderOf(module));
-  return NarrowPath(folder, CP_ACP, [&] { return ShortPathOf(folder); });
+  return Narrow(FolderOf(module));
 }
 
 }  // namespace tarnwick::windows

@@ -8,10 +8,8 @@
 namespace tarnwick::windows {
 
 inline constexpr const wchar_t *kFolderNameError =
-    L"Tarnwick cannot read its firmware files: the name of its folder has characters that "
-    L"this Windows language setting cannot pass on, and the folder has no short name.\n\n"
-    L"Move the Tarnwick folder to one with a plain name, such as C:\\Tarnwick, and start it "
-    L"again. No device was touched.";
+    L"Tarnwick cannot find its own folder, where its firmware files lie.\n\n"
+    L"Install Tarnwick again and start it again. No device was touched.";
 
 // The window could not be created; reason is the system's text for the error.
 std::wstring WindowErrorText(std::string_view reason);

@@ -11,7 +11,7 @@
 
 namespace tarnwick::flash {
 
-enum class Subcommand { Info, List, Flash };
+enum class Subcommand { Info, List, Flash, Doctor };
 
 struct Command {
   Subcommand subcommand = Subcommand::Info;
@@ -25,6 +25,7 @@ struct Command {
   console::SimulationOptions simulation;
   std::string record;                  // --record FILE; empty: none
   std::string replay;                  // --replay FILE; empty: none
+  std::string root = "/";              // doctor: the system to examine
   std::vector<std::string> arguments;  // the whole command line, for --all's runs
 };
 

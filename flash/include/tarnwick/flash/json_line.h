@@ -12,10 +12,18 @@
 
 namespace tarnwick::flash {
 
+// Every object printed carries "schema": this, the version of the installed
+// tarnwick-flash.schema.json that describes it; it grows when a field changes meaning or goes.
+inline constexpr int kJsonSchemaVersion = 1;
+
 std::string EscapeInvalidUtf8(std::string_view bytes);
 
-// value.dump() after every string in it, keys too, went through EscapeInvalidUtf8:
-// it never throws for a string's bytes.
+// value.dump() after every string in it, keys too, went through EscapeInvalidUtf8,
+// with "schema" added to an object: it never throws for a string's bytes.
 std::string JsonLine(const nlohmann::json &value);
+
+// {"event": "error", "message": text, "exit_code": code}: how a run that cannot start ends under
+// --json.
+std::string ErrorLine(const std::string &text, int exitCode);
 
 }  // namespace tarnwick::flash

@@ -1,0 +1,30 @@
+# tarnwick_windows_resources(TARGET DESCRIPTION [MANIFEST]): a VERSIONINFO
+# resource from the project's version for TARGET and, with MANIFEST, the
+# programs' one manifest (cmake/windows/program.manifest.in).
+set(TARNWICK_WINDOWS_MANIFEST ${PROJECT_BINARY_DIR}/generated/windows/tarnwick.manifest)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/windows/program.manifest.in ${TARNWICK_WINDOWS_MANIFEST}
+  @ONLY)
+
+function(tarnwick_windows_resources target description)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "MANIFEST" "" "")
+  get_target_property(type ${target} TYPE)
+  get_target_property(file_base ${target} OUTPUT_NAME)
+  if(NOT file_base)
+    set(file_base ${target})
+  endif()
+  if(type STREQUAL "EXECUTABLE")
+    set(file_type VFT_APP)
+    set(file_name ${file_base}.exe)
+  else()
+    set(file_type VFT_DLL)
+    set(file_name ${CMAKE_SHARED_LIBRARY_PREFIX}${file_base}.dll)
+  endif()
+  set(manifest_line "")
+  if(arg_MANIFEST)
+    set(manifest_line "CREATEPROCESS_MANIFEST_RESOURCE_ID RT_MANIFEST \"${TARNWICK_WINDOWS_MANIFEST}\"")
+  endif()
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}-version.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/version.rc.in ${rc} @ONLY)
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${TARNWICK_WINDOWS_MANIFEST})
+  target_sources(${target} PRIVATE ${rc})
+endfunction()

@@ -1,0 +1,13 @@
+#pragma once
+// `doctor`: why a device cannot be used, and the fix.
+
+#include <iosfwd>
+
+#include <tarnwick/flash/command.h>
+
+namespace tarnwick::flash {
+
+// 0 when every supported device present is ready; kExitNoDevice when none is present or one is not.
+int RunDoctor(const Command &command, std::ostream &out);
+
+}  // namespace tarnwick::flash
