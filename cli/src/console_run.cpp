@@ -26,43 +26,92 @@ bool ReadAnswer(AnswerInput &in, std::ostream &out, bool echo) {
   return *answer == "y" || *answer == "Y" || *answer == "yes" || *answer == "Yes";
 }
 
+// On a terminal the bar is redrawn in place; into a pipe or a file, a line
+// at each tenth of the rows, so a log shows how far the flash got.
 class ProgressPrinter {
  public:
-  explicit ProgressPrinter(std::ostream &out) : out_(out) {}
+  ProgressPrinter(std::ostream &out, bool terminal) : out_(out), terminal_(terminal) {}
 
-  // Redraws only when the bar changes, so a pipe gets few lines.
   void Show(ProgressView progress) {
-    std::string bar = ProgressBar(progress.rowsDone, progress.rowsTotal);
-    if (bar == last_) return;
-    out_ << '\r' << bar << std::flush;
-    last_ = std::move(bar);
+    if (terminal_) {
+      if (ProgressBar(progress.rowsDone, progress.rowsTotal) == last_) return;
+    } else {
+      if (progress.rowsTotal <= 0 || progress.rowsDone <= 0) return;
+      const int64_t tenth = int64_t{progress.rowsDone} * 10 / progress.rowsTotal;
+      if (tenth <= tenthShown_) return;
+      tenthShown_ = static_cast<int>(tenth);
+    }
+    Draw(progress);
   }
-  void Finish() {
-    if (!last_.empty()) out_ << '\n';
+  // The state the flash reached is drawn last, even when the paints missed it.
+  void Finish(ProgressView reached) {
+    if (reached.rowsTotal > 0 && reached.rowsDone > 0 && reached.rowsDone != shown_.rowsDone) {
+      Draw(reached);
+    }
+    EndLine();
+    tenthShown_ = -1;
+  }
+  // A line of text follows: the bar keeps its line.
+  void EndLine() {
+    if (!last_.empty()) out_ << '\n' << std::flush;
     last_.clear();
   }
 
  private:
+  void Draw(ProgressView progress) {
+    shown_ = progress;
+    if (!terminal_) {
+      out_ << RowCount(progress.rowsDone, progress.rowsTotal) << '\n' << std::flush;
+      return;
+    }
+    last_ = ProgressBar(progress.rowsDone, progress.rowsTotal);
+    out_ << '\r' << last_ << std::flush;
+  }
+
   std::ostream &out_;
-  std::string last_;
+  bool terminal_;
+  std::string last_;  // the bar on the terminal's current line
+  ProgressView shown_;
+  int tenthShown_ = -1;
 };
 
 }  // namespace
 
-int ExitCodeFor(Outcome outcome) {
+namespace {
+
+int ExitCodeForFailure(FailureKind kind) {
+  switch (kind) {
+    case FailureKind::FirmwareFile:
+      return kExitBadFile;
+    case FailureKind::NoDevice:
+      return kExitNoDevice;
+    case FailureKind::Link:
+      return kExitCommunication;
+    case FailureKind::NoApplication:
+      return kExitStaysInBootloader;
+    case FailureKind::Device:
+    case FailureKind::None:
+      break;
+  }
+  return kExitDeviceError;
+}
+
+}  // namespace
+
+int ExitCodeFor(Outcome outcome, FailureKind kind) {
   switch (outcome) {
     case Outcome::UpToDate:
     case Outcome::Updated:
-      return kExitUpToDate;
+      return kExitSuccess;
     case Outcome::Declined:
       return kExitDeclined;
     case Outcome::StillOutdated:
-      return kExitStillOutdated;
+      return kExitNotCurrent;
     case Outcome::Failed:
     case Outcome::Running:
       break;
   }
-  return kExitFailed;
+  return ExitCodeForFailure(kind);
 }
 
 namespace {
@@ -70,7 +119,7 @@ namespace {
 // The listener has already aborted the flash; the stop sequence waits for its end.
 int EndInterrupted(Controller &controller, ProgressPrinter &progress, int signalNumber,
                    std::ostream &out) {
-  progress.Finish();
+  progress.Finish(controller.progress());
   controller.StopWorkers();
   const bool touched = controller.deviceTouched();
   const Outcome outcome = controller.outcome();
@@ -104,6 +153,13 @@ class InterruptionListener {
   Interruption *interruption_;
 };
 
+// A failure goes to err, once; every other line to out.
+void PrintLine(const PaintView &view, std::ostream &out, std::ostream &err) {
+  std::ostream &stream = view.kind == ViewKind::Failed ? err : out;
+  out.flush();
+  stream << view.line << '\n' << std::flush;
+}
+
 }  // namespace
 
 int RunConsole(Platform platform, const RunOptions &options, std::istream &in, std::ostream &out) {
@@ -111,21 +167,29 @@ int RunConsole(Platform platform, const RunOptions &options, std::istream &in, s
   return RunConsole(std::move(platform), options, answers, out);
 }
 
-int RunConsole(Platform platform, const RunOptions &options, AnswerInput &in, std::ostream &out) {
+namespace {
+
+void Journal(const RunOptions &options, const std::string &line) {
+  if (options.journal != nullptr) options.journal->AddStatusLine(line);
+}
+
+int RunUpdate(Platform platform, const RunOptions &options, AnswerInput &in, std::ostream &out) {
   ConsoleInterface ui;
   Controller controller(std::move(platform), ui);
   const InterruptionListener listener(options.interruption, controller, ui, in);
-  ProgressPrinter progress(out);
+  std::ostream &err = options.err != nullptr ? *options.err : out;
+  ProgressPrinter progress(out, options.progressBar);
   std::string shown;
   controller.Start();
   Outcome outcome = Outcome::Running;
   while (outcome == Outcome::Running) {
     const Event event = ui.WaitForEvent();
     if (event == Event::Interrupt) {
-      return EndInterrupted(controller, progress, options.interruption->signalNumber(), out);
+      out.flush();
+      return EndInterrupted(controller, progress, options.interruption->signalNumber(), err);
     }
     if (event == Event::Question) {
-      progress.Finish();
+      progress.Finish(controller.progress());
       out << texts::kUpdateQuestion << " [y/N] " << std::flush;
       const bool ok = options.assumeYes || ReadAnswer(in, out, options.echoAnswer);
       if (options.assumeYes) out << "y\n";
@@ -133,26 +197,39 @@ int RunConsole(Platform platform, const RunOptions &options, AnswerInput &in, st
       continue;
     }
     const PaintView view = controller.Paint();
+    // The rows reached are drawn once the run has left the flash, before the line that says how.
+    const bool flashing = view.kind == ViewKind::Updating;
+    if (!flashing) progress.Finish(controller.progress());
     if (view.line != shown && !view.line.empty()) {
-      progress.Finish();
-      out << view.line << '\n' << std::flush;
+      progress.EndLine();
+      PrintLine(view, out, err);
+      Journal(options, view.line);
     }
     shown = view.line;
-    if (view.ShowsProgress()) {
-      progress.Show(view.progress);
-    } else {
-      progress.Finish();
-    }
+    if (view.ShowsProgress()) progress.Show(view.progress);
     outcome = controller.outcome();
   }
-  progress.Finish();
+  progress.Finish(controller.progress());
   controller.StopWorkers();
   // The last line the run reached, in case the outcome came before its paint.
-  const std::string last = controller.Paint().line;
-  if (last != shown && !last.empty()) out << last << '\n' << std::flush;
+  const PaintView last = controller.Paint();
+  if (last.line != shown && !last.line.empty()) {
+    PrintLine(last, out, err);
+    Journal(options, last.line);
+  }
   // The window leaves "Updating device..." standing; a terminal run that ends here says why.
-  if (outcome == Outcome::StillOutdated) out << kStillOutdatedNote << '\n' << std::flush;
-  return ExitCodeFor(outcome);
+  if (outcome == Outcome::StillOutdated) err << kStillOutdatedNote << '\n' << std::flush;
+  return ExitCodeFor(outcome, controller.failureKind());
+}
+
+}  // namespace
+
+int RunConsole(Platform platform, const RunOptions &options, AnswerInput &in, std::ostream &out) {
+  if (options.journal == nullptr) return RunUpdate(std::move(platform), options, in, out);
+  const support::JournalHidApi kept(platform.hid, *options.journal);
+  return RunUpdate(
+      {platform.appDevice, kept, platform.sleeper, platform.programFolder, platform.openFirmware},
+      options, in, out);
 }
 
 }  // namespace tarnwick::console

@@ -16,6 +16,8 @@ void PrepareProcess();
 
 // Standard input is a terminal, which echoes what is typed.
 bool InputIsTerminal();
+// Standard output is a terminal, where a bar can be redrawn in place.
+bool OutputIsTerminal();
 
 // Standard input as the question's answer, read so that Cancel ends a read under way.
 std::unique_ptr<AnswerInput> StandardInput();

@@ -14,6 +14,7 @@ namespace tarnwick::console {
 void PrepareProcess() {}
 
 bool InputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+bool OutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 std::optional<std::string> ProgramFolder() { return tarnwick::ProgramFolder(); }
 

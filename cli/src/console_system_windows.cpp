@@ -14,6 +14,7 @@ namespace tarnwick::console {
 void PrepareProcess() { windows::LoadDllsFromSystem32Only(); }
 
 bool InputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
+bool OutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 
 std::optional<std::string> ProgramFolder() { return windows::ProgramFolder(); }
 

@@ -5,34 +5,26 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <CLI/CLI.hpp>
 
+#include <tarnwick/console/console_report.h>
 #include <tarnwick/console/console_run.h>
 #include <tarnwick/console/simulated_run.h>
+#include <tarnwick/frontend/exit_codes.h>
 #include <tarnwick/frontend/interruption.h>
+#include <tarnwick/frontend/parse_errors.h>
 #include <tarnwick/frontend/program_arguments.h>
 #include <tarnwick/frontend/signal_watcher.h>
 #include <tarnwick/frontend/simulation_options.h>
+#include <tarnwick/transport/detail_log.h>
 #include <tarnwick/updater/sleeper.h>
 #include <tarnwick/version.h>
 
 #include "console_system.h"
 
 namespace {
-
-constexpr const char *kExitCodes =
-    "Exit codes:\n"
-    "  0  the device is up to date (it was already, or the update brought it there)\n"
-    "  1  the run could not start\n"
-    "  2  the update was offered and declined\n"
-    "  3  the update failed; the message says why. After a fault in the firmware file\n"
-    "     the device was not touched; after a fault while flashing the device stays in\n"
-    "     its bootloader, and the next run finds it there and flashes it again\n"
-    "  4  the update ran, but the device reports a version that is not current\n"
-    "  130, 143  interrupted by SIGINT (Ctrl+C) or SIGTERM (Ctrl+Break on Windows); a\n"
-    "     flash under way was ended cleanly, and the next run finishes the update. A\n"
-    "     second signal ends the program at once\n";
 
 constexpr const char *kFolderNameError =
     "Cannot find the program's own folder, where the firmware files lie. Install Tarnwick "
@@ -67,12 +59,30 @@ int main(int argc, char **argv) {
   tarnwick::console::RunOptions options;
   tarnwick::console::AddSimulationOptions(app, simulation, kSimulationHelp);
   app.add_flag("-y,--yes", options.assumeYes, "Answer the update question with OK without asking");
+  bool verbose = false;
+  app.add_flag("-v,--verbose", verbose,
+               "Also print the details behind a failure: the library's account, the USB "
+               "link's own words");
+  std::string reportPath;
+  app.add_option("--save-report", reportPath,
+                 "When the run ends, save a support report to FILE: the version, the system, "
+                 "what doctor finds, the run's status lines and failures, and the update's USB "
+                 "traffic (tarnwick-flash --replay FILE replays it)")
+      ->type_name("FILE");
   app.set_version_flag("--version", std::string("tarnwick-console ") + TARNWICK_VERSION);
-  app.footer(kExitCodes);
+  app.footer(tarnwick::console::ExitCodeHelp());
   tarnwick::console::ProgramArguments arguments(argc, argv);
-  CLI11_PARSE(app, arguments.argc(), arguments.argv());
+  if (const int code = tarnwick::console::ParseCommandLine(app, arguments.argc(), arguments.argv());
+      code >= 0) {
+    return code;
+  }
 
   options.echoAnswer = !tarnwick::console::InputIsTerminal();
+  options.progressBar = tarnwick::console::OutputIsTerminal();
+  options.err = &std::cerr;
+  // The failure line says what to do; its details only when asked for.
+  const tarnwick::DetailSink details = verbose ? tarnwick::DetailSink() : [](std::string_view) {};
+  tarnwick::SetDetailSink(details);
   tarnwick::console::Interruption interruption;
   options.interruption = &interruption;
   // Before any other thread starts, so that all of them leave the signals to it.
@@ -81,18 +91,24 @@ int main(int argc, char **argv) {
     const std::optional<std::string> folder = tarnwick::console::ProgramFolder();
     if (!folder) {
       std::cerr << kFolderNameError << '\n';
-      return tarnwick::console::kExitStartupError;
+      return tarnwick::console::kExitCannotStart;
     }
     const std::unique_ptr<tarnwick::console::AnswerInput> input =
         tarnwick::console::StandardInput();
-    if (simulation.Requested()) {
-      tarnwick::ThreadSleeper sleeper;
-      return tarnwick::console::RunSimulated(simulation, sleeper, *folder, options, *input,
-                                             std::cout);
-    }
-    return tarnwick::console::RunOnDevice(*folder, options, *input, std::cout);
+    const auto run = [&] {
+      if (simulation.Requested()) {
+        tarnwick::ThreadSleeper sleeper;
+        return tarnwick::console::RunSimulated(simulation, sleeper, *folder, options, *input,
+                                               std::cout);
+      }
+      return tarnwick::console::RunOnDevice(*folder, options, *input, std::cout);
+    };
+    if (reportPath.empty()) return run();
+    return tarnwick::console::RunWithReport(reportPath, options, details, run, std::cout,
+                                            std::cerr);
   } catch (const std::exception &error) {
+    // Nearly always a file that the command line names (the simulated device's).
     std::cerr << error.what() << '\n';
-    return tarnwick::console::kExitStartupError;
+    return tarnwick::console::kExitUsage;
   }
 }

@@ -12,32 +12,6 @@
 #include "text_format.h"
 
 namespace tarnwick::flash {
-namespace {
-
-constexpr int kFirstSignalCode = 128;
-
-const char *ExitCodeMeaning(int code) {
-  switch (code) {
-    case kExitSuccess:
-      return "success";
-    case kExitUsage:
-      return "bad usage";
-    case kExitBadFile:
-      return "bad file";
-    case kExitNoDevice:
-      return "no device";
-    case kExitDeviceError:
-      return "device error";
-    case kExitCommunication:
-      return "communication failure";
-    case kExitStaysInBootloader:
-      return "stays in bootloader";
-    default:
-      return code >= kFirstSignalCode ? "interrupted" : "failed";
-  }
-}
-
-}  // namespace
 
 std::vector<BootloaderEntry> SelectDevices(const FlashPlatform &platform,
                                            const FlashRequest &request) {
@@ -90,7 +64,7 @@ void PrintSummary(std::ostream &out, const std::vector<DeviceRun> &runs) {
   for (const DeviceRun &run : runs) {
     out << std::setw(28) << run.device.port << std::setw(11)
         << UsbId(run.device.vendorId, run.device.productId) << run.exitCode << ' '
-        << ExitCodeMeaning(run.exitCode) << '\n';
+        << console::ExitCodeName(run.exitCode) << '\n';
   }
   out << std::right;
 }

@@ -5,12 +5,6 @@
 #include <tarnwick/frontend/interruption.h>
 
 namespace tarnwick::flash {
-namespace {
-
-constexpr int kFirstSignalCode = 128;
-
-}  // namespace
-
 int ExitCodeFor(const cybtldr::Failure &failure, int signalNumber) {
   if (!failure.failed()) return kExitSuccess;
   if (failure.aborted()) {
@@ -29,8 +23,8 @@ int ExitCodeFor(const cybtldr::Failure &failure, int signalNumber) {
 }
 
 int WorstExitCode(int a, int b) {
-  const bool aSignal = a >= kFirstSignalCode;
-  const bool bSignal = b >= kFirstSignalCode;
+  const bool aSignal = a >= console::kFirstSignalCode;
+  const bool bSignal = b >= console::kFirstSignalCode;
   if (aSignal != bSignal) return aSignal ? a : b;
   return a > b ? a : b;
 }

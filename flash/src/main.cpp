@@ -12,6 +12,7 @@
 #include <tarnwick/flash/json_line.h>
 #include <tarnwick/flash/option_checks.h>
 #include <tarnwick/flash/system_platform.h>
+#include <tarnwick/frontend/parse_errors.h>
 #include <tarnwick/frontend/program_arguments.h>
 #include <tarnwick/frontend/signal_watcher.h>
 #include <tarnwick/frontend/simulation_options.h>
@@ -21,20 +22,6 @@ namespace {
 
 using tarnwick::flash::Action;
 using tarnwick::flash::Command;
-
-constexpr const char *kExitCodes =
-    "Exit codes:\n"
-    "  0  success\n"
-    "  1  bad usage\n"
-    "  2  the firmware file fails its check (nothing was sent to the device)\n"
-    "  3  no matching device\n"
-    "  4  the device reported an error (a result of the bootloader library)\n"
-    "  5  communication with the device failed\n"
-    "  6  programmed, but the device stays in its bootloader: its new firmware did not\n"
-    "     start within 30 s (--no-wait does not wait for it)\n"
-    "  130, 143  interrupted by SIGINT (Ctrl+C) or SIGTERM (Ctrl+Break on Windows);\n"
-    "     the run was ended cleanly\n"
-    "With --all, the worst of the devices' codes.\n";
 
 constexpr tarnwick::console::SimulationHelp kSimulationHelp{
     .simulate = "Run against the built-in simulated device (a Lorvo in application mode)",
@@ -163,7 +150,6 @@ int main(int argc, char **argv) {
       ->type_name("FILE")
       ->excludes(record);
   app.set_version_flag("--version", std::string("tarnwick-flash ") + TARNWICK_VERSION);
-  app.footer(kExitCodes);
 
   CLI::App *info = app.add_subcommand("info", "Show what a firmware file holds and check it");
   info->add_option("FILE", command.request.file, "The .cyacd firmware file")->required();
@@ -204,15 +190,17 @@ int main(int argc, char **argv) {
                                ->excludes("--path")
                                ->excludes("--restart");
   AddStationOptions(*flashSubs[0], command, watchFlag);
-  try {
-    app.parse(arguments.argc(), arguments.argv());
-  } catch (const CLI::ParseError &error) {
-    // --help and --version end with 0; every bad command line with one code.
-    if (app.exit(error) == 0) return tarnwick::flash::kExitSuccess;
-    if (json)
-      std::cout << tarnwick::flash::ErrorLine(error.what(), tarnwick::flash::kExitUsage)
-                << std::endl;
-    return tarnwick::flash::kExitUsage;
+  // After the subcommands: the table is listed once, in the top-level help.
+  app.footer(std::string(tarnwick::console::ExitCodeHelp()) +
+             "With --all and watch, the worst of the devices' codes.\n");
+  std::string usageError;
+  if (const int code =
+          tarnwick::console::ParseCommandLine(app, arguments.argc(), arguments.argv(), &usageError);
+      code >= 0) {
+    if (json && code == tarnwick::flash::kExitUsage) {
+      std::cout << tarnwick::flash::ErrorLine(usageError, tarnwick::flash::kExitUsage) << std::endl;
+    }
+    return code;
   }
 
   if (info->parsed()) command.subcommand = tarnwick::flash::Subcommand::Info;
@@ -244,6 +232,7 @@ int main(int argc, char **argv) {
     tarnwick::ThreadSleeper sleeper;
     return tarnwick::flash::RunCommand(command, sleeper, std::cout, std::cerr, &interruption);
   } catch (const std::exception &error) {
+    // Nearly always a file that the command line names (recording, device file).
     return Fail(json, std::string("tarnwick-flash: ") + error.what(), tarnwick::flash::kExitUsage);
   }
 }

@@ -4,6 +4,10 @@
 
 namespace tarnwick::console {
 
+std::string RowCount(int32_t done, int32_t total) {
+  return std::to_string(done) + '/' + std::to_string(total) + " rows";
+}
+
 std::string ProgressBar(int32_t done, int32_t total, int width) {
   // The row count includes lines that are not rows, so done may stop short of total.
   const int64_t clampedTotal = std::max<int64_t>(total, 1);
@@ -15,10 +19,7 @@ std::string ProgressBar(int32_t done, int32_t total, int width) {
   bar.append(static_cast<size_t>(filled), '#');
   bar.append(static_cast<size_t>(std::max(width - filled, 0)), ' ');
   bar += "] ";
-  bar += std::to_string(done);
-  bar += '/';
-  bar += std::to_string(total);
-  bar += " rows";
+  bar += RowCount(done, total);
   return bar;
 }
 

@@ -118,11 +118,11 @@ fi
 rc=0
 (cd "$bin" && timeout 120 "$wine" tarnwick-console.exe --simulate-fault write@5 --yes \
    >"$tmp/console-fault.log" 2>&1) || rc=$?
-if [ "$rc" = 3 ] && grep -q "Firmware update failed" "$tmp/console-fault.log"; then
-  pass "a simulated update that fails while flashing ends with exit code 3"
+if [ "$rc" = 5 ] && grep -q "Firmware update failed" "$tmp/console-fault.log"; then
+  pass "a simulated update whose link fails while flashing ends with exit code 5"
 else
   cat "$tmp/console-fault.log"
-  fail "a failing simulated update: exit code $rc, expected 3"
+  fail "a failing simulated update: exit code $rc, expected 5"
 fi
 console=$(program_folder console tarnwick-console.exe)
 cp "$bin/planted_dll.dll" "$console/hid.dll"

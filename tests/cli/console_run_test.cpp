@@ -87,10 +87,58 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"NoTyped", "n\n", false, 0x0303, kExitDeclined, kQuestionLine},
         RunCase{"EndOfInputIsCancel", "", false, 0x0303, kExitDeclined, kQuestionLine},
         RunCase{"AnythingElseIsCancel", "ok\n", false, 0x0303, kExitDeclined, kQuestionLine},
-        RunCase{"MissingFirmware", "", true, std::nullopt, kExitFailed,
+        RunCase{"MissingFirmware", "", true, std::nullopt, kExitBadFile,
                 "Firmware update failed: Could not open file: "},
-        RunCase{"NewVersionNotCurrent", "", true, 0x0304, kExitStillOutdated, kStillOutdatedNote}),
+        RunCase{"NewVersionNotCurrent", "", true, 0x0304, kExitNotCurrent, kStillOutdatedNote}),
     [](const ::testing::TestParamInfo<RunCase> &p) { return p.param.name; });
+
+// However few paints the flash gets, its last state is drawn: the bar in place on a
+// terminal, plain lines elsewhere.
+TEST(ConsoleRun, ProgressEndsWithEveryRowWrittenOnATerminalAndInAFile) {
+  tarnwick::testing::TempFolder temp("tarnwick-console");
+  tools::CyacdOptions image;
+  image.arrays = {tools::FlashArray{0, 0, 8}};
+  image.appVersion = 0x0303;
+  tools::WriteCyacd(image, temp.path() / "Lorvo.cyacd");
+  for (const bool terminal : {true, false}) {
+    SCOPED_TRACE(terminal ? "terminal" : "file");
+    sim::SimulatedSetup setup;
+    testing_support::YieldingSleeper sleeper;
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = RunConsole({setup.appDevice, setup.hid, sleeper, (temp.path() / "").string()},
+                                {.assumeYes = true, .err = &err, .progressBar = terminal}, in, out);
+    ASSERT_EQ(code, kExitSuccess) << out.str();
+    const std::string last = terminal ? "] 8/8 rows\n" : "\n8/8 rows\n";
+    EXPECT_NE(out.str().find(last + "Device with version 7.7.1 is up to date!\n"),
+              std::string::npos)
+        << out.str();
+    EXPECT_EQ(out.str().find('\r') != std::string::npos, terminal) << out.str();
+    EXPECT_EQ(err.str(), "");
+  }
+}
+
+TEST(ConsoleRun, ExitCodeComesFromTheOutcomeAndTheKindOfFailure) {
+  const struct {
+    Outcome outcome;
+    FailureKind kind;
+    int code;
+  } cases[] = {
+      {Outcome::UpToDate, FailureKind::None, kExitSuccess},
+      {Outcome::Updated, FailureKind::None, kExitSuccess},
+      {Outcome::Declined, FailureKind::None, kExitDeclined},
+      {Outcome::StillOutdated, FailureKind::None, kExitNotCurrent},
+      {Outcome::Failed, FailureKind::FirmwareFile, kExitBadFile},
+      {Outcome::Failed, FailureKind::NoDevice, kExitNoDevice},
+      {Outcome::Failed, FailureKind::Device, kExitDeviceError},
+      {Outcome::Failed, FailureKind::Link, kExitCommunication},
+      {Outcome::Failed, FailureKind::NoApplication, kExitStaysInBootloader},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(ExitCodeFor(c.outcome, c.kind), c.code) << static_cast<int>(c.kind);
+  }
+}
 
 TEST(ConsoleInterface, QuestionThatComesAfterTheStopSequenceDismissedItIsCancel) {
   ConsoleInterface ui;
@@ -179,7 +227,7 @@ TEST(ConsoleRun, DeviceThatStaysInItsBootloaderAfterARecoveryFlashEndsAtTheLimit
   const int code =
       RunConsole({setup.appDevice, setup.hid, sleeper, (temp.path() / "").string()}, {}, in, out);
   ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(code, kExitFailed) << out.str();
+  EXPECT_EQ(code, kExitStaysInBootloader) << out.str();
   EXPECT_EQ(LastLine(out.str()), texts::kNoApplication);
 }
 

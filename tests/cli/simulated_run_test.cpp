@@ -102,13 +102,13 @@ class SimulatedRunTest : public ::testing::Test {
   // A run with these faults and this firmware file fails with `message` and never says the device
   // is up to date; a second run with a good file on the same device repairs it.
   void ExpectFailureThenRepair(const std::vector<std::string> &faults,
-                               const std::function<void()> &firmware, const std::string &message,
-                               bool untouched) {
+                               const std::function<void()> &firmware, int exitCode,
+                               const std::string &message, bool untouched) {
     fs::remove(deviceFile_);
     fs::remove(firmware_);
     firmware();
     std::string output;
-    EXPECT_EQ(Run(faults, output), kExitFailed) << output;
+    EXPECT_EQ(Run(faults, output), exitCode) << output;
     EXPECT_NE(output.find(message), std::string::npos) << output;
     EXPECT_EQ(output.find(kUpToDate), std::string::npos) << output;
     ASSERT_TRUE(fs::exists(deviceFile_));
@@ -159,25 +159,29 @@ TEST_F(SimulatedRunTest, FailedRunIsNeverUpToDateAndTheNextRunRepairsIt) {
     const char *name;
     std::vector<std::string> faults;
     std::function<void()> firmware;
+    int exitCode;
     std::string message = kFailed;
     bool untouched = false;  // a file refused before the device is restarted
   } cases[] = {
-      {"EnterBootloaderRefused", {"status=0x0A@1"}, goodFile},
-      {"GetFlashSizeRefused", {"status=0x0A@" + first(0x32)}, goodFile},
-      {"FirstRowSendDataWriteFails", {"write@" + first(0x37)}, goodFile},
-      {"FirstRowProgramRowReadFails", {"read@" + first(0x39)}, goodFile},
-      {"FirstRowVerifyRowGarbled", {"garble@" + first(0x3A)}, goodFile},
-      {"LastRowProgramRowRefused", {"status=0x0A@" + last(0x39)}, goodFile},
-      {"LastRowVerifyRowSilent", {"silent@" + last(0x3A)}, goodFile},
-      {"RowWriteFails", {"write@" + std::to_string(packets / 2)}, goodFile},
-      {"RowReadFails", {"read@" + std::to_string(packets / 2)}, goodFile},
-      {"RowAnswerGarbled", {"garble@" + std::to_string(packets / 2)}, goodFile},
-      {"DeviceGoesSilent", {"silent@" + std::to_string(packets / 2)}, goodFile},
+      {"EnterBootloaderRefused", {"status=0x0A@1"}, goodFile, kExitDeviceError},
+      {"GetFlashSizeRefused", {"status=0x0A@" + first(0x32)}, goodFile, kExitDeviceError},
+      {"FirstRowSendDataWriteFails", {"write@" + first(0x37)}, goodFile, kExitCommunication},
+      {"FirstRowProgramRowReadFails", {"read@" + first(0x39)}, goodFile, kExitCommunication},
+      {"FirstRowVerifyRowGarbled", {"garble@" + first(0x3A)}, goodFile, kExitDeviceError},
+      {"LastRowProgramRowRefused", {"status=0x0A@" + last(0x39)}, goodFile, kExitDeviceError},
+      {"LastRowVerifyRowSilent", {"silent@" + last(0x3A)}, goodFile, kExitCommunication},
+      {"RowWriteFails", {"write@" + std::to_string(packets / 2)}, goodFile, kExitCommunication},
+      {"RowReadFails", {"read@" + std::to_string(packets / 2)}, goodFile, kExitCommunication},
+      {"RowAnswerGarbled", {"garble@" + std::to_string(packets / 2)}, goodFile, kExitDeviceError},
+      {"DeviceGoesSilent", {"silent@" + std::to_string(packets / 2)}, goodFile, kExitCommunication},
       // Exit Bootloader lost too: with every row written the device would otherwise start the
       // new firmware, and a pass that reads its version first turns the line up to date.
-      {"VerifyChecksumRefused", {"status=0x0A@" + std::to_string(packets - 1), "exit"}, goodFile},
-      {"ExitBootloaderLost", {"exit"}, goodFile, kNotStarted},
-      {"FirmwareMissing", {}, [this] { fs::remove(firmware_); }, path, true},
+      {"VerifyChecksumRefused",
+       {"status=0x0A@" + std::to_string(packets - 1), "exit"},
+       goodFile,
+       kExitDeviceError},
+      {"ExitBootloaderLost", {"exit"}, goodFile, kExitStaysInBootloader, kNotStarted},
+      {"FirmwareMissing", {}, [this] { fs::remove(firmware_); }, kExitBadFile, path, true},
 #ifndef _WIN32
       // Windows has no mode bits that forbid reading, and a folder in the file's place cannot be
       // removed by the next case under Wine.
@@ -192,12 +196,14 @@ TEST_F(SimulatedRunTest, FailedRunIsNeverUpToDateAndTheNextRunRepairsIt) {
            fs::permissions(firmware_, fs::perms::none);
          }
        },
+       kExitBadFile,
        path,
        true},
 #endif
       {"TruncatedMidRow",
        {},
        [&] { writeText(text.substr(0, linesBefore(5) + 40)); },
+       kExitBadFile,
        file + " line 5: ",
        true},
       {"StrayNonHexCharacter",
@@ -207,11 +213,13 @@ TEST_F(SimulatedRunTest, FailedRunIsNeverUpToDateAndTheNextRunRepairsIt) {
          stray[linesBefore(3) + 20] = 'g';
          writeText(stray);
        },
+       kExitBadFile,
        file + " line 3: a row line holds a character that is not a hexadecimal digit",
        true},
       {"HeaderOnly",
        {},
        [&] { writeText(text.substr(0, linesBefore(2))); },
+       kExitBadFile,
        file + " line 1: the file holds a header and no rows",
        true},
       {"BadRowChecksum",
@@ -221,6 +229,7 @@ TEST_F(SimulatedRunTest, FailedRunIsNeverUpToDateAndTheNextRunRepairsIt) {
          image.faults.badChecksumRow = 3;
          tools::WriteCyacd(image, firmware_);
        },
+       kExitBadFile,
        file + " line 5: the row's checksum does not match its bytes",
        true},
       {"TrailingBlankLine",
@@ -229,12 +238,13 @@ TEST_F(SimulatedRunTest, FailedRunIsNeverUpToDateAndTheNextRunRepairsIt) {
          goodFile();
          std::ofstream(firmware_, std::ios::app) << "\n";
        },
+       kExitBadFile,
        file + " line 10: the line is blank",
        true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    ExpectFailureThenRepair(c.faults, c.firmware, c.message, c.untouched);
+    ExpectFailureThenRepair(c.faults, c.firmware, c.exitCode, c.message, c.untouched);
   }
 }
 
@@ -267,20 +277,25 @@ TEST_F(SimulatedRunTest, EveryFaultKindAtEveryStepFailsThenTheNextRunRepairs) {
   };
   const auto goodFile = [this] { WriteGoodFile(); };
   for (const auto &step : steps) {
-    for (const char *kind : {"read", "write", "garble", "silent", "status=0x0A"}) {
+    // A failed read or write, or no answer, is the link; a garbled answer or an error status the
+    // device.
+    for (const auto &[kind, exitCode] :
+         {std::pair{"read", kExitCommunication}, std::pair{"write", kExitCommunication},
+          std::pair{"garble", kExitDeviceError}, std::pair{"silent", kExitCommunication},
+          std::pair{"status=0x0A", kExitDeviceError}}) {
       SCOPED_TRACE(std::string(step.name) + " " + kind);
       std::vector<std::string> faults = {kind + ("@" + std::to_string(step.packet))};
       // With every row written, Exit Bootloader would start the new firmware, and a pass that
       // reads its version before the failure is published shows it current: lose it as well.
       if (step.packet == packets - 1) faults.push_back("exit");
-      ExpectFailureThenRepair(faults, goodFile, kFailed, false);
+      ExpectFailureThenRepair(faults, goodFile, exitCode, kFailed, false);
     }
   }
   // Exit Bootloader has no answer: a write that fails or a packet the device drops leaves it in
   // its bootloader.
   for (const std::string &fault : {"write@" + std::to_string(packets), std::string("exit")}) {
     SCOPED_TRACE("ExitBootloader " + fault);
-    ExpectFailureThenRepair({fault}, goodFile, kNotStarted, false);
+    ExpectFailureThenRepair({fault}, goodFile, kExitStaysInBootloader, kNotStarted, false);
   }
 }
 

@@ -20,6 +20,16 @@ expect() {
 head -c 200 "$dir/Lorvo.cyacd" >"$dir/cut.cyacd"
 dev="$dir/device.json"
 
+# The exit codes are listed once, in the top-level help; a bad command line is
+# one line that says where to look.
+expect 0 "$flash" --help
+[ "$(grep -c '^Exit codes' "$dir/out")" -eq 1 ] || fail "--help does not list the exit codes once"
+expect 0 "$flash" program --help
+grep -q '^Exit codes' "$dir/out" && fail "program --help repeats the exit codes"
+expect 1 "$flash" --bogus list
+[ "$(wc -l <"$dir/err")" -eq 1 ] && grep -q 'Run tarnwick-flash --help' "$dir/err" ||
+  { cat "$dir/err"; fail "a bad command line is not one line"; }
+
 expect 0 "$flash" info "$dir/Lorvo.cyacd"
 grep -q "^Check: passed$" "$dir/out" || fail "info does not pass the demo image"
 expect 2 "$flash" info "$dir/cut.cyacd"

@@ -154,7 +154,7 @@ scenario_fail_then_retry() {
   # Packet 130 falls on row 32 of 64 (four packets a row).
   run_guest fail-then-retry 2 --fail-packet 130 --fail-status 0x0A
   log=$(run_lines fail-then-retry 1)
-  expect fail-then-retry "$log" '^TARNWICK-RUN 1 EXIT 3$'
+  expect fail-then-retry "$log" '^TARNWICK-RUN 1 EXIT 4$'
   expect fail-then-retry "$log" '^\[stderr\] .*Firmware update failed'
   expect fail-then-retry "$log" '^\[stderr\] .*device status 0x0A'
   log=$(run_lines fail-then-retry 2)
@@ -220,11 +220,11 @@ scenario_garble_interrupt_retry() {
   local name=garble-interrupt-retry
   guest_script=$name run_guest $name 3 --garble-packet 130
   log=$(run_lines $name 1)
-  expect $name "$log" '^TARNWICK-RUN 1 EXIT 3$'
-  expect $name "$log" '^\[stdout\] Firmware update failed: '
+  expect $name "$log" '^TARNWICK-RUN 1 EXIT 4$'
+  expect $name "$log" '^\[stderr\] Firmware update failed: '
   log=$(run_lines $name 2)
   expect $name "$log" '^TARNWICK-RUN 2 EXIT 130$'
-  expect $name "$log" '^\[stdout\] .*The update was interrupted; the next run finishes it\.$'
+  expect $name "$log" '^\[stderr\] .*The update was interrupted; the next run finishes it\.$'
   log=$(run_lines $name 3)
   expect $name "$log" '^TARNWICK-RUN 3 EXIT 0$'
   expect $name "$log" '^\[stdout\] .*is up to date!'

@@ -33,8 +33,10 @@ TEST(SharedStateTest, TransitionsLeaveTheirFieldsTogether) {
        [](SharedState &s) { s.DeviceFound(0x0302, 0xF13A); },
        {.deviceState = 0, .deviceVersion = 0x0302, .deviceProductId = 0xF13A}},
       {"FailureBeginsTheUpdate",
-       [](SharedState &s) { s.Failed("Firmware update failed"); },
-       {.updateStarted = true, .failure = "Firmware update failed"}},
+       [](SharedState &s) { s.Failed("Firmware update failed", FailureKind::Device); },
+       {.updateStarted = true,
+        .failure = "Firmware update failed",
+        .failureKind = FailureKind::Device}},
       {"StopSurvivesLaterSearchResults",
        [](SharedState &s) {
          s.RequestStop();

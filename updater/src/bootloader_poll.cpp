@@ -69,7 +69,7 @@ bool PollForBootloaders(WorkerContext &context) {
       continue;
     }
     if (waited >= kBootloaderWaitLimit) {
-      RecordFailure(context, texts::kNoBootloader);
+      RecordFailure(context, FailureKind::NoDevice, texts::kNoBootloader);
       return false;
     }
     // Until the restart request the wait has no end but a device or a Wake.
@@ -102,7 +102,7 @@ void RunBootloaderPoll(WorkerContext &context) {
   const bool appeared =
       RunDeviceMonitor(context, flashed ? std::optional(kApplicationWaitLimit) : std::nullopt);
   if (!appeared && flashed && !state.Snapshot().stopRequested) {
-    RecordFailure(context, texts::kNoApplication);
+    RecordFailure(context, FailureKind::NoApplication, texts::kNoApplication);
   }
   Finish(context);
 }

@@ -69,10 +69,14 @@ PaintView Controller::Paint() {
   return view;
 }
 
+void Controller::RequestStop() {
+  state_->shared.RequestStop();
+  state_->context.sleeper.Wake();
+}
+
 void Controller::StopWorkers() {
   State &s = *state_;
-  s.shared.RequestStop();
-  s.context.sleeper.Wake();
+  RequestStop();
   Join(s.monitorThread);
   // A question that lives on the UI thread would otherwise never be answered.
   s.context.ui.DismissQuestion();
@@ -86,6 +90,8 @@ void Controller::StopWorkers() {
 }
 
 void Controller::AbortUpdate() { state_->bootload.Abort(); }
+
+FailureKind Controller::failureKind() const { return state_->shared.Snapshot().failureKind; }
 
 Outcome Controller::outcome() const {
   const StateSnapshot now = state_->shared.Snapshot();

@@ -48,7 +48,7 @@ void ReadOpenDevice(WorkerContext &context) {
   std::fflush(stdout);
   context.appDevice.Release();
   // Not marked found: no question may be asked about a device that cannot be reached.
-  RecordFailure(context, texts::kDeviceUnreachable);
+  RecordFailure(context, FailureKind::NoDevice, texts::kDeviceUnreachable);
 }
 
 enum class Search { Open, NotYet, Stopped };

@@ -2,6 +2,7 @@
 
 #include <tarnwick/cybtldr.h>
 
+#include "tarnwick/updater/failure_kind.h"
 #include "tarnwick/updater/texts.h"
 #include "tarnwick/updater/update_error.h"
 
@@ -83,6 +84,30 @@ std::string FailureLineFor(const std::exception &error) {
       break;
   }
   return FailureLine(what, kReplug);
+}
+
+FailureKind FailureKindOf(const std::exception &error) {
+  const auto *failed = dynamic_cast<const UpdateError *>(&error);
+  if (failed == nullptr) return FailureKind::Device;
+  switch (failed->site()) {
+    case FailureSite::FirmwareFile:
+      return FailureKind::FirmwareFile;
+    case FailureSite::BootloaderOpen:
+    case FailureSite::BootloaderRefused:
+      return FailureKind::NoDevice;
+    case FailureSite::Run:
+      break;
+  }
+  switch (failed->failure().where) {
+    case cybtldr::Where::File:
+      return FailureKind::FirmwareFile;
+    case cybtldr::Where::Link:
+      return FailureKind::Link;
+    case cybtldr::Where::Device:
+    case cybtldr::Where::None:
+      break;
+  }
+  return FailureKind::Device;
 }
 
 }  // namespace tarnwick

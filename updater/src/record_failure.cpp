@@ -27,24 +27,25 @@ void Report(const std::string &line, const std::string &detail) {
   WriteDetail(detail.empty() ? line : line + ": " + detail);
 }
 
-void Publish(WorkerContext &context, const std::string &statusLine) {
-  context.state.Failed(statusLine);
+void Publish(WorkerContext &context, const std::string &statusLine, FailureKind kind) {
+  context.state.Failed(statusLine, kind);
   context.ui.Invalidate();
 }
 
 }  // namespace
 
-void RecordFailure(WorkerContext &context, const std::string &line, const std::string &detail) {
+void RecordFailure(WorkerContext &context, FailureKind kind, const std::string &line,
+                   const std::string &detail) {
   const std::string shown = OneLine(line);
   Report(shown, detail);
-  Publish(context, shown);
+  Publish(context, shown, kind);
 }
 
 // The status line carries the reason in words and what to do next; the
 // detail, the library's own account.
 void RecordFailure(WorkerContext &context, const std::exception &error) {
   Report(OneLine(error.what()), DetailOf(error));
-  Publish(context, FailureLineFor(error));
+  Publish(context, FailureLineFor(error), FailureKindOf(error));
 }
 
 }  // namespace tarnwick

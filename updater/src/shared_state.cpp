@@ -71,10 +71,11 @@ void SharedState::RowWritten() {
   Apply([](StateSnapshot &s) { ++s.rowsDone; });
 }
 
-void SharedState::Failed(std::string line) {
+void SharedState::Failed(std::string line, FailureKind kind) {
   Apply([&](StateSnapshot &s) {
     s.updateStarted = true;
     s.failure = std::move(line);
+    s.failureKind = kind;
   });
 }
 

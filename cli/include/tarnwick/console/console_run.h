@@ -4,18 +4,15 @@
 #include <iosfwd>
 
 #include <tarnwick/console/answer_input.h>
+#include <tarnwick/frontend/exit_codes.h>
 #include <tarnwick/frontend/interruption.h>
+#include <tarnwick/support/run_journal.h>
 #include <tarnwick/updater/controller.h>
 
 namespace tarnwick::console {
 
-// Exit codes (also in --help).
-inline constexpr int kExitUpToDate = 0;      // already up to date, or updated to a current version
-inline constexpr int kExitStartupError = 1;  // the program could not start its run
-inline constexpr int kExitDeclined = 2;      // the update was offered and declined
-inline constexpr int kExitFailed = 3;        // the update failed (the file, or while flashing)
-inline constexpr int kExitStillOutdated =
-    4;  // updated, but the device reports a version that is not current
+// Exit codes: the table shared with tarnwick-flash.
+inline constexpr int kExitUpToDate = kExitSuccess;
 
 inline constexpr const char *kInterruptedDuringUpdate =
     "The update was interrupted; the next run finishes it.";
@@ -31,9 +28,15 @@ struct RunOptions {
   // The answer comes from input that no terminal echoes (a pipe, a file): it
   // is written after the question, so the next line starts a line of its own.
   bool echoAnswer = false;
+  // Failures and interruptions go here; null: to out with the rest.
+  std::ostream *err = nullptr;
+  // out is a terminal: the bar is redrawn in place. Otherwise a line at each tenth.
+  bool progressBar = false;
+  // Keeps the status lines and the HID traffic for a support report; none: not kept.
+  support::RunJournal *journal = nullptr;
 };
 
-int ExitCodeFor(Outcome outcome);
+int ExitCodeFor(Outcome outcome, FailureKind kind);
 
 // Prints each new status line to out, asks the question on out/in, draws the
 // progress bar while rows are written; returns the exit code.

@@ -1,20 +1,20 @@
 #pragma once
-// tarnwick-flash's exit codes, also listed in --help. Beyond 0 and CLI11's 1
-// they grow with how far the run got: the file, the device, then the link.
+// tarnwick-flash's exit codes: the table it shares with the console
+// (tarnwick/frontend/exit_codes.h), chosen from a run's failure.
 
 #include <tarnwick/cybtldr.hpp>
+#include <tarnwick/frontend/exit_codes.h>
 
 namespace tarnwick::flash {
 
-inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitUsage = 1;          // CLI11's code for a bad command line
-inline constexpr int kExitBadFile = 2;        // the firmware file fails its check
-inline constexpr int kExitNoDevice = 3;       // no matching device (or it cannot be opened)
-inline constexpr int kExitDeviceError = 4;    // the device answered with a failure
-inline constexpr int kExitCommunication = 5;  // a packet could not be written or read
-// Programmed, but the device did not come back in application mode in time.
-inline constexpr int kExitStaysInBootloader = 6;
-// Interrupted: 128 + the signal (130 SIGINT, 143 SIGTERM), as a shell reports it.
+using console::kExitBadFile;
+using console::kExitCannotStart;
+using console::kExitCommunication;
+using console::kExitDeviceError;
+using console::kExitNoDevice;
+using console::kExitStaysInBootloader;
+using console::kExitSuccess;
+using console::kExitUsage;
 
 // Chosen from where the run failed, not from its text.
 int ExitCodeFor(const cybtldr::Failure &failure, int signalNumber);

@@ -11,6 +11,7 @@
 #include <tarnwick/transport/hid_api.h>
 
 #include "app_mode_device.h"
+#include "failure_kind.h"
 #include "firmware_store.h"
 #include "paint_view.h"
 #include "sleeper.h"
@@ -47,11 +48,18 @@ class Controller {
   // The stop sequence; safe to run twice. Never waits for a device.
   void StopWorkers();
 
+  // The stop sequence's first step, which waits for nothing: from then on Paint
+  // starts no thread, so a UI thread may go on painting while another thread
+  // runs StopWorkers.
+  void RequestStop();
+
   // Any thread: a flash under way ends before its next row, with Exit Bootloader
   // sent; a flash that starts later ends before its first row.
   void AbortUpdate();
 
   Outcome outcome() const;
+  // What kind of failure ended a Failed run; None otherwise.
+  FailureKind failureKind() const;
   ProgressView progress() const;
   // The device was restarted for the update or its bootloader was found: a
   // run that ends now leaves it for the next run to finish.

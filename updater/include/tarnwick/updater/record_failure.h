@@ -6,11 +6,13 @@
 #include <exception>
 #include <string>
 
+#include "failure_kind.h"
 #include "worker_context.h"
 
 namespace tarnwick {
 
-void RecordFailure(WorkerContext &context, const std::string &line, const std::string &detail = {});
+void RecordFailure(WorkerContext &context, FailureKind kind, const std::string &line,
+                   const std::string &detail = {});
 // The line is chosen from the error (failure_text.h); an UpdateError adds the library's account.
 void RecordFailure(WorkerContext &context, const std::exception &error);
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "failure_kind.h"
 #include "search_refusal.h"
 
 namespace tarnwick {
@@ -42,6 +43,7 @@ struct StateSnapshot {
   bool pollFinished = false;
   int32_t rowsDone = 0;
   int32_t rowsTotal = 0;  // lines after the header, as the firmware summary counts them
+  FailureKind failureKind = FailureKind::None;  // of the failure line
 
   // A monitor pass searches on: nothing is open and no stop was requested.
   bool Searching() const { return !stopRequested && monitorStatus < 0; }
@@ -74,7 +76,7 @@ class SharedState {
   void RowWritten();
   // The update ended with this status line; the update counts as begun, so the
   // paint shows the failure and not the question's empty line.
-  void Failed(std::string line);
+  void Failed(std::string line, FailureKind kind);
   // The stop sequence: workers start nothing new.
   void RequestStop();
   // The stop sequence's last step, once no prompt is left: the poll ends.

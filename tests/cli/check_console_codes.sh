@@ -1,0 +1,39 @@
+#!/bin/sh
+# tarnwick-console's exit codes against the simulated device, one row per way a
+# run ends: the code, and a failure said once, on standard error, in one line.
+set -u
+console=$1
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+# A folder of its own without firmware files: the program's folder is where they are looked up.
+mkdir "$dir/empty"
+cp "$console" "$dir/empty/"
+bare=$dir/empty/$(basename "$console")
+
+# row CODE STDERR_LINES COMMAND...: runs it with no input; stderr must have that many lines.
+row() {
+  want=$1 lines=$2; shift 2
+  "$@" </dev/null >"$dir/out" 2>"$dir/err"
+  got=$?
+  [ "$got" -eq "$want" ] || { cat "$dir/out" "$dir/err"; fail "$* gave $got, expected $want"; }
+  [ "$(wc -l <"$dir/err")" -eq "$lines" ] || { cat "$dir/err"; fail "$*: not $lines line(s) on stderr"; }
+  grep -q "Firmware update failed" "$dir/out" && { cat "$dir/out"; fail "$*: a failure on stdout"; }
+  grep -q "$(printf '\r')" "$dir/out" && fail "$*: a redrawn bar into a file"
+  return 0
+}
+
+row 0 0 "$console" --simulate --yes
+tail -n 1 "$dir/out" | grep -qx "Device with version 7.7.1 is up to date!" || fail "up to date"
+tail -n 2 "$dir/out" | head -n 1 | grep -qx "256/256 rows" || fail "the last rows line is not 256/256"
+row 1 1 "$console" --bogus
+grep -q "^The following argument was not expected: --bogus\. Run tarnwick-console --help" "$dir/err" ||
+  fail "usage line"
+row 1 1 "$console" --simulate-device "$dir/no/such/folder/device.json"
+row 2 1 "$bare" --simulate --yes
+grep -q "Reinstall the updater" "$dir/err" || fail "a missing file does not say what to do"
+row 4 1 "$console" --simulate-fault status=0x0A@1 --yes
+row 5 1 "$console" --simulate-fault write@5 --yes
+# 6 (the new firmware does not start) waits 30 s for it: the unit tests cover it in virtual time.
+row 7 0 "$console" --simulate
+echo ok
