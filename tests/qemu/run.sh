@@ -25,6 +25,7 @@
 # Installs what it needs (Debian packages, the kernel package) when missing.
 # Environment: TARNWICK_QEMU_BUILD  build folder to use (default build/default)
 #              TARNWICK_QEMU_WORK   folder for the kernel, guest and logs (default build/qemu)
+#              TARNWICK_QEMU_ACCEL  kvm or tcg (default kvm where /dev/kvm can be opened)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -79,8 +80,8 @@ run_guest() {
     second=(-chardev "socket,id=ur2,path=$dir/second.sock" -device usb-redir,chardev=ur2,bus=xhci.0)
   fi
 
-  local accel=tcg
-  [ -w /dev/kvm ] && accel=kvm
+  local accel=${TARNWICK_QEMU_ACCEL:-}
+  [ -n "$accel" ] || { accel=tcg; [ -w /dev/kvm ] && accel=kvm; }
   local rc=0
   timeout "${qemu_timeout:-180}" \
     qemu-system-x86_64 -accel "$accel" -m 256 -nodefaults -display none -no-reboot \
