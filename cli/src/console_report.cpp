@@ -9,11 +9,13 @@
 namespace tarnwick::console {
 namespace {
 
-void Save(const std::string &path, const support::RunJournal &journal, std::ostream &out,
+void Save(const ReportRequest &request, const support::RunJournal &journal, std::ostream &out,
           std::ostream &err) {
+  const std::string &path = request.path;
   const std::string problem =
       support::SaveReport(path, {"tarnwick-console", TARNWICK_VERSION, support::SystemDescription(),
-                                 doctor::SystemFindingsJson(), journal.Copy()});
+                                 doctor::SystemFindingsJson(), journal.Copy(),
+                                 support::HomeFolder(), request.programFolder});
   if (problem.empty()) {
     out << "Support report saved in " << path << ".\n" << std::flush;
   } else {
@@ -23,23 +25,23 @@ void Save(const std::string &path, const support::RunJournal &journal, std::ostr
 
 }  // namespace
 
-int RunWithReport(const std::string &path, RunOptions &options, const DetailSink &details,
+int RunWithReport(const ReportRequest &request, RunOptions &options,
                   const std::function<int()> &run, std::ostream &out, std::ostream &err) {
   support::RunJournal journal;
   options.journal = &journal;
   int code = 0;
   {
-    const support::JournalDetails kept(journal, details);
+    const support::JournalDetails kept(journal, request.details);
     try {
       code = run();
     } catch (const std::exception &error) {
       // Why the run could not start is what the report is for.
       journal.AddDetail(error.what());
-      Save(path, journal, out, err);
+      Save(request, journal, out, err);
       throw;
     }
   }
-  Save(path, journal, out, err);
+  Save(request, journal, out, err);
   return code;
 }
 

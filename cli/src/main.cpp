@@ -104,7 +104,7 @@ int main(int argc, char **argv) {
       return tarnwick::console::RunOnDevice(*folder, options, *input, std::cout);
     };
     if (reportPath.empty()) return run();
-    return tarnwick::console::RunWithReport(reportPath, options, details, run, std::cout,
+    return tarnwick::console::RunWithReport({reportPath, *folder, details}, options, run, std::cout,
                                             std::cerr);
   } catch (const std::exception &error) {
     // Nearly always a file that the command line names (the simulated device's).

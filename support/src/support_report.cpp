@@ -1,6 +1,7 @@
 #include <tarnwick/support/support_report.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -44,16 +45,47 @@ nlohmann::json Index(const ReportContents &c) {
   return index;
 }
 
+// Texts only: the recording's paths are the device's.
+std::string WithoutHome(std::string text, const ReportContents &c) {
+  if (c.home.size() < 2) return text;  // "/" alone is no one's home
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    const bool program =
+        !c.programFolder.empty() && text.compare(at, c.programFolder.size(), c.programFolder) == 0;
+    if (program) {
+      out += c.programFolder;
+      at += c.programFolder.size();
+    } else if (text.compare(at, c.home.size(), c.home) == 0) {
+      out += '~';
+      at += c.home.size();
+    } else {
+      out += text[at++];
+    }
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string HomeFolder() {
+#ifdef _WIN32
+  const char *home = std::getenv("USERPROFILE");
+#else
+  const char *home = std::getenv("HOME");
+#endif
+  std::string folder = home != nullptr ? home : "";
+  while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+  return folder;
+}
 
 void WriteReport(std::ostream &out, const ReportContents &c) {
   out << JsonLine(Index(c)) << '\n';
   if (!c.doctor.is_null()) out << JsonLine(c.doctor) << '\n';
   for (const std::string &line : c.journal.statusLines) {
-    out << JsonLine({{"event", "status"}, {"line", line}}) << '\n';
+    out << JsonLine({{"event", "status"}, {"line", WithoutHome(line, c)}}) << '\n';
   }
   for (const std::string &line : c.journal.details) {
-    out << JsonLine({{"event", "detail"}, {"text", line}}) << '\n';
+    out << JsonLine({{"event", "detail"}, {"text", WithoutHome(line, c)}}) << '\n';
   }
   uint64_t number = 0;
   for (const TrafficRecord &r : c.journal.traffic) out << TrafficLine(r, number++) << '\n';

@@ -49,8 +49,11 @@ for run in "status=0x0A@20 4" "write@20 5" "garble@30 4"; do
 done
 
 # A run that cannot start saves its report too; one that cannot be written says so.
-"$console" --simulate --yes --simulate-device "$dir" --save-report "$dir/start.jsonl" >"$dir/out" 2>&1
+# Its reason names a folder in the home folder, which the report shows as ~.
+"$console" --simulate --yes --simulate-device "$HOME" --save-report "$dir/start.jsonl" >"$dir/out" 2>&1
 [ -s "$dir/start.jsonl" ] || fail "no report of a run that could not start"
+grep -q '"event":"detail".*~' "$dir/start.jsonl" || fail "the start failure's reason is not in the report"
+grep -qF "$HOME" "$dir/start.jsonl" && fail "the start failure's report holds the home folder"
 "$python" "$validator" "$schema" report_line "$dir/start.jsonl" || fail "the start failure's report"
 rm -f "$dir/device.json"
 "$console" --simulate --yes --simulate-device "$dir/device.json" \

@@ -9,7 +9,7 @@ namespace tarnwick::support {
 namespace {
 
 ReportContents Contents() {
-  ReportContents c{"tarnwick-console", "0.2.0", "Linux 6.1 x86_64", nullptr, {}};
+  ReportContents c{"tarnwick-console", "0.2.0", "Linux 6.1 x86_64", nullptr, {}, {}, {}};
   c.journal.statusLines = {"Updating device...", "Firmware update failed: ..."};
   c.journal.details = {"Firmware update failed: array 0 row 4: device status 0x0A"};
   c.journal.traffic = {{"open", 0, {}, "/dev/hidraw3", 0x7C2E, 0x001A},
@@ -46,6 +46,20 @@ TEST(SupportReport, ARecordingWithOtherLinesIsStillRefused) {
   // Only a report's index lets lines with "event" through.
   EXPECT_THROW(ParseTrafficLog("{\"event\":\"status\",\"line\":\"x\"}\n", "rec"),
                std::runtime_error);
+}
+
+TEST(SupportReport, ShowsTheHomeFolderAsTildeButKeepsTheProgramsFolder) {
+  ReportContents c = Contents();
+  c.home = "/home/ann";
+  c.programFolder = "/home/ann/tarnwick/";
+  c.journal.statusLines = {"cannot read /home/ann/dev.json"};
+  c.journal.details = {"/home/ann/tarnwick/Lorvo.cyacd line 3: bad; see /home/ann"};
+  std::ostringstream out;
+  WriteReport(out, c);
+  EXPECT_NE(out.str().find("cannot read ~/dev.json"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("/home/ann/tarnwick/Lorvo.cyacd line 3: bad; see ~\""),
+            std::string::npos)
+      << out.str();
 }
 
 TEST(SupportReport, SaveReplacesTheFileWhole) {

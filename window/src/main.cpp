@@ -63,10 +63,11 @@ int RunWindow(tarnwick::Platform platform, const Trace &trace) {
   tarnwick::gtk::MainWindow window(
       controller, ui, trace,
       {[&journal](const std::string &line) { journal.AddStatusLine(line); },
-       [&journal](const std::string &path) {
+       [&journal, folder = platform.programFolder](const std::string &path) {
          return tarnwick::support::SaveReport(
              path, {"tarnwick-updater", TARNWICK_VERSION, tarnwick::support::SystemDescription(),
-                    tarnwick::doctor::SystemFindingsJson(), journal.Copy()});
+                    tarnwick::doctor::SystemFindingsJson(), journal.Copy(),
+                    tarnwick::support::HomeFolder(), folder});
        }});
   window.Show();
   controller.Start();

@@ -14,7 +14,13 @@ namespace tarnwick::console {
 // Runs run with options.journal set, each detail kept and passed on to details, then
 // saves the report to path and says so on out (a failure to save on err); returns
 // run's exit code, or throws what run threw.
-int RunWithReport(const std::string &path, RunOptions &options, const DetailSink &details,
+struct ReportRequest {
+  std::string path;
+  std::string programFolder;
+  DetailSink details;
+};
+
+int RunWithReport(const ReportRequest &request, RunOptions &options,
                   const std::function<int()> &run, std::ostream &out, std::ostream &err);
 
 }  // namespace tarnwick::console

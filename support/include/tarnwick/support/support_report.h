@@ -22,7 +22,14 @@ struct ReportContents {
   std::string system;     // SystemDescription()
   nlohmann::json doctor;  // the doctor's object; null where there is none
   JournalCopy journal;
+  // In the lines and details, the user's home folder becomes "~", except where it
+  // begins the program's own folder.
+  std::string home;
+  std::string programFolder;
 };
+
+// The user's home folder from the environment; empty when it names none.
+std::string HomeFolder();
 
 void WriteReport(std::ostream &out, const ReportContents &contents);
 // Written to a new file beside path and moved over it, so that a failed save leaves
