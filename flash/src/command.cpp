@@ -41,22 +41,41 @@ int Info(const Command &command, std::ostream &out) {
   return info.problem.empty() ? kExitSuccess : kExitBadFile;
 }
 
-int List(const Command &command, const FlashPlatform &platform, std::ostream &out) {
+constexpr const char *kNoDevicePresent =
+    "No supported device is present. Plug in Kestrin, Lorvo or Tamble; tarnwick-flash doctor "
+    "tells why a device that is plugged in is not seen.";
+
+int List(const Command &command, const FlashPlatform &platform, std::ostream &out,
+         std::ostream &err) {
   const std::vector<AppModeEntry> apps = platform.lister.List();
   const std::vector<BootloaderEntry> bootloaders = ListBootloaderDevices(platform.hid);
+  if (apps.empty() && bootloaders.empty()) {
+    // Even then --json prints an object, so that a script always has one to read.
+    if (command.json) out << ErrorLine(kNoDevicePresent, kExitNoDevice) << '\n';
+    err << kNoDevicePresent << '\n';
+    return kExitNoDevice;
+  }
   if (command.json) {
     PrintDeviceListJson(out, apps, bootloaders);
   } else {
     PrintDeviceList(out, apps, bootloaders);
   }
-  return apps.empty() && bootloaders.empty() ? kExitNoDevice : kExitSuccess;
+  return kExitSuccess;
 }
 
 int FlashAll(const Command &command, const FlashPlatform &platform, std::ostream &out,
-             console::Interruption *interruption) {
+             std::ostream &err, console::Interruption *interruption) {
   std::vector<BootloaderEntry> devices;
   for (const BootloaderEntry &device : ListBootloaderDevices(platform.hid)) {
     if (Matches(command.request.selector, device)) devices.push_back(device);
+  }
+  if (devices.empty()) {
+    err << "no matching device in bootloader mode. --all takes only devices in their "
+           "bootloader: restart one with "
+        << ActionName(command.request.action)
+        << " --restart (without --all), or plug it in while holding it in its bootloader\n";
+    // --json still ends with its summary, which a script reads.
+    if (!command.json) return kExitNoDevice;
   }
   const std::vector<DeviceRun> runs = RunEach(devices, [&](const BootloaderEntry &device) {
     out.flush();
@@ -72,8 +91,8 @@ int FlashAll(const Command &command, const FlashPlatform &platform, std::ostream
 
 int Dispatch(const Command &command, const FlashPlatform &platform, std::ostream &out,
              std::ostream &err, console::Interruption *interruption) {
-  if (command.subcommand == Subcommand::List) return List(command, platform, out);
-  if (command.all) return FlashAll(command, platform, out, interruption);
+  if (command.subcommand == Subcommand::List) return List(command, platform, out, err);
+  if (command.all) return FlashAll(command, platform, out, err, interruption);
   std::unique_ptr<Reporter> reporter;
   if (command.json) {
     reporter = std::make_unique<JsonReporter>(out);

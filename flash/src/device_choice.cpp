@@ -56,6 +56,10 @@ void ParseUsbIds(const std::string &text, DeviceSelector &selector) {
   selector.productId = productId;
 }
 
+bool MatchesIds(const DeviceSelector &selector, uint16_t vendorId, uint16_t productId) {
+  return IdsMatch(selector, vendorId, productId);
+}
+
 bool Matches(const DeviceSelector &selector, const BootloaderEntry &device) {
   if (!selector.path.empty() && selector.path != device.path) return false;
   return IdsMatch(selector, device.vendorId, device.productId);

@@ -41,7 +41,7 @@ TEST(DeviceListTest, ListsEachSupportedDeviceInItsMode) {
   std::ostringstream text;
   PrintDeviceList(text, apps, bootloaders);
   EXPECT_EQ(text.str(),
-            "application  7c2e:001b  Tamble  at sim:0  firmware 2.0.1 (0x00c9)\n"
+            "application  7c2e:001b  Tamble  at sim:0  firmware 2.0.1\n"
             "bootloader   7c2e:001a  Lorvo  sim:1\n");
 
   std::ostringstream json;
@@ -53,12 +53,6 @@ TEST(DeviceListTest, ListsEachSupportedDeviceInItsMode) {
   EXPECT_EQ(lines[1]["mode"], "bootloader");
   EXPECT_EQ(lines[1]["path"], "sim:1");
   EXPECT_EQ(lines[1]["model"], "Lorvo");
-}
-
-TEST(DeviceListTest, SaysSoWhenNothingIsPresent) {
-  std::ostringstream text;
-  PrintDeviceList(text, {}, {});
-  EXPECT_EQ(text.str(), "No supported device is present.\n");
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ struct DeviceSelector {
 void ParseUsbIds(const std::string &text, DeviceSelector &selector);
 
 bool Matches(const DeviceSelector &selector, const BootloaderEntry &device);
+// The selector's IDs (not its path) take a device with these IDs, in either mode.
+bool MatchesIds(const DeviceSelector &selector, uint16_t vendorId, uint16_t productId);
 std::optional<BootloaderEntry> FindBootloader(const HidApi &hid, const DeviceSelector &selector);
 
 // NoPermission and InUse: a device was found but the system would not open it.
