@@ -10,10 +10,15 @@ namespace tarnwick {
 namespace {
 
 TEST(BootloaderStatusTest, EveryStatusOfTheDeviceHasItsNameAndNothingElseDoes) {
-  const uint8_t deviceStatuses[] = {
-      sim::kStatusAppStatusUnsupported, sim::kStatusBadFrame,  sim::kStatusBadChecksum,
-      sim::kStatusUnknownCommand,       sim::kStatusBadLength, sim::kStatusBadArray,
-      sim::kStatusBadRow,               sim::kStatusRowTooLong, sim::kStatusBadApplication};
+  const uint8_t deviceStatuses[] = {sim::kStatusAppStatusUnsupported,
+                                    sim::kStatusBadFrame,
+                                    sim::kStatusBadChecksum,
+                                    sim::kStatusUnknownCommand,
+                                    sim::kStatusBadLength,
+                                    sim::kStatusBadArray,
+                                    sim::kStatusBadRow,
+                                    sim::kStatusRowTooLong,
+                                    sim::kStatusBadApplication};
   for (const uint8_t value : deviceStatuses) {
     const BootloaderStatus *status = FindBootloaderStatus(value);
     ASSERT_NE(status, nullptr) << int{value};

@@ -48,6 +48,10 @@ class Controller {
   // The stop sequence; safe to run twice. Never waits for a device.
   void StopWorkers();
 
+  // UI thread: after the question was answered Cancel, the next Paint asks it
+  // again (the window's File > Check again). False when there is nothing to ask.
+  bool OfferAgain();
+
   // Any thread: a flash under way ends before its next row, with Exit Bootloader
   // sent; a flash that starts later ends before its first row.
   void AbortUpdate();
