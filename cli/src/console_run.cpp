@@ -177,7 +177,13 @@ int RunConsole(Platform platform, const RunOptions &options, std::istream &in, s
   return RunConsole(std::move(platform), options, answers, out);
 }
 
-int RunConsole(Platform platform, const RunOptions &options, AnswerInput &in, std::ostream &out) {
+namespace {
+
+void Journal(const RunOptions &options, const std::string &line) {
+  if (options.journal != nullptr) options.journal->AddStatusLine(line);
+}
+
+int RunUpdate(Platform platform, const RunOptions &options, AnswerInput &in, std::ostream &out) {
   ConsoleInterface ui;
   Controller controller(std::move(platform), ui);
   const InterruptionListener listener(options.interruption, controller, ui, in);
@@ -208,6 +214,7 @@ int RunConsole(Platform platform, const RunOptions &options, AnswerInput &in, st
     if (view.line != shown && !view.line.empty()) {
       progress.EndLine();
       PrintLine(view, out, err);
+      Journal(options, view.line);
     }
     shown = view.line;
     if (view.ShowsProgress()) progress.Show(view.progress);
@@ -217,10 +224,23 @@ int RunConsole(Platform platform, const RunOptions &options, AnswerInput &in, st
   controller.StopWorkers();
   // The last line the run reached, in case the outcome came before its paint.
   const PaintView last = controller.Paint();
-  if (last.line != shown && !last.line.empty()) PrintLine(last, out, err);
+  if (last.line != shown && !last.line.empty()) {
+    PrintLine(last, out, err);
+    Journal(options, last.line);
+  }
   // The window leaves "Updating device..." standing; a terminal run that ends here says why.
   if (outcome == Outcome::StillOutdated) err << kStillOutdatedNote << '\n' << std::flush;
   return ExitCodeFor(outcome, controller.failureKind());
+}
+
+}  // namespace
+
+int RunConsole(Platform platform, const RunOptions &options, AnswerInput &in, std::ostream &out) {
+  if (options.journal == nullptr) return RunUpdate(std::move(platform), options, in, out);
+  const support::JournalHidApi kept(platform.hid, *options.journal);
+  return RunUpdate(
+      {platform.appDevice, kept, platform.sleeper, platform.programFolder, platform.openFirmware},
+      options, in, out);
 }
 
 }  // namespace tarnwick::console

@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <tarnwick/console/console_report.h>
 #include <tarnwick/console/console_run.h>
 #include <tarnwick/console/simulated_run.h>
 #include <tarnwick/frontend/exit_codes.h>
@@ -62,6 +63,12 @@ int main(int argc, char **argv) {
   app.add_flag("-v,--verbose", verbose,
                "Also print the details behind a failure: the library's account, the USB "
                "link's own words");
+  std::string reportPath;
+  app.add_option("--save-report", reportPath,
+                 "When the run ends, save a support report to FILE: the version, the system, "
+                 "what doctor finds, the run's status lines and failures, and the update's USB "
+                 "traffic (tarnwick-flash --replay FILE replays it)")
+      ->type_name("FILE");
   app.set_version_flag("--version", std::string("tarnwick-console ") + TARNWICK_VERSION);
   app.footer(tarnwick::console::ExitCodeHelp());
   tarnwick::console::ProgramArguments arguments(argc, argv);
@@ -74,7 +81,8 @@ int main(int argc, char **argv) {
   options.progressBar = tarnwick::console::OutputIsTerminal();
   options.err = &std::cerr;
   // The failure line says what to do; its details only when asked for.
-  if (!verbose) tarnwick::SetDetailSink([](std::string_view) {});
+  const tarnwick::DetailSink details = verbose ? tarnwick::DetailSink() : [](std::string_view) {};
+  tarnwick::SetDetailSink(details);
   tarnwick::console::Interruption interruption;
   options.interruption = &interruption;
   // Before any other thread starts, so that all of them leave the signals to it.
@@ -87,12 +95,17 @@ int main(int argc, char **argv) {
     }
     const std::unique_ptr<tarnwick::console::AnswerInput> input =
         tarnwick::console::StandardInput();
-    if (simulation.Requested()) {
-      tarnwick::ThreadSleeper sleeper;
-      return tarnwick::console::RunSimulated(simulation, sleeper, *folder, options, *input,
-                                             std::cout);
-    }
-    return tarnwick::console::RunOnDevice(*folder, options, *input, std::cout);
+    const auto run = [&] {
+      if (simulation.Requested()) {
+        tarnwick::ThreadSleeper sleeper;
+        return tarnwick::console::RunSimulated(simulation, sleeper, *folder, options, *input,
+                                               std::cout);
+      }
+      return tarnwick::console::RunOnDevice(*folder, options, *input, std::cout);
+    };
+    if (reportPath.empty()) return run();
+    return tarnwick::console::RunWithReport({reportPath, *folder, details}, options, run, std::cout,
+                                            std::cerr);
   } catch (const std::exception &error) {
     // Nearly always a file that the command line names (the simulated device's).
     std::cerr << error.what() << '\n';

@@ -139,7 +139,8 @@ nlohmann::json FindingsJson(const Findings &findings) {
             {"session", OrNull(findings.seat.session)},
             {"seat", OrNull(findings.seat.seat)}}},
           {"devices", devices},
-          {"ready", AllReady(findings)}};
+          {"ready", AllReady(findings)},
+          {"exit_code", AllReady(findings) ? 0 : 3}};
 }
 
 }  // namespace tarnwick::doctor

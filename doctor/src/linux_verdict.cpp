@@ -23,7 +23,15 @@ std::pair<std::string, std::string> WhyNotOpen(const Findings &system) {
             "rename it to 70-tarnwick.rules, run 'sudo udevadm control --reload', " +
                 std::string(kReplug)};
   }
-  if (system.seat.logind && !system.seat.local) {
+  if (!system.seat.logind) {
+    return {
+        "no login manager (systemd-logind) keeps sessions here, so the uaccess tag gives "
+        "nobody the device",
+        "add a rule that gives a group of yours the device (GROUP=\"plugdev\", "
+        "MODE=\"0660\"), " +
+            std::string(kReplug)};
+  }
+  if (!system.seat.local) {
     return {
         "this user has no active session at a local seat, and uaccess gives the device only "
         "to that session's user",

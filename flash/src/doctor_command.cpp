@@ -16,9 +16,7 @@ int RunDoctor(const Command &command, std::ostream &out) {
       doctor::ExamineSystem(command.root, doctor::CurrentCredentials());
   const int code = doctor::AllReady(findings) ? kExitSuccess : kExitNoDevice;
   if (command.json) {
-    nlohmann::json json = doctor::FindingsJson(findings);
-    json["exit_code"] = code;
-    out << JsonLine(json) << '\n';
+    out << JsonLine(doctor::FindingsJson(findings)) << '\n';
   } else {
     doctor::PrintFindings(out, findings);
   }

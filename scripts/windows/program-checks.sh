@@ -124,6 +124,21 @@ else
   cat "$tmp/console-fault.log"
   fail "a failing simulated update: exit code $rc, expected 5"
 fi
+# A failed update's support report, replayed by tarnwick-flash.exe to the same result.
+report=$(program_folder report tarnwick-console.exe tarnwick-flash.exe Lorvo.cyacd)
+rc=0
+(cd "$report" && timeout 120 "$wine" tarnwick-console.exe --simulate-fault status=0x0A@20 --yes \
+   --save-report report.jsonl >"$report/console.log" 2>&1) || rc=$?
+replayed=0
+(cd "$report" && timeout 120 "$wine" tarnwick-flash.exe --json --replay report.jsonl program \
+   Lorvo.cyacd >"$report/replay.log" 2>&1) || replayed=$?
+if [ "$rc" = 4 ] && [ "$replayed" = 4 ] && head -n1 "$report/report.jsonl" | grep -q '"event":"report"' &&
+   tr -d '\r' <"$report/replay.log" | tail -n1 | grep -q '"result_text":"device status 0x0A"'; then
+  pass "a failed update's support report replays to the same device status"
+else
+  cat "$report/console.log" "$report/replay.log"
+  fail "support report: console exit code $rc, replay exit code $replayed"
+fi
 console=$(program_folder console tarnwick-console.exe)
 cp "$bin/planted_dll.dll" "$console/hid.dll"
 # Without --simulate it looks for a real device until the time runs out.

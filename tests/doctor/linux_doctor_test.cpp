@@ -103,6 +103,13 @@ INSTANTIATE_TEST_SUITE_P(
                              s.AddNode("dev/hidraw3", kRootOnly);
                            },
                            false, "no active session at a local seat", "GROUP=\"plugdev\""},
+                      Case{"NoLoginManager",
+                           [](FakeSystem &s) {
+                             s.AddUsbDevice("1-2", "001a", 5, "hidraw3");
+                             s.AddRule("usr/lib/udev/rules.d/70-tarnwick.rules");
+                             s.AddNode("dev/hidraw3", kRootOnly);
+                           },
+                           false, "no login manager", "GROUP=\"plugdev\""},
                       Case{"HeldByAnotherProcess",
                            [](FakeSystem &s) {
                              Healthy(s);

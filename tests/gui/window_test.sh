@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Usage: window_test.sh PROGRAM SCREENSHOT_DIR SCENARIO [CYACD_GEN]
+# Usage: window_test.sh PROGRAM SCREENSHOT_DIR SCENARIO [CYACD_GEN [FLASH]]
 # Runs tarnwick-updater over the simulated device on a private Xvfb display and
 # drives it as a user would, with xdotool. The program's --trace records on
 # standard output tell the script what the window shows; xwd + convert write a
@@ -16,10 +16,11 @@
 # progress (a slowed flash: the bar's steps rise to the file's row count),
 # failure (a firmware file for another chip, written with CYACD_GEN: the status
 # line gives the reason) and refused (a device this user may not open: the
-# status line asks for the udev rule).
+# status line asks for the udev rule), failure-report (the same failure, then
+# File > Save support report…; FLASH --replay on the report fails the same way).
 # Exit code 77 (skipped) when Xvfb, the X tools or the program are missing.
 set -uo pipefail
-program=$1 shots=$2 scenario=$3 cyacd_gen=${4:-}
+program=$1 shots=$2 scenario=$3 cyacd_gen=${4:-} flash=${5:-}
 
 for tool in Xvfb xdotool xwininfo xprop xwd convert; do  # xvfb xdotool x11-utils x11-apps imagemagick
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
@@ -126,7 +127,7 @@ options=(--simulate-unplugged --trace)
 case "$scenario" in
   progress|close-during-flash) options+=(--simulate-slow) ;;
   refused) options+=(--simulate-refused) ;;
-  failure)
+  failure | failure-report)
     # The program reads its firmware from its own folder: run a copy beside a bad file.
     [ -x "$cyacd_gen" ] || { echo "SKIP: no cyacd-gen at '$cyacd_gen'"; exit 77; }
     mkdir "$work/app" && cp "$program" "$work/app/" || fail "cannot copy the program"
@@ -134,6 +135,9 @@ case "$scenario" in
     "$cyacd_gen" --silicon-id 0x12345678 -o "$work/app/Lorvo.cyacd" >/dev/null || fail "cyacd-gen"
     ;;
 esac
+# The report's save dialog opens in the home folder.
+export HOME="$work/home"
+mkdir -p "$HOME"
 "$program" "${options[@]}" >"$work/trace" 2>"$work/stderr" &
 app_pid=$!
 
@@ -164,7 +168,7 @@ wait_for_question() {
   wait_for_trace "question: Update Available"
   wait_for_trace 'text: Device update available\nClick OK to start updating'
   # The model and both versions; a file without its version (failure) says so instead.
-  if [ "$scenario" = failure ]; then
+  if [ "$scenario" = failure ] || [ "$scenario" = failure-report ]; then
     wait_for_trace "device: Lorvo: firmware 7.7.0 → the version of its firmware file"
   else
     wait_for_trace "device: Lorvo: firmware 7.7.0 → 7.7.1"
@@ -207,6 +211,40 @@ answer_ok_and_wait_until_up_to_date() {
   wait_for_trace "status: Device with version 7.7.1 is up to date!"
   shoot 3-up-to-date "$window"
   wait_for_accessible "label: Device with version 7.7.1 is up to date!"
+}
+
+save_report_and_replay_it() {
+  local report="$HOME/tarnwick-support-report.jsonl" chooser detail
+  [ -x "$flash" ] || { echo "SKIP: no tarnwick-flash at '$flash'"; exit 77; }
+  xdotool windowfocus --sync "$window" || fail "cannot focus the main window"
+  xdotool key alt+f
+  wait_until 10 xdotool search --onlyvisible --name '^tarnwick-updater$' >/dev/null 2>&1 \
+    || fail "the File menu does not open"
+  xdotool key s
+  wait_until 10 xdotool search --onlyvisible --name '^Save support report$' >/dev/null 2>&1 \
+    || fail "File > Save support report does not open its dialog"
+  chooser=$(xdotool search --onlyvisible --name '^Save support report$' | head -n1)
+  shoot 4-save-report "$chooser"
+  # The dialog offers the home folder and a name; Return saves there.
+  xdotool windowfocus --sync "$chooser" || fail "cannot focus the save dialog"
+  xdotool key Return
+  wait_until 10 test -s "$report" || fail "no report at $report"
+  wait_until 10 sh -c "! xdotool search --onlyvisible --name '^Save support report\$' >/dev/null 2>&1" \
+    || fail "the save dialog stays open"
+  /usr/bin/python3 "$here/../flash/validate_json.py" "$here/../../packaging/schema/tarnwick-flash.schema.json" \
+    report_line "$report" || fail "the schema does not accept the report"
+  grep -qF '"line":"Firmware update failed: the firmware file is not for this device' "$report" \
+    || fail "the report lacks the failed status line"
+  grep -qF "$HOME" "$report" && fail "the report holds the home folder"
+  # "Firmware update failed: ...: TEXT", the library's account.
+  detail=$(sed -n 's/.*"text":"Firmware update failed: [^"]*: \([^":]*\)".*/\1/p' "$report" | head -n1)
+  [ -n "$detail" ] || fail "the report holds no failure detail"
+  "$flash" --json --replay "$report" program "$work/app/Lorvo.cyacd" >"$work/replay" 2>&1
+  [ $? -eq 4 ] || { cat "$work/replay"; fail "the replay does not fail as the device reported"; }
+  grep -q 'differs from the recording\|not in the recording' "$work/replay" \
+    && fail "the replay's packets differ from the report's"
+  tail -n 1 "$work/replay" | grep -qF "\"result_text\":\"$detail\"" \
+    || fail "the replay did not end with '$detail': $(tail -n 1 "$work/replay")"
 }
 
 case "$scenario" in
@@ -291,7 +329,7 @@ case "$scenario" in
     wait_for_trace "status: Device with version 7.7.1 is up to date!"
     exit_from_menu
     ;;
-  failure)
+  failure | failure-report)
     xdotool windowfocus --sync "$dialog" || fail "cannot focus the question"
     xdotool key alt+o
     wait_until 30 grep -q '^status: Firmware update failed: the firmware file is not for this device' \
@@ -300,6 +338,7 @@ case "$scenario" in
       || fail "the failure line lacks what to do next"
     shoot 3-failure "$window"
     wait_for_accessible "label: Firmware update failed: the firmware file is not for this device"
+    [ "$scenario" = failure-report ] && save_report_and_replay_it
     exit_from_menu
     ;;
   refused)

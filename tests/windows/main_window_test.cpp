@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <tarnwick/cybtldr.h>
@@ -29,6 +30,7 @@
 #include "temp_file.h"
 #include "test_doubles.h"
 #include "dpi.h"
+#include "gated_hid_api.h"
 #include "log_file.h"
 #include "tarnwick/windows/wide_text.h"
 #include "win32_user_interface.h"
@@ -74,9 +76,8 @@ class MainWindowTest : public ::testing::Test {
   HWND ProgressBar() const { return FindWindowExW(window_, nullptr, PROGRESS_CLASSW, nullptr); }
 
   void TearDown() override {
-    if (window_ != nullptr && IsWindow(window_)) {
-      SendMessageW(window_, WM_COMMAND, kExit, 0);
-    }
+    gated_.Release();
+    if (window_ != nullptr && IsWindow(window_)) DestroyWindow(window_);
     controller_.StopWorkers();
     MSG message;  // a quit message left behind would end the next test's loop
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -93,9 +94,10 @@ class MainWindowTest : public ::testing::Test {
   sim::SimulatedBus bus_;
   sim::SimulatedAppModeDevice appDevice_{bus_};
   sim::SimulatedHidApi hid_{bus_};
+  GatedHidApi gated_{hid_};  // open unless a test holds it
   testing_support::YieldingSleeper sleeper_;
   Win32UserInterface ui_{trace_.trace()};
-  Controller controller_{{appDevice_, hid_, sleeper_, folder_.withSeparator()}, ui_};
+  Controller controller_{{appDevice_, gated_, sleeper_, folder_.withSeparator()}, ui_};
   HWND window_ = nullptr;
 };
 
@@ -141,8 +143,8 @@ TEST_F(MainWindowTest, ShowsTheInstallLineUntilADeviceIsFoundAndExitEndsTheLoopW
   EXPECT_LE(extent.cx, area.right) << "the install line is cut off";
 
   SendMessageW(window_, WM_COMMAND, kExit, 0);
-  EXPECT_FALSE(IsWindow(window_));
   EXPECT_EQ(RunMessageLoop(GetModuleHandleW(nullptr)), 0);
+  EXPECT_FALSE(IsWindow(window_));
 }
 
 TEST_F(MainWindowTest, ShowsTheUpToDateLineForACurrentVersion) {
@@ -183,6 +185,7 @@ TEST_F(MainWindowTest, OutdatedDeviceGetsTheQuestionWithCancelAsDefaultAndExitAn
   EXPECT_EQ(trace_.LastStatus(), "status: ");
 
   SendMessageW(window_, WM_COMMAND, kExit, 0);
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindow(window_); }));
   EXPECT_FALSE(IsWindow(box));
   EXPECT_TRUE(Traced("answer: dismissed"));
   EXPECT_EQ(appDevice_.restartRequestsSent(), 0u);  // Cancel: no restart request
@@ -289,6 +292,97 @@ TEST_F(MainWindowTest, FailedUpdateShowsItsReasonAndHidesTheBarAndLogsItsDetail)
   EXPECT_EQ(trace_.LastStatus(), "status: " + line);
   EXPECT_FALSE(IsWindowVisible(ProgressBar()));
   EXPECT_TRUE(SaveWindowShot(window_, "window-failed"));
+}
+
+// The close question, once it is open over the window; null after 30 s.
+HWND WaitForCloseQuestion(HWND window) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    HWND box = FindWindowW(L"#32770", L"Close the updater?");
+    if (box != nullptr && GetWindow(box, GW_OWNER) == window) return box;
+    std::this_thread::yield();
+  }
+  return nullptr;
+}
+
+constexpr int kHeldAfterWrites = 20;  // Enter Bootloader and the first rows
+
+// Waits on another thread for what the window thread records; false after 30 s.
+bool WaitFor(const std::function<bool()> &done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+TEST_F(MainWindowTest, CloseDuringTheFlashAsksAndTheWindowPaintsTheFlashWhileItAsks) {
+  gated_.HoldAfter(kHeldAfterWrites);
+  OpenInBootloader(0x0303);
+  controller_.Start();
+  ASSERT_TRUE(gated_.WaitUntilHeld());
+  const std::string question = std::string("close question: ") + texts::kCloseDuringUpdate;
+  const std::string upToDate = "status: " + UpToDateLine(0x0303);
+  // The question is modal on this thread; another one lets the flash go on a
+  // few rows, sees the window paint them and, once the update has ended and
+  // the window shows it, answers Cancel.
+  std::wstring text;
+  bool painted = false;
+  std::thread user([&] {
+    HWND box = WaitForCloseQuestion(window_);
+    if (box == nullptr) return;
+    text = TextOf(GetDlgItem(box, 0xFFFF));
+    gated_.HoldAfter(2 * kHeldAfterWrites);
+    painted = gated_.WaitUntilHeld() &&
+              WaitFor([&] { return trace_.HasAfter(question, "progress: "); });
+    gated_.Release();
+    WaitFor([&] { return trace_.Has(upToDate); });
+    PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+  });
+  PostMessageW(window_, WM_CLOSE, 0, 0);
+  const bool answered = PumpUntil([&] { return trace_.Has("close answer: Cancel"); });
+  gated_.Release();
+  user.join();
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(text, Widen(texts::kCloseDuringUpdate));
+  EXPECT_TRUE(painted) << "no paint of the flash after the close request";
+  EXPECT_TRUE(trace_.HasAfter(question, upToDate));
+  EXPECT_TRUE(IsWindowVisible(window_));
+
+  // The update has ended: closing asks nothing and ends the window.
+  PostMessageW(window_, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window_); }));
+}
+
+TEST_F(MainWindowTest, ConfirmedCloseAbortsTheFlashAndTheWindowStaysUntilTheWorkersEnd) {
+  gated_.HoldAfter(kHeldAfterWrites);
+  OpenInBootloader(0x0303);
+  controller_.Start();
+  ASSERT_TRUE(gated_.WaitUntilHeld());
+  std::thread user([&] {
+    if (HWND box = WaitForCloseQuestion(window_)) PostMessageW(box, WM_COMMAND, IDOK, 0);
+  });
+  SendMessageW(window_, WM_COMMAND, kExit, 0);  // File > Exit: the same question
+  user.join();
+  ASSERT_TRUE(Traced("close answer: OK"));
+  // The flash is held in a write, and the workers with it: the window stays.
+  EXPECT_TRUE(IsWindowVisible(window_));
+  gated_.Release();
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindow(window_); }));
+  EXPECT_LT(controller_.progress().rowsDone, kRows);  // aborted before the end
+}
+
+TEST_F(MainWindowTest, EndOfSessionIsRefusedWhileTheFlashRunsAndAllowedOnceItEnds) {
+  gated_.HoldAfter(kHeldAfterWrites);
+  OpenInBootloader(0x0303);
+  controller_.Start();
+  ASSERT_TRUE(gated_.WaitUntilHeld());
+  EXPECT_EQ(SendMessageW(window_, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), FALSE);
+  EXPECT_TRUE(Traced("end of session: refused"));
+  gated_.Release();
+  ASSERT_TRUE(PumpUntil([&] { return controller_.outcome() == Outcome::Updated; }));
+  EXPECT_EQ(SendMessageW(window_, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
 }
 
 }  // namespace

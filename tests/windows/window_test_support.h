@@ -44,6 +44,14 @@ class RecordedTrace {
     std::lock_guard lock(mutex_);
     return std::find(records_.begin(), records_.end(), record) != records_.end();
   }
+  // A record that starts with prefix comes after the record first.
+  bool HasAfter(const std::string &first, const std::string &prefix) const {
+    std::lock_guard lock(mutex_);
+    const auto at = std::find(records_.begin(), records_.end(), first);
+    return at != records_.end() && std::any_of(at, records_.end(), [&](const std::string &r) {
+             return r.starts_with(prefix);
+           });
+  }
   // The done parts of the "progress: done/total" records, in their order.
   std::vector<int> ProgressSteps(int total) const {
     std::lock_guard lock(mutex_);

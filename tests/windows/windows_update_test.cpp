@@ -34,7 +34,6 @@ namespace {
 using Call = SimulatedWindowsUsbApi::Call;
 
 constexpr uint32_t kRows = 16;
-constexpr WPARAM kExit = 105;
 
 class WindowsUpdateTest : public ::testing::Test {
  protected:
@@ -60,7 +59,7 @@ class WindowsUpdateTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (window_ != nullptr && IsWindow(window_)) SendMessageW(window_, WM_COMMAND, kExit, 0);
+    if (window_ != nullptr && IsWindow(window_)) DestroyWindow(window_);
     controller_.StopWorkers();
     MSG message;  // a quit message left behind would end the next test's loop
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {

@@ -82,10 +82,14 @@ bool Controller::OfferAgain() {
   return true;
 }
 
+void Controller::RequestStop() {
+  state_->shared.RequestStop();
+  state_->context.sleeper.Wake();
+}
+
 void Controller::StopWorkers() {
   State &s = *state_;
-  s.shared.RequestStop();
-  s.context.sleeper.Wake();
+  RequestStop();
   Join(s.monitorThread);
   // A question that lives on the UI thread would otherwise never be answered.
   s.context.ui.DismissQuestion();

@@ -8,6 +8,7 @@
 #include <exception>
 #include <string>
 
+#include <tarnwick/doctor/doctor_output.h>
 #include <tarnwick/gtk/gtk_user_interface.h>
 #include <tarnwick/gtk/main_window.h>
 #include <tarnwick/gtk/trace.h>
@@ -17,6 +18,8 @@
 #include <tarnwick/platform/libusb_app_mode_device.h>
 #include <tarnwick/platform/node_event_sleeper.h>
 #include <tarnwick/platform/program_folder.h>
+#include <tarnwick/support/run_journal.h>
+#include <tarnwick/support/support_report.h>
 #include <tarnwick/transport/system_hid_api.h>
 #include <tarnwick/updater/controller.h>
 #include <tarnwick/updater/sleeper.h>
@@ -49,9 +52,23 @@ bool AsksForVersion(int argc, char **argv) {
 }
 
 int RunWindow(tarnwick::Platform platform, const Trace &trace) {
+  // What File > Save support report... saves: this run's lines, details and traffic.
+  tarnwick::support::RunJournal journal;
+  const tarnwick::support::JournalDetails details(journal, {});
+  const tarnwick::support::JournalHidApi kept(platform.hid, journal);
   GtkUserInterface ui(trace);
-  tarnwick::Controller controller(std::move(platform), ui);
-  tarnwick::gtk::MainWindow window(controller, ui, trace);
+  tarnwick::Controller controller(
+      {platform.appDevice, kept, platform.sleeper, platform.programFolder, platform.openFirmware},
+      ui);
+  tarnwick::gtk::MainWindow window(
+      controller, ui, trace,
+      {[&journal](const std::string &line) { journal.AddStatusLine(line); },
+       [&journal, folder = platform.programFolder](const std::string &path) {
+         return tarnwick::support::SaveReport(
+             path, {"tarnwick-updater", TARNWICK_VERSION, tarnwick::support::SystemDescription(),
+                    tarnwick::doctor::SystemFindingsJson(), journal.Copy(),
+                    tarnwick::support::HomeFolder(), folder});
+       }});
   window.Show();
   controller.Start();
   gtk_main();

@@ -4,9 +4,11 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "dpi.h"
 #include "resource.h"
+#include "tarnwick/updater/texts.h"
 #include "tarnwick/windows/wide_text.h"
 
 namespace tarnwick::windows {
@@ -14,6 +16,7 @@ namespace {
 
 constexpr int kTextCapacity = 100;
 constexpr UINT kRefreshMessage = WM_APP + 1;
+constexpr UINT kWorkersStoppedMessage = WM_APP + 2;
 // At 96 DPI; the window scales them for its own.
 constexpr int kOuterWidth = 520;
 constexpr int kOuterHeight = 100;
@@ -30,6 +33,12 @@ struct WindowState {
   HFONT font = nullptr;
   int lineHeight = 16;
   unsigned dpi = kDesignDpi;
+  Trace trace;
+  // Runs the stop sequence, so that the window thread never waits for a worker.
+  std::thread stopper;
+  bool closing = false;
+  bool asking = false;  // the close question is open
+  bool blockingShutdown = false;
 };
 
 WindowState *StateOf(HWND window) {
@@ -124,6 +133,61 @@ void Refresh(HWND window, WindowState &state) {
   ShowProgress(window, state, view);
 }
 
+// A device restarted for the update or in its bootloader, not yet back: a
+// run that ends now leaves it there.
+bool UpdateUnderWay(const Controller &controller) {
+  return controller.deviceTouched() && controller.outcome() == Outcome::Running;
+}
+
+// Held while the update runs, from the first refused end of the session.
+void FollowShutdownBlock(HWND window, WindowState &state) {
+  if (state.blockingShutdown && !UpdateUnderWay(state.controller)) {
+    ShutdownBlockReasonDestroy(window);
+    state.blockingShutdown = false;
+  }
+}
+
+bool MayEndSession(HWND window, WindowState &state) {
+  if (!UpdateUnderWay(state.controller)) return true;
+  if (!state.blockingShutdown) {
+    ShutdownBlockReasonCreate(window, L"Updating a device's firmware: ending now leaves the "
+                                      L"device in its bootloader until the updater runs again.");
+    state.blockingShutdown = true;
+  }
+  state.trace.Line("end of session", "refused");
+  return false;
+}
+
+// Owned by the window, so it opens above it; the window goes on painting
+// while it is open.
+bool ConfirmClose(HWND window, WindowState &state) {
+  const std::wstring text = Widen(texts::kCloseDuringUpdate);
+  state.trace.Line("close question", texts::kCloseDuringUpdate);
+  const int answer = MessageBoxW(window, text.c_str(), L"Close the updater?",
+                                 MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2);
+  state.trace.Line("close answer", answer == IDOK ? "OK" : "Cancel");
+  return answer == IDOK;
+}
+
+// The workers stop on a thread of their own; the window stays, and paints,
+// until they have, then goes.
+void Close(HWND window, WindowState &state) {
+  if (state.closing || state.asking) return;
+  if (UpdateUnderWay(state.controller)) {
+    state.asking = true;
+    const bool confirmed = ConfirmClose(window, state);
+    state.asking = false;
+    if (!confirmed) return;
+    state.controller.AbortUpdate();
+  }
+  state.closing = true;
+  state.controller.RequestStop();
+  state.stopper = std::thread([&controller = state.controller, window] {
+    controller.StopWorkers();
+    PostMessageW(window, kWorkersStoppedMessage, 0, 0);
+  });
+}
+
 void RefreshRequested(HWND window, WindowState &state) {
   // Requests already queued are met by this one; one posted while the
   // controller is read brings another.
@@ -131,6 +195,7 @@ void RefreshRequested(HWND window, WindowState &state) {
   while (PeekMessageW(&queued, window, kRefreshMessage, kRefreshMessage, PM_REMOVE)) {
   }
   Refresh(window, state);
+  FollowShutdownBlock(window, state);
 }
 
 void Paint(HWND window, WindowState &state) {
@@ -171,8 +236,9 @@ HWND CreateMainWindow(HINSTANCE instance, Controller &controller, Trace trace) {
   InitCommonControlsEx(&controls);
 
   // WM_NCCREATE takes the state; if creation fails before that, it is freed here.
-  auto state =
-      std::make_unique<WindowState>(controller, StatusLineTrace(trace), ProgressTrace(trace));
+  auto state = std::make_unique<WindowState>(controller, StatusLineTrace(trace),
+                                             ProgressTrace(trace));
+  state->trace = trace;
   return CreateWindowExW(0, className.c_str(), title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0,
                          kOuterWidth, kOuterHeight, nullptr, nullptr, instance, &state);
 }
@@ -213,13 +279,28 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDM_EXIT) {
-        controller->StopWorkers();
-        DestroyWindow(window);
+        Close(window, *state);
         return 0;
       }
       break;
+    case WM_CLOSE:
+      Close(window, *state);
+      return 0;
+    case kWorkersStoppedMessage:
+      if (state->stopper.joinable()) state->stopper.join();  // it has ended
+      DestroyWindow(window);
+      return 0;
+    case WM_QUERYENDSESSION:
+      return MayEndSession(window, *state) ? TRUE : FALSE;
+    case WM_ENDSESSION:
+      // The session ends whatever we answered: the flash stops at its next row.
+      if (wParam != FALSE) controller->AbortUpdate();
+      return 0;
     case WM_DESTROY:
+      // Destroyed without Close (its owner went): the sequence runs here.
+      if (state->stopper.joinable()) state->stopper.join();
       controller->StopWorkers();
+      if (state->blockingShutdown) ShutdownBlockReasonDestroy(window);
       PostQuitMessage(0);
       return 0;
     case WM_NCDESTROY:

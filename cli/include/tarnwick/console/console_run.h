@@ -6,6 +6,7 @@
 #include <tarnwick/console/answer_input.h>
 #include <tarnwick/frontend/exit_codes.h>
 #include <tarnwick/frontend/interruption.h>
+#include <tarnwick/support/run_journal.h>
 #include <tarnwick/updater/controller.h>
 
 namespace tarnwick::console {
@@ -34,6 +35,8 @@ struct RunOptions {
   std::ostream *err = nullptr;
   // out is a terminal: the bar is redrawn in place. Otherwise a line at each tenth.
   bool progressBar = false;
+  // Keeps the status lines and the HID traffic for a support report; none: not kept.
+  support::RunJournal *journal = nullptr;
 };
 
 int ExitCodeFor(Outcome outcome, FailureKind kind);

@@ -11,6 +11,10 @@
 namespace tarnwick::doctor {
 
 void PrintFindings(std::ostream &out, const Findings &findings);
+// With "exit_code": tarnwick-flash doctor's, 0 when AllReady, else 3.
 nlohmann::json FindingsJson(const Findings &findings);
+
+// The doctor's object for this system, for a support report; null where there is no doctor.
+nlohmann::json SystemFindingsJson();
 
 }  // namespace tarnwick::doctor

@@ -1,6 +1,7 @@
 #include <tarnwick/gtk/main_window.h>
 
 #include <algorithm>
+#include <utility>
 
 #include <tarnwick/updater/texts.h>
 
@@ -23,8 +24,14 @@ constexpr const char *kCloseQuestion =
 
 }  // namespace
 
-MainWindow::MainWindow(Controller &controller, GtkUserInterface &ui, const Trace &trace)
-    : controller_(controller), ui_(ui), trace_(trace), statusTrace_(trace), progressTrace_(trace) {
+MainWindow::MainWindow(Controller &controller, GtkUserInterface &ui, const Trace &trace,
+                       SupportReportHooks report)
+    : controller_(controller),
+      ui_(ui),
+      report_(std::move(report)),
+      trace_(trace),
+      statusTrace_(trace),
+      progressTrace_(trace) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), texts::kWindowTitle);
   // GTK sizes the client area; without a window manager there is no frame, so
@@ -56,6 +63,11 @@ GtkWidget *MainWindow::BuildMenuBar() {
                              GTK_ACCEL_VISIBLE);
   GtkWidget *fileMenu = gtk_menu_new();
   gtk_menu_shell_append(GTK_MENU_SHELL(fileMenu), checkAgain);
+  if (report_.save) {
+    GtkWidget *save = gtk_menu_item_new_with_mnemonic("_Save support report\u2026");
+    g_signal_connect(save, "activate", G_CALLBACK(&MainWindow::OnSaveReport), this);
+    gtk_menu_shell_append(GTK_MENU_SHELL(fileMenu), save);
+  }
   gtk_menu_shell_append(GTK_MENU_SHELL(fileMenu), gtk_separator_menu_item_new());
   gtk_menu_shell_append(GTK_MENU_SHELL(fileMenu), exit);
   GtkWidget *file = gtk_menu_item_new_with_mnemonic("_File");
@@ -110,6 +122,7 @@ void MainWindow::Repaint() {
   statusTrace_.Painted(line);
   if (line != gtk_label_get_text(GTK_LABEL(status_))) {
     gtk_label_set_text(GTK_LABEL(status_), line.c_str());
+    if (report_.statusLine && !line.empty()) report_.statusLine(line);
   }
   ShowProgress(view_);
 }
@@ -165,6 +178,37 @@ void MainWindow::OnExit(GtkMenuItem *, gpointer self) {
   if (!window->MayClose()) return;
   window->Stop();
   gtk_widget_destroy(window->window_);
+}
+
+void MainWindow::OnSaveReport(GtkMenuItem *, gpointer self) {
+  static_cast<MainWindow *>(self)->SaveSupportReport();
+}
+
+void MainWindow::SaveSupportReport() {
+  GtkWidget *dialog = gtk_file_chooser_dialog_new(
+      "Save support report", GTK_WINDOW(window_), GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
+      GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+  GtkFileChooser *chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_window_set_default_size(GTK_WINDOW(dialog), 600, 400);  // fits a small screen
+  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  gtk_file_chooser_set_current_folder(chooser, g_get_home_dir());
+  gtk_file_chooser_set_current_name(chooser, "tarnwick-support-report.jsonl");
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  std::string problem;
+  if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    gchar *path = gtk_file_chooser_get_filename(chooser);
+    if (path != nullptr) problem = report_.save(path);
+    g_free(path);
+  }
+  gtk_widget_destroy(dialog);
+  if (problem.empty() || window_ == nullptr) return;
+  GtkWidget *error = gtk_message_dialog_new(GTK_WINDOW(window_), GTK_DIALOG_MODAL,
+                                            GTK_MESSAGE_ERROR, GTK_BUTTONS_OK,
+                                            "The support report was not saved: %s. Choose "
+                                            "another folder and try again.",
+                                            problem.c_str());
+  gtk_dialog_run(GTK_DIALOG(error));
+  gtk_widget_destroy(error);
 }
 
 gboolean MainWindow::OnDelete(GtkWidget *, GdkEvent *, gpointer self) {

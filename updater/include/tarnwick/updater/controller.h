@@ -52,6 +52,11 @@ class Controller {
   // again (the window's File > Check again). False when there is nothing to ask.
   bool OfferAgain();
 
+  // The stop sequence's first step, which waits for nothing: from then on Paint
+  // starts no thread, so a UI thread may go on painting while another thread
+  // runs StopWorkers.
+  void RequestStop();
+
   // Any thread: a flash under way ends before its next row, with Exit Bootloader
   // sent; a flash that starts later ends before its first row.
   void AbortUpdate();

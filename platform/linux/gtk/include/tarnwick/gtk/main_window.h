@@ -5,15 +5,27 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
+#include <string>
+
 #include <tarnwick/gtk/gtk_user_interface.h>
 #include <tarnwick/gtk/trace.h>
 #include <tarnwick/updater/controller.h>
 
 namespace tarnwick::gtk {
 
+// File > "Save support report…": each status line goes to statusLine as it is
+// shown; save writes the report to the path the user chose and returns why it
+// could not, or empty. No save: no such menu item.
+struct SupportReportHooks {
+  std::function<void(const std::string &line)> statusLine;
+  std::function<std::string(const std::string &path)> save;
+};
+
 class MainWindow {
  public:
-  MainWindow(Controller &controller, GtkUserInterface &ui, const Trace &trace);
+  MainWindow(Controller &controller, GtkUserInterface &ui, const Trace &trace,
+             SupportReportHooks report = {});
   MainWindow(const MainWindow &) = delete;
   MainWindow &operator=(const MainWindow &) = delete;
 
@@ -30,13 +42,17 @@ class MainWindow {
   void KeepOuterSize();
 
   static void OnCheckAgain(GtkMenuItem *item, gpointer self);
+  void SaveSupportReport();
+
   static void OnExit(GtkMenuItem *item, gpointer self);
+  static void OnSaveReport(GtkMenuItem *item, gpointer self);
   static gboolean OnDelete(GtkWidget *window, GdkEvent *event, gpointer self);
   static void OnDestroy(GtkWidget *window, gpointer self);
   static gboolean OnFrameMayHaveChanged(GtkWidget *window, GdkEvent *event, gpointer self);
 
   Controller &controller_;
   GtkUserInterface &ui_;
+  SupportReportHooks report_;
   GtkWidget *window_ = nullptr;
   GtkWidget *status_ = nullptr;
   GtkWidget *progress_ = nullptr;

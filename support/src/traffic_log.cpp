@@ -1,4 +1,4 @@
-#include <tarnwick/flash/traffic_log.h>
+#include <tarnwick/support/traffic_log.h>
 
 #include <algorithm>
 #include <limits>
@@ -6,12 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include <tarnwick/flash/json_line.h>
+#include <tarnwick/support/json_line.h>
 #include <tarnwick/sim/hex_text.h>
 #include <tarnwick/sim/json_fields.h>
 #include <tarnwick/sim/regular_file.h>
 
-namespace tarnwick::flash {
+namespace tarnwick::support {
 namespace {
 
 TrafficRecord ParseRecord(std::string_view line) {
@@ -31,6 +31,14 @@ TrafficRecord ParseRecord(std::string_view line) {
   return record;
 }
 
+// A report's own lines are told from the recording's by their "event".
+bool IsReportLine(std::string_view line) { return sim::ParseJsonObject(line).contains("event"); }
+
+bool IsReportIndex(std::string_view line) {
+  const nlohmann::json json = nlohmann::json::parse(line, nullptr, false);
+  return json.is_object() && json.value("event", nlohmann::json()) == "report";
+}
+
 }  // namespace
 
 std::string TrafficLine(const TrafficRecord &record, uint64_t number) {
@@ -47,12 +55,15 @@ std::string TrafficLine(const TrafficRecord &record, uint64_t number) {
 
 std::vector<TrafficRecord> ParseTrafficLog(std::string_view text, const std::string &name) {
   std::vector<TrafficRecord> records;
+  bool report = false;
   for (size_t number = 1; !text.empty(); ++number) {
     const size_t end = std::min(text.find('\n'), text.size());
     const std::string_view line = text.substr(0, end);
     text.remove_prefix(std::min(end + 1, text.size()));
     if (line.empty()) continue;
     try {
+      if (number == 1) report = IsReportIndex(line);
+      if (report && IsReportLine(line)) continue;
       records.push_back(ParseRecord(line));
     } catch (const std::exception &error) {
       throw std::runtime_error(name + " line " + std::to_string(number) + ": " + error.what());
@@ -71,4 +82,4 @@ std::vector<TrafficRecord> ReadTrafficLog(const std::string &path) {
   return ParseTrafficLog(*text, path);
 }
 
-}  // namespace tarnwick::flash
+}  // namespace tarnwick::support

@@ -1,10 +1,10 @@
-#include <tarnwick/flash/json_line.h>
+#include <tarnwick/support/json_line.h>
 
 #include <cstdint>
 
 #include <nlohmann/json.hpp>
 
-namespace tarnwick::flash {
+namespace tarnwick::support {
 namespace {
 
 // The bytes of the valid UTF-8 sequence at the start of text (RFC 3629: no
@@ -84,4 +84,4 @@ std::string ErrorLine(const std::string &text, int exitCode) {
   return JsonLine({{"event", "error"}, {"message", text}, {"exit_code", exitCode}});
 }
 
-}  // namespace tarnwick::flash
+}  // namespace tarnwick::support

@@ -1,0 +1,48 @@
+#include <tarnwick/console/console_report.h>
+
+#include <ostream>
+
+#include <tarnwick/doctor/doctor_output.h>
+#include <tarnwick/support/support_report.h>
+#include <tarnwick/version.h>
+
+namespace tarnwick::console {
+namespace {
+
+void Save(const ReportRequest &request, const support::RunJournal &journal, std::ostream &out,
+          std::ostream &err) {
+  const std::string &path = request.path;
+  const std::string problem =
+      support::SaveReport(path, {"tarnwick-console", TARNWICK_VERSION, support::SystemDescription(),
+                                 doctor::SystemFindingsJson(), journal.Copy(),
+                                 support::HomeFolder(), request.programFolder});
+  if (problem.empty()) {
+    out << "Support report saved in " << path << ".\n" << std::flush;
+  } else {
+    err << "The support report was not saved: " << problem << ".\n" << std::flush;
+  }
+}
+
+}  // namespace
+
+int RunWithReport(const ReportRequest &request, RunOptions &options,
+                  const std::function<int()> &run, std::ostream &out, std::ostream &err) {
+  support::RunJournal journal;
+  options.journal = &journal;
+  int code = 0;
+  {
+    const support::JournalDetails kept(journal, request.details);
+    try {
+      code = run();
+    } catch (const std::exception &error) {
+      // Why the run could not start is what the report is for.
+      journal.AddDetail(error.what());
+      Save(request, journal, out, err);
+      throw;
+    }
+  }
+  Save(request, journal, out, err);
+  return code;
+}
+
+}  // namespace tarnwick::console
