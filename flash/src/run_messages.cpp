@@ -7,15 +7,20 @@
 namespace tarnwick::flash {
 namespace {
 
-// A file name as a shell takes it back: quoted when it holds anything but plain characters.
+constexpr const char *kPlainCharacters =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-/+:=,@%\\";
+
+// A file name as a shell takes it back: quoted when it holds anything but
+// plain characters (in double quotes for Windows' shells, single ones elsewhere).
 std::string ShellWord(const std::string &word) {
-  if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                              "0123456789._-/+:=,@%") == std::string::npos) {
-    return word;
-  }
+  if (!word.empty() && word.find_first_not_of(kPlainCharacters) == std::string::npos) return word;
+#ifdef _WIN32
+  return "\"" + word + "\"";
+#else
   std::string quoted = "'";
   for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
+#endif
 }
 
 // "row 0x0012 of array 0x00 (line 20 of Lorvo.cyacd)", or empty without a row.

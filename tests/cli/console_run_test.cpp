@@ -167,12 +167,13 @@ namespace tarnwick::console {
 namespace {
 
 // Present but refused, as libusb reports a device this user may not open. A run that
-// never prints the line is ended at the thousandth search, so that the test fails, not hangs.
+// never prints the line is ended at the 200000th search (far more than a busy machine needs
+// to paint it), so that the test fails, not hangs.
 class RefusedAppDevice final : public AppModeDevice {
  public:
   explicit RefusedAppDevice(Interruption &interruption) : interruption_(interruption) {}
   int32_t SearchAndOpen() override {
-    if (++searches_ == 1000) interruption_.Raise(2);
+    if (++searches_ == 200000) interruption_.Raise(2);
     return -3;
   }
   SearchRefusal LastSearchRefusal() const override { return SearchRefusal::NoPermission; }

@@ -82,7 +82,11 @@ TEST(ImageInfoTest, ReadImageInfo_OfAMissingFileOrAFolderGivesTheSystemsReason) 
   testing::TempFolder folder;
   const std::pair<std::string, const char *> cases[] = {
       {"/nonexistent/image.cyacd", "the file cannot be opened: No such file"},
+#ifdef _WIN32
+      {folder.path().string(), "Permission denied"},  // what Windows says of a folder
+#else
       {folder.path().string(), "Is a directory"},
+#endif
   };
   for (const auto &[path, reason] : cases) {
     const ImageInfo info = ReadImageInfo(path);
