@@ -21,13 +21,13 @@ class AbortOnSignal {
   AbortOnSignal(console::Interruption *interruption, cybtldr::Context &context, Sleeper &sleeper)
       : interruption_(interruption) {
     if (interruption_ == nullptr) return;
-    interruption_->SetListener([&context, &sleeper] {
+    listener_ = interruption_->AddListener([&context, &sleeper] {
       context.Abort();
       sleeper.Wake();
     });
   }
   ~AbortOnSignal() {
-    if (interruption_ != nullptr) interruption_->SetListener({});
+    if (interruption_ != nullptr) interruption_->RemoveListener(listener_);
   }
   AbortOnSignal(const AbortOnSignal &) = delete;
   AbortOnSignal &operator=(const AbortOnSignal &) = delete;
@@ -36,6 +36,7 @@ class AbortOnSignal {
 
  private:
   console::Interruption *interruption_;
+  uint64_t listener_ = 0;
 };
 
 int32_t Application(int app) { return app < 0 ? cybtldr::kApplicationFromName : app; }
@@ -54,7 +55,8 @@ class Run {
   int Go() {
     // Read and checked whole before any device is touched; the run programs these bytes.
     cybtldr::Failure failure;
-    std::optional<cybtldr::Image> image = ReadImageFile(request_.file, &failure);
+    std::optional<cybtldr::Image> image =
+        request_.image ? request_.image : ReadImageFile(request_.file, &failure);
     cybtldr::ImageSummary summary;
     if (image) failure = image->Check(&summary);
     if (failure.failed()) return Finish(kExitBadFile, failure.InFile(request_.file));
@@ -72,12 +74,14 @@ class Run {
 
  private:
   std::optional<BootloaderEntry> FindDevice() {
-    if (auto device = FindBootloader(platform_.hid, request_.selector)) return device;
+    const HidApi &hid = platform_.hid;
+    if (auto device = FindBootloader(hid, platform_.lister, request_.selector)) return device;
     if (!request_.restart) {
       noDeviceText_ = NoBootloaderMessage(request_, ApplicationModeMatch());
       return std::nullopt;
     }
-    switch (RestartApplication(platform_.appDevice, request_.selector)) {
+    DeviceSelector follow = request_.selector;
+    switch (Restart(follow)) {
       case RestartOutcome::NoDevice:
         noDeviceText_ =
             "no matching device in bootloader or application mode. Plug in the device and run "
@@ -101,13 +105,36 @@ class Run {
     noDeviceText_ =
         "the device did not come back in bootloader mode. Unplug it, plug it in again and run "
         "the command again";
-    return WaitForBootloader(platform_.hid, request_.selector, platform_.sleeper, interruption_);
+    return WaitForBootloader(hid, platform_.lister, follow, platform_.sleeper, interruption_);
+  }
+
+  // Restarts the first matching device in application mode and narrows follow
+  // to it: to its port, so that no other bootloader is taken for it. Where the
+  // platform cannot aim at a port, the search's first device, and follow takes
+  // only a bootloader that was not there before.
+  RestartOutcome Restart(DeviceSelector &follow) {
+    AppModeLister &lister = platform_.lister;
+    if (lister.CanRestartAt()) {
+      for (const AppModeEntry &entry : lister.List()) {
+        if (!Matches(follow, entry)) continue;
+        const RestartOutcome outcome = lister.RestartAt(entry.location);
+        if (outcome == RestartOutcome::Sent) follow.port = entry.location;
+        return outcome;
+      }
+      return RestartOutcome::NoDevice;
+    }
+    // A port asked for cannot be told apart by the search.
+    if (!follow.port.empty()) return RestartOutcome::NoDevice;
+    for (const BootloaderEntry &present : ListBootloaderDevices(platform_.hid, platform_.lister)) {
+      follow.others.push_back(present.path);
+    }
+    return RestartApplication(platform_.appDevice, follow);
   }
 
   // "Lorvo at 1-2" for the first matching device in application mode; empty: none.
   std::string ApplicationModeMatch() const {
     for (const AppModeEntry &app : platform_.lister.List()) {
-      if (!MatchesIds(request_.selector, app.vendorId, app.productId)) continue;
+      if (!Matches(request_.selector, app)) continue;
       return std::string(ModelName(app.productId)) + " at " + app.location;
     }
     return {};
@@ -120,7 +147,7 @@ class Run {
     // Listed before the run: a device of its model already in application mode is another one.
     std::optional<ProgrammedDevice> programmed;
     if (WaitsForApplication()) programmed.emplace(platform_.lister, device);
-    reporter_.Start({action_, request_.file, device.path, rows});
+    reporter_.Start({action_, request_.file, device.path, rows, device.port});
     cybtldr::Failure failure;
     std::string linkFailure;
     {

@@ -6,6 +6,11 @@
 ; 64-bit, as the programs are: Windows' own registry and System32 view.
 Target amd64-unicode
 !include LogicLib.nsh
+!include StrFunc.nsh
+!include WinVer.nsh
+!ifdef CATALOG
+  ${StrLoc}
+!endif
 
 !define NAME "Tarnwick"
 !define TITLE "Ostrel Kestrin, Lorvo, Tamble Updater"
@@ -22,7 +27,15 @@ Target amd64-unicode
 Name "${TITLE}"
 OutFile "${OUT_FILE}"
 InstallDir "$PROGRAMFILES64\${NAME}"
+; An upgrade goes where the last install went.
+InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 RequestExecutionLevel admin
+; Sharp text at any DPI and themed controls, on the Windows the programs need.
+ManifestDPIAware true
+ManifestSupportedOS {8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}
+XPStyle on
+; A file that cannot be written ends the install: no old program beside new firmware.
+AllowSkipFiles off
 ShowInstDetails show
 ShowUninstDetails show
 VIProductVersion "${VERSION}.0"
@@ -39,18 +52,82 @@ Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
 
+; A program that runs holds its file: writing over it would fail half way.
+!macro RunningProgram RESULT
+  StrCpy ${RESULT} ""
+  ${If} ${FileExists} "$INSTDIR\tarnwick.exe"
+    ClearErrors
+    FileOpen $9 "$INSTDIR\tarnwick.exe" a
+    ${If} ${Errors}
+      StrCpy ${RESULT} "tarnwick.exe"
+    ${Else}
+      FileClose $9
+    ${EndIf}
+  ${EndIf}
+  ${If} ${FileExists} "$INSTDIR\tarnwick-console.exe"
+  ${AndIf} ${RESULT} == ""
+    ClearErrors
+    FileOpen $9 "$INSTDIR\tarnwick-console.exe" a
+    ${If} ${Errors}
+      StrCpy ${RESULT} "tarnwick-console.exe"
+    ${Else}
+      FileClose $9
+    ${EndIf}
+  ${EndIf}
+  ${If} ${FileExists} "$INSTDIR\tarnwick-flash.exe"
+  ${AndIf} ${RESULT} == ""
+    ClearErrors
+    FileOpen $9 "$INSTDIR\tarnwick-flash.exe" a
+    ${If} ${Errors}
+      StrCpy ${RESULT} "tarnwick-flash.exe"
+    ${Else}
+      FileClose $9
+    ${EndIf}
+  ${EndIf}
+!macroend
+
+; Silent: the default answer, Cancel, ends with a non-zero exit code.
+!macro WaitForRunningPrograms
+  ${Do}
+    !insertmacro RunningProgram $0
+    ${If} $0 == ""
+      ${Break}
+    ${EndIf}
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$0 is running from $INSTDIR. Close it \
+      (an update under way: let it finish first), then choose Retry." /SD IDCANCEL IDRETRY +2
+    Abort
+  ${Loop}
+!macroend
+
 Function .onInit
   SetRegView 64
   SetShellVarContext all
+  ${IfNot} ${AtLeastBuild} 14393
+    MessageBox MB_OK|MB_ICONSTOP "${TITLE} needs Windows 10 (version 1607) or later." /SD IDOK
+    Abort
+  ${EndIf}
+  !insertmacro WaitForRunningPrograms
+FunctionEnd
+
+; pnputil's 3010: the driver is in, Windows needs a restart to use it.
+Function .onInstSuccess
+  ${If} ${RebootFlag}
+    SetErrorLevel 3010
+    MessageBox MB_YESNO|MB_ICONQUESTION "Windows needs a restart to finish installing the \
+      update driver. Restart now?" /SD IDNO IDNO +2
+    Reboot
+  ${EndIf}
 FunctionEnd
 
 Function un.onInit
   SetRegView 64
   SetShellVarContext all
+  !insertmacro WaitForRunningPrograms
 FunctionEnd
 
 Section "!${TITLE}" SecProgram
   SectionIn RO
+  ClearErrors
   SetOutPath "$INSTDIR"
   File "${BIN_DIR}\tarnwick.exe"
   File "${BIN_DIR}\tarnwick-console.exe"
@@ -67,6 +144,9 @@ Section "!${TITLE}" SecProgram
 !endif
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\uninstall.exe"
+  ${If} ${Errors}
+    Abort "A file could not be written into $INSTDIR: the install is not complete."
+  ${EndIf}
   CreateShortcut "$SMPROGRAMS\${TITLE}.lnk" "$INSTDIR\tarnwick.exe"
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${TITLE}"
@@ -84,11 +164,30 @@ SectionEnd
 ; unsigned driver package: then the step only says so.
 Section "Bind the devices to WinUSB (update driver)" SecDriver
 !ifdef CATALOG
-  nsExec::ExecToLog \
+  nsExec::ExecToStack \
     '"$SYSDIR\pnputil.exe" /add-driver "$INSTDIR\driver\tarnwick-winusb.inf" /install'
   Pop $0
-  ${If} $0 != 0
+  Pop $1
+  DetailPrint $1
+  ; 259: staged, no such device plugged in now (it binds when one is).
+  ${If} $0 == 3010
+    SetRebootFlag true
+  ${ElseIf} $0 != 0
+  ${AndIf} $0 != 259
     DetailPrint "pnputil ended with $0: the driver was not installed."
+    MessageBox MB_OK|MB_ICONEXCLAMATION "The update driver was not installed (pnputil ended \
+      with $0). Bind the devices to WinUSB as the README describes." /SD IDOK
+  ${EndIf}
+  ; pnputil names the package it added (oemN.inf); uninstall removes that one.
+  ${StrLoc} $2 $1 "oem" ">"
+  ${If} $2 != ""
+    StrCpy $3 $1 "" $2
+    ${StrLoc} $4 $3 ".inf" ">"
+    ${If} $4 != ""
+      IntOp $4 $4 + 4
+      StrCpy $3 $3 $4
+      WriteRegStr HKLM "${UNINSTALL_KEY}" "DriverPackage" $3
+    ${EndIf}
   ${EndIf}
 !else
   DetailPrint "The driver package is not signed: the driver step is skipped."
@@ -99,6 +198,12 @@ Section "Bind the devices to WinUSB (update driver)" SecDriver
 SectionEnd
 
 Section "Uninstall"
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "DriverPackage"
+  ${If} $0 != ""
+    nsExec::ExecToLog '"$SYSDIR\pnputil.exe" /delete-driver "$0" /uninstall'
+    Pop $1
+    DetailPrint "pnputil /delete-driver $0 ended with $1."
+  ${EndIf}
   Delete "$SMPROGRAMS\${TITLE}.lnk"
   Delete "$INSTDIR\tarnwick.exe"
   Delete "$INSTDIR\tarnwick-console.exe"

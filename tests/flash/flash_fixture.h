@@ -35,6 +35,17 @@ inline std::vector<nlohmann::json> JsonLines(const std::string &text) {
   return lines;
 }
 
+// A platform that can tell neither where a bootloader sits nor restart one
+// device by its place (the SetupAPI list's case).
+class PlacelessLister final : public AppModeLister {
+ public:
+  explicit PlacelessLister(AppModeLister &inner) : inner_(inner) {}
+  std::vector<AppModeEntry> List() override { return inner_.List(); }
+
+ private:
+  AppModeLister &inner_;
+};
+
 class FlashTest : public ::testing::Test {
  protected:
   explicit FlashTest(bool startInBootloader = true)

@@ -94,7 +94,7 @@ class FlashFromApplicationModeTest : public FlashTest {
 TEST_F(FlashFromApplicationModeTest, Restart_BringsTheDeviceIntoItsBootloaderFirst) {
   const std::string file = WriteImage(DemoImage());
   EXPECT_EQ(Run(Request(Action::Program, file)), kExitNoDevice);
-  EXPECT_EQ(setup_.appDevice.restartRequestsSent(), 0u);
+  EXPECT_EQ(lister_.restartRequestsSent(), 0u);
   EXPECT_NE(Message().find("the Lorvo at sim:0 is in application mode. Add --restart to restart it "
                            "into its bootloader first: tarnwick-flash program --restart " +
                            file),
@@ -102,7 +102,7 @@ TEST_F(FlashFromApplicationModeTest, Restart_BringsTheDeviceIntoItsBootloaderFir
       << Message();
 
   EXPECT_EQ(Run(Request(Action::Program, file, true)), kExitSuccess);
-  EXPECT_EQ(setup_.appDevice.restartRequestsSent(), 1u);
+  EXPECT_EQ(lister_.restartRequestsSent(), 1u);
   EXPECT_GT(sleeper_.sleeps, 0);
   EXPECT_TRUE(FlashHolds(DemoImage()));
   EXPECT_EQ(events_.front()["event"], "note");
@@ -112,7 +112,23 @@ TEST_F(FlashFromApplicationModeTest, Restart_OfADeviceOfAnotherModelIsNotSent) {
   FlashRequest request = Request(Action::Program, WriteImage(DemoImage()), true);
   ParseUsbIds("7c2e:0026", request.selector);  // a Kestrin
   EXPECT_EQ(Run(request), kExitNoDevice);
+  EXPECT_EQ(lister_.restartRequestsSent(), 0u);
   EXPECT_EQ(setup_.appDevice.restartRequestsSent(), 0u);
+}
+
+// Where the platform cannot restart one device by its place, the search's
+// device is restarted, and only a bootloader that was not there before is taken.
+TEST_F(FlashFromApplicationModeTest, Restart_WithoutPlacesTakesOnlyANewBootloader) {
+  PlacelessLister placeless(lister_);
+  appLister_ = &placeless;
+  const std::string file = WriteImage(DemoImage());
+  EXPECT_EQ(Run(Request(Action::Program, file, true)), kExitSuccess);
+  EXPECT_EQ(setup_.appDevice.restartRequestsSent(), 1u);
+  EXPECT_TRUE(FlashHolds(DemoImage()));
+  FlashRequest atPort = Request(Action::Program, file, true);
+  atPort.selector.port = "sim:0";
+  EXPECT_EQ(Run(atPort), kExitNoDevice) << "a port that the platform cannot aim at";
+  appLister_ = nullptr;
 }
 
 TEST_F(FlashFromApplicationModeTest, Restart_OfARefusedDeviceSaysWhyItWasRefused) {
@@ -125,6 +141,8 @@ TEST_F(FlashFromApplicationModeTest, Restart_OfARefusedDeviceSaysWhyItWasRefused
       {SearchRefusal::InUse, "another program is using the device"},
   };
   const std::string file = WriteImage(DemoImage());
+  PlacelessLister placeless(lister_);
+  appLister_ = &placeless;
   for (const auto &c : cases) {
     RefusedAppModeDevice device(c.refusal);
     appDevice_ = &device;
@@ -134,6 +152,7 @@ TEST_F(FlashFromApplicationModeTest, Restart_OfARefusedDeviceSaysWhyItWasRefused
     EXPECT_EQ(device.restartRequests, 0) << "restart sent to a device not open";
   }
   appDevice_ = nullptr;
+  appLister_ = nullptr;
 }
 
 struct ExitCodeCase {
