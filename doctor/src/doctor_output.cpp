@@ -61,6 +61,9 @@ void PrintDevice(std::ostream &out, const DeviceFinding &d) {
     out << "  node " << d.node.path << ": missing\n";
   }
   out << "  this user " << (d.mayOpen ? "may" : "may not") << " open it\n";
+  for (const Holder &h : d.holders) {
+    out << "  held by " << h.name << " (process " << h.pid << ")\n";
+  }
   if (d.problem.empty()) {
     out << "  ready\n";
     return;

@@ -2,6 +2,7 @@
 
 #include <iomanip>
 #include <ostream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -11,13 +12,42 @@
 #include "text_format.h"
 
 namespace tarnwick::flash {
-std::vector<DeviceRun> RunEach(const std::vector<BootloaderEntry> &devices,
-                               const std::function<int(const BootloaderEntry &)> &runOne) {
-  std::vector<DeviceRun> runs;
-  for (const BootloaderEntry &device : devices) {
-    runs.push_back({device, runOne(device)});
-    if (runs.back().exitCode >= console::kFirstSignalCode) break;
+
+std::vector<BootloaderEntry> SelectDevices(const FlashPlatform &platform,
+                                           const FlashRequest &request) {
+  std::vector<BootloaderEntry> devices;
+  for (const BootloaderEntry &device : ListBootloaderDevices(platform.hid, platform.lister)) {
+    if (Matches(request.selector, device)) devices.push_back(device);
   }
+  if (!request.restart) return devices;
+  for (const AppModeEntry &app : platform.lister.List()) {
+    if (Matches(request.selector, app)) {
+      devices.push_back({"", app.vendorId, app.productId, app.location});
+    }
+  }
+  return devices;
+}
+
+FlashRequest RequestFor(const FlashRequest &request, const BootloaderEntry &device) {
+  FlashRequest one = request;
+  one.selector.port = device.port;
+  one.selector.path = device.path;
+  // Only a device listed in application mode is restarted.
+  one.restart = device.path.empty();
+  return one;
+}
+
+std::vector<DeviceRun> RunSideBySide(
+    const std::vector<BootloaderEntry> &devices,
+    const std::function<int(size_t, const BootloaderEntry &)> &runOne) {
+  std::vector<DeviceRun> runs;
+  for (const BootloaderEntry &device : devices) runs.push_back({device, kExitSuccess});
+  std::vector<std::thread> threads;
+  threads.reserve(devices.size());
+  for (size_t i = 0; i < runs.size(); ++i) {
+    threads.emplace_back([&runs, &runOne, i] { runs[i].exitCode = runOne(i, runs[i].device); });
+  }
+  for (std::thread &thread : threads) thread.join();
   return runs;
 }
 
@@ -29,10 +59,10 @@ int WorstOf(const std::vector<DeviceRun> &runs) {
 }
 
 void PrintSummary(std::ostream &out, const std::vector<DeviceRun> &runs) {
-  out << std::left << std::setw(28) << "DEVICE" << std::setw(11) << "USB ID"
+  out << std::left << std::setw(28) << "PORT" << std::setw(11) << "USB ID"
       << "RESULT\n";
   for (const DeviceRun &run : runs) {
-    out << std::setw(28) << run.device.path << std::setw(11)
+    out << std::setw(28) << run.device.port << std::setw(11)
         << UsbId(run.device.vendorId, run.device.productId) << run.exitCode << ' '
         << console::ExitCodeName(run.exitCode) << '\n';
   }
@@ -42,24 +72,14 @@ void PrintSummary(std::ostream &out, const std::vector<DeviceRun> &runs) {
 void PrintSummaryJson(std::ostream &out, const std::vector<DeviceRun> &runs) {
   nlohmann::json devices = nlohmann::json::array();
   for (const DeviceRun &run : runs) {
-    devices.push_back({{"path", run.device.path},
+    devices.push_back({{"port", run.device.port},
+                       {"path", run.device.path},
                        {"vendor_id", run.device.vendorId},
                        {"product_id", run.device.productId},
                        {"exit_code", run.exitCode}});
   }
   out << JsonLine({{"event", "summary"}, {"devices", devices}, {"exit_code", WorstOf(runs)}})
       << std::endl;
-}
-
-std::vector<std::string> ChildArguments(const std::vector<std::string> &arguments,
-                                        const std::string &path) {
-  std::vector<std::string> child;
-  for (const std::string &argument : arguments) {
-    if (argument != "--all") child.push_back(argument);
-  }
-  child.push_back("--path");
-  child.push_back(path);
-  return child;
 }
 
 }  // namespace tarnwick::flash

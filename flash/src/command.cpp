@@ -2,19 +2,21 @@
 
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 
 #include <tarnwick/flash/all_devices.h>
+#include <tarnwick/flash/device_board.h>
 #include <tarnwick/flash/doctor_command.h>
 #include <tarnwick/flash/exit_codes.h>
 #include <tarnwick/flash/image_info.h>
 #include <tarnwick/flash/json_line.h>
 #include <tarnwick/flash/recording_hid_api.h>
 #include <tarnwick/flash/replay_hid_api.h>
+#include <tarnwick/flash/station.h>
 #include <tarnwick/flash/system_platform.h>
-
-#include "child_process.h"
 
 #include <nlohmann/json.hpp>
 
@@ -41,27 +43,78 @@ int Info(const Command &command, std::ostream &out) {
   return info.problem.empty() ? kExitSuccess : kExitBadFile;
 }
 
-int List(const Command &command, const FlashPlatform &platform, std::ostream &out) {
+constexpr const char *kNoDevicePresent =
+    "No supported device is present. Plug in Kestrin, Lorvo or Tamble; tarnwick-flash doctor "
+    "tells why a device that is plugged in is not seen.";
+
+int List(const Command &command, const FlashPlatform &platform, std::ostream &out,
+         std::ostream &err) {
   const std::vector<AppModeEntry> apps = platform.lister.List();
-  const std::vector<BootloaderEntry> bootloaders = ListBootloaderDevices(platform.hid);
+  const std::vector<BootloaderEntry> bootloaders =
+      ListBootloaderDevices(platform.hid, platform.lister);
+  if (apps.empty() && bootloaders.empty()) {
+    // Even then --json prints an object, so that a script always has one to read.
+    if (command.json) out << ErrorLine(kNoDevicePresent, kExitNoDevice) << '\n';
+    err << kNoDevicePresent << '\n';
+    return kExitNoDevice;
+  }
   if (command.json) {
     PrintDeviceListJson(out, apps, bootloaders);
   } else {
     PrintDeviceList(out, apps, bootloaders);
   }
-  return apps.empty() && bootloaders.empty() ? kExitNoDevice : kExitSuccess;
+  return kExitSuccess;
+}
+
+// The file, read and checked once for every device; none, having said why, when it fails.
+std::optional<cybtldr::Image> ReadForAll(const Command &command, Reporter &reporter) {
+  cybtldr::Failure failure;
+  std::optional<cybtldr::Image> image = ReadImageFile(command.request.file, &failure);
+  cybtldr::ImageSummary summary;
+  if (image) failure = image->Check(&summary);
+  if (!failure.failed()) return image;
+  reporter.Finish({ActionName(command.request.action), kExitBadFile, {}, "",
+                   failure.InFile(command.request.file), {}});
+  return std::nullopt;
 }
 
 int FlashAll(const Command &command, const FlashPlatform &platform, std::ostream &out,
-             console::Interruption *interruption) {
-  std::vector<BootloaderEntry> devices;
-  for (const BootloaderEntry &device : ListBootloaderDevices(platform.hid)) {
-    if (Matches(command.request.selector, device)) devices.push_back(device);
+             std::ostream &err, console::Interruption *interruption) {
+  if (command.request.restart && !platform.lister.CanRestartAt()) {
+    err << "--restart --all: this system cannot restart one device by its port; restart each "
+           "device with --restart --port PORT\n";
+    return kExitUsage;
   }
-  const std::vector<DeviceRun> runs = RunEach(devices, [&](const BootloaderEntry &device) {
-    out.flush();
-    return RunThisProgram(ChildArguments(command.arguments, device.path), interruption);
-  });
+  std::mutex jsonLock;
+  std::unique_ptr<Reporter> whole;
+  if (command.json) {
+    whole = std::make_unique<JsonReporter>(out);
+  } else {
+    whole = std::make_unique<TextReporter>(out, err, false);
+  }
+  FlashRequest request = command.request;
+  request.image = ReadForAll(command, *whole);
+  if (!request.image) return kExitBadFile;
+  const std::vector<BootloaderEntry> devices = SelectDevices(platform, request);
+  if (devices.empty() && !command.json) {
+    err << "no matching device in bootloader mode. --all takes the devices in their bootloader, "
+           "and with --restart those in application mode too: plug one in, or add --restart\n";
+  }
+  std::vector<std::string> ports;
+  for (const BootloaderEntry &device : devices) ports.push_back(device.port);
+  DeviceBoard board(out, err, ports, command.progressBar);
+  std::vector<std::unique_ptr<Reporter>> reporters;
+  for (size_t i = 0; i < devices.size(); ++i) {
+    if (command.json) {
+      reporters.push_back(std::make_unique<JsonReporter>(out, jsonLock, devices[i].port));
+    } else {
+      reporters.push_back(board.ReporterFor(i));
+    }
+  }
+  const std::vector<DeviceRun> runs =
+      RunSideBySide(devices, [&](size_t i, const BootloaderEntry &device) {
+        return RunFlash(platform, RequestFor(request, device), *reporters[i], interruption);
+      });
   if (command.json) {
     PrintSummaryJson(out, runs);
   } else {
@@ -70,10 +123,54 @@ int FlashAll(const Command &command, const FlashPlatform &platform, std::ostream
   return WorstOf(runs);
 }
 
+int Watch(const Command &command, const FlashPlatform &platform, std::ostream &out,
+          std::ostream &err, console::Interruption *interruption) {
+  std::ofstream report;
+  if (!command.report.empty()) {
+    report.open(command.report, std::ios::app);
+    if (!report) throw std::runtime_error("cannot append to the report " + command.report);
+  }
+  std::unique_ptr<Reporter> whole;
+  if (command.json) {
+    whole = std::make_unique<JsonReporter>(out);
+  } else {
+    whole = std::make_unique<TextReporter>(out, err, false);
+  }
+  FlashRequest request = command.request;
+  request.image = ReadForAll(command, *whole);
+  if (!request.image) return kExitBadFile;
+  FlashRequest arrivals = request;
+  if (!platform.lister.CanRestartAt()) {
+    // Without a port to follow, a restarted device could be taken for another.
+    whole->Note("This system cannot restart one device among several: devices that arrive in "
+                "application mode are left alone; start them in their bootloader");
+  }
+  whole->Note("Watching for devices; Ctrl+C ends the watch");
+  std::mutex jsonLock;
+  DeviceBoard board(out, err, {}, command.progressBar);
+  const ReporterFactory reporterFor = [&](const std::string &port) -> std::unique_ptr<Reporter> {
+    if (command.json) return std::make_unique<JsonReporter>(out, jsonLock, port);
+    return board.ReporterFor(board.AddRow(port));
+  };
+  StationOptions options;
+  options.count = command.count;
+  options.report = command.report.empty() ? nullptr : &report;
+  options.appModeArrivals = platform.lister.CanRestartAt();
+  const std::vector<DeviceRun> runs =
+      RunStation(platform, arrivals, reporterFor, options, interruption);
+  if (command.json) {
+    PrintSummaryJson(out, runs);
+  } else {
+    PrintSummary(out, runs);
+  }
+  return runs.empty() ? kExitSuccess : WorstOf(runs);
+}
+
 int Dispatch(const Command &command, const FlashPlatform &platform, std::ostream &out,
              std::ostream &err, console::Interruption *interruption) {
-  if (command.subcommand == Subcommand::List) return List(command, platform, out);
-  if (command.all) return FlashAll(command, platform, out, interruption);
+  if (command.subcommand == Subcommand::List) return List(command, platform, out, err);
+  if (command.watch) return Watch(command, platform, out, err, interruption);
+  if (command.all) return FlashAll(command, platform, out, err, interruption);
   std::unique_ptr<Reporter> reporter;
   if (command.json) {
     reporter = std::make_unique<JsonReporter>(out);

@@ -58,11 +58,19 @@ void ParseUsbIds(const std::string &text, DeviceSelector &selector) {
 
 bool Matches(const DeviceSelector &selector, const BootloaderEntry &device) {
   if (!selector.path.empty() && selector.path != device.path) return false;
+  if (!selector.port.empty() && selector.port != device.port) return false;
+  if (std::ranges::find(selector.others, device.path) != selector.others.end()) return false;
   return IdsMatch(selector, device.vendorId, device.productId);
 }
 
-std::optional<BootloaderEntry> FindBootloader(const HidApi &hid, const DeviceSelector &selector) {
-  for (const BootloaderEntry &device : ListBootloaderDevices(hid)) {
+bool Matches(const DeviceSelector &selector, const AppModeEntry &device) {
+  if (!selector.port.empty() && selector.port != device.location) return false;
+  return IdsMatch(selector, device.vendorId, device.productId);
+}
+
+std::optional<BootloaderEntry> FindBootloader(const HidApi &hid, const AppModeLister &lister,
+                                              const DeviceSelector &selector) {
+  for (const BootloaderEntry &device : ListBootloaderDevices(hid, lister)) {
     if (Matches(selector, device)) return device;
   }
   return std::nullopt;
@@ -95,14 +103,15 @@ RestartOutcome RestartApplication(AppModeDevice &device, const DeviceSelector &s
   return wanted ? RestartOutcome::Sent : RestartOutcome::NoDevice;
 }
 
-std::optional<BootloaderEntry> WaitForBootloader(const HidApi &hid, const DeviceSelector &selector,
+std::optional<BootloaderEntry> WaitForBootloader(const HidApi &hid, const AppModeLister &lister,
+                                                 const DeviceSelector &selector,
                                                  Sleeper &sleeper,
                                                  const console::Interruption *interruption) {
   for (auto waited = std::chrono::milliseconds{0}; waited < kBootloaderWaitLimit;
        waited += kPollPeriod) {
     if (interruption != nullptr && interruption->signalNumber() != 0) return std::nullopt;
     sleeper.Sleep(kPollPeriod);
-    if (auto device = FindBootloader(hid, selector)) return device;
+    if (auto device = FindBootloader(hid, lister, selector)) return device;
   }
   return std::nullopt;
 }

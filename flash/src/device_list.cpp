@@ -11,13 +11,15 @@
 
 namespace tarnwick::flash {
 
-std::vector<BootloaderEntry> ListBootloaderDevices(const HidApi &hid) {
+std::vector<BootloaderEntry> ListBootloaderDevices(const HidApi &hid, const AppModeLister &lister) {
   std::vector<BootloaderEntry> entries;
   hid_device_info *list = hid.Enumerate(kOstrelVendorId, 0);
   for (const hid_device_info *d = list; d != nullptr; d = d->next) {
     for (const OstrelModel &model : kOstrelModels) {
       if (d->product_id != model.bootloaderProductId) continue;
-      entries.push_back({d->path != nullptr ? d->path : "", d->vendor_id, d->product_id});
+      const std::string path = d->path != nullptr ? d->path : "";
+      entries.push_back(
+          {path, d->vendor_id, d->product_id, lister.LocationOf(path).value_or(path)});
     }
   }
   if (list != nullptr) hid.FreeEnumeration(list);
@@ -42,16 +44,16 @@ bool IsSupportedAppProductId(uint16_t productId) {
 
 void PrintDeviceList(std::ostream &out, const std::vector<AppModeEntry> &apps,
                      const std::vector<BootloaderEntry> &bootloaders) {
-  if (apps.empty() && bootloaders.empty()) out << "No supported device is present.\n";
   for (const AppModeEntry &d : apps) {
     out << "application  " << UsbId(d.vendorId, d.productId) << "  " << ModelName(d.productId)
         << "  at " << d.location << "  firmware "
-        << (d.version ? VersionText(*d.version) + " (" + Hex(*d.version, 4) + ")" : "unknown")
-        << '\n';
+        << (d.version ? VersionText(*d.version) : std::string("unknown")) << '\n';
   }
   for (const BootloaderEntry &d : bootloaders) {
     out << "bootloader   " << UsbId(d.vendorId, d.productId) << "  " << ModelName(d.productId)
-        << "  " << d.path << '\n';
+        << "  at " << d.port;
+    if (d.port != d.path) out << "  " << d.path;
+    out << '\n';
   }
 }
 
@@ -60,7 +62,8 @@ void PrintDeviceListJson(std::ostream &out, const std::vector<AppModeEntry> &app
   for (const AppModeEntry &d : apps) {
     nlohmann::json json{
         {"event", "device"},         {"mode", "application"},           {"vendor_id", d.vendorId},
-        {"product_id", d.productId}, {"model", ModelName(d.productId)}, {"location", d.location}};
+        {"product_id", d.productId}, {"model", ModelName(d.productId)}, {"location", d.location},
+        {"port", d.location}};
     if (d.version) json["version"] = *d.version;
     out << JsonLine(json) << '\n';
   }
@@ -70,7 +73,8 @@ void PrintDeviceListJson(std::ostream &out, const std::vector<AppModeEntry> &app
                      {"vendor_id", d.vendorId},
                      {"product_id", d.productId},
                      {"model", ModelName(d.productId)},
-                     {"path", d.path}})
+                     {"path", d.path},
+                     {"port", d.port}})
         << '\n';
   }
 }

@@ -9,6 +9,8 @@
 #include <tarnwick/flash/exit_codes.h>
 #include <tarnwick/flash/image_info.h>
 
+#include "run_messages.h"
+
 namespace tarnwick::flash {
 namespace {
 
@@ -19,13 +21,13 @@ class AbortOnSignal {
   AbortOnSignal(console::Interruption *interruption, cybtldr::Context &context, Sleeper &sleeper)
       : interruption_(interruption) {
     if (interruption_ == nullptr) return;
-    interruption_->SetListener([&context, &sleeper] {
+    listener_ = interruption_->AddListener([&context, &sleeper] {
       context.Abort();
       sleeper.Wake();
     });
   }
   ~AbortOnSignal() {
-    if (interruption_ != nullptr) interruption_->SetListener({});
+    if (interruption_ != nullptr) interruption_->RemoveListener(listener_);
   }
   AbortOnSignal(const AbortOnSignal &) = delete;
   AbortOnSignal &operator=(const AbortOnSignal &) = delete;
@@ -34,6 +36,7 @@ class AbortOnSignal {
 
  private:
   console::Interruption *interruption_;
+  uint64_t listener_ = 0;
 };
 
 int32_t Application(int app) { return app < 0 ? cybtldr::kApplicationFromName : app; }
@@ -52,13 +55,18 @@ class Run {
   int Go() {
     // Read and checked whole before any device is touched; the run programs these bytes.
     cybtldr::Failure failure;
-    std::optional<cybtldr::Image> image = ReadImageFile(request_.file, &failure);
+    std::optional<cybtldr::Image> image =
+        request_.image ? request_.image : ReadImageFile(request_.file, &failure);
     cybtldr::ImageSummary summary;
     if (image) failure = image->Check(&summary);
     if (failure.failed()) return Finish(kExitBadFile, failure.InFile(request_.file));
     const std::optional<BootloaderEntry> device = FindDevice();
     if (abort_.signalNumber() != 0) {
-      return Finish(console::ExitCodeForSignal(abort_.signalNumber()), "interrupted");
+      return Finish(console::ExitCodeForSignal(abort_.signalNumber()),
+                    restartSent_ ? "interrupted while waiting for the restarted device. It may wait "
+                                   "in its bootloader; " +
+                                       CommandAgain(request_, "program") + " finishes the update"
+                                 : std::string("interrupted before any device was touched"));
     }
     if (!device) return Finish(kExitNoDevice, noDeviceText_);
     return Flash(*device, *image, summary.rowCount);
@@ -66,12 +74,18 @@ class Run {
 
  private:
   std::optional<BootloaderEntry> FindDevice() {
-    if (auto device = FindBootloader(platform_.hid, request_.selector)) return device;
-    noDeviceText_ = "no matching device in bootloader mode";
-    if (!request_.restart) return std::nullopt;
-    switch (RestartApplication(platform_.appDevice, request_.selector)) {
+    const HidApi &hid = platform_.hid;
+    if (auto device = FindBootloader(hid, platform_.lister, request_.selector)) return device;
+    if (!request_.restart) {
+      noDeviceText_ = NoBootloaderMessage(request_, ApplicationModeMatch());
+      return std::nullopt;
+    }
+    DeviceSelector follow = request_.selector;
+    switch (Restart(follow)) {
       case RestartOutcome::NoDevice:
-        noDeviceText_ = "no matching device in bootloader or application mode";
+        noDeviceText_ =
+            "no matching device in bootloader or application mode. Plug in the device and run "
+            "the command again";
         return std::nullopt;
       case RestartOutcome::NoPermission:
         noDeviceText_ =
@@ -86,9 +100,44 @@ class Run {
       case RestartOutcome::Sent:
         break;
     }
+    restartSent_ = true;
     reporter_.Note("Restart request sent; waiting for the bootloader...");
-    noDeviceText_ = "the device did not come back in bootloader mode";
-    return WaitForBootloader(platform_.hid, request_.selector, platform_.sleeper, interruption_);
+    noDeviceText_ =
+        "the device did not come back in bootloader mode. Unplug it, plug it in again and run "
+        "the command again";
+    return WaitForBootloader(hid, platform_.lister, follow, platform_.sleeper, interruption_);
+  }
+
+  // Restarts the first matching device in application mode and narrows follow
+  // to it: to its port, so that no other bootloader is taken for it. Where the
+  // platform cannot aim at a port, the search's first device, and follow takes
+  // only a bootloader that was not there before.
+  RestartOutcome Restart(DeviceSelector &follow) {
+    AppModeLister &lister = platform_.lister;
+    if (lister.CanRestartAt()) {
+      for (const AppModeEntry &entry : lister.List()) {
+        if (!Matches(follow, entry)) continue;
+        const RestartOutcome outcome = lister.RestartAt(entry.location);
+        if (outcome == RestartOutcome::Sent) follow.port = entry.location;
+        return outcome;
+      }
+      return RestartOutcome::NoDevice;
+    }
+    // A port asked for cannot be told apart by the search.
+    if (!follow.port.empty()) return RestartOutcome::NoDevice;
+    for (const BootloaderEntry &present : ListBootloaderDevices(platform_.hid, platform_.lister)) {
+      follow.others.push_back(present.path);
+    }
+    return RestartApplication(platform_.appDevice, follow);
+  }
+
+  // "Lorvo at 1-2" for the first matching device in application mode; empty: none.
+  std::string ApplicationModeMatch() const {
+    for (const AppModeEntry &app : platform_.lister.List()) {
+      if (!Matches(request_.selector, app)) continue;
+      return std::string(ModelName(app.productId)) + " at " + app.location;
+    }
+    return {};
   }
 
   int Flash(const BootloaderEntry &device, const cybtldr::Image &image, uint32_t rows) {
@@ -98,7 +147,7 @@ class Run {
     // Listed before the run: a device of its model already in application mode is another one.
     std::optional<ProgrammedDevice> programmed;
     if (WaitsForApplication()) programmed.emplace(platform_.lister, device);
-    reporter_.Start({action_, request_.file, device.path, rows});
+    reporter_.Start({action_, request_.file, device.path, rows, device.port});
     cybtldr::Failure failure;
     std::string linkFailure;
     {
@@ -110,9 +159,14 @@ class Run {
       linkFailure = transport.lastFailure();
     }
     hid.Close(handle);
-    std::string message = CyBtldr_ResultText(failure.result);
-    if (!linkFailure.empty()) message += " (" + linkFailure + ")";
-    if (programmed && !failure.failed()) return AwaitApplication(*programmed, message);
+    if (!failure.failed()) {
+      const std::string message = CyBtldr_ResultText(failure.result);
+      if (programmed) return AwaitApplication(*programmed, message);
+      return Finish(kExitSuccess, message, failure.result);
+    }
+    const std::string message = failure.aborted()
+                                    ? InterruptedMessage(request_, failure, rows)
+                                    : FailureMessage(request_, failure, linkFailure);
     return Finish(ExitCodeFor(failure, abort_.signalNumber()), message, failure.result);
   }
 
@@ -127,11 +181,14 @@ class Run {
     if (wait.device) return Finish(kExitSuccess, message, Success, wait.device->version);
     if (wait.interrupted) {
       return Finish(console::ExitCodeForSignal(abort_.signalNumber()),
-                    "interrupted while waiting for the device to start its new firmware", Success);
+                    "interrupted while waiting for the device to start its new firmware; it was "
+                    "programmed, and starts it by itself or when plugged in again",
+                    Success);
     }
     return Finish(kExitStaysInBootloader,
-                  "the device stays in its bootloader; program it again, or unplug it and plug it "
-                  "back in",
+                  "its new firmware did not start within 30 s, and the device stays in its "
+                  "bootloader. Unplug it and plug it back in, or run " +
+                      CommandAgain(request_, "program") + " again",
                   Success);
   }
 
@@ -150,6 +207,7 @@ class Run {
   AbortOnSignal abort_;
   std::string action_;
   std::string noDeviceText_;
+  bool restartSent_ = false;
 };
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -34,7 +33,10 @@ constexpr tarnwick::console::SimulationHelp kSimulationHelp{
     .faults =
         "Implies --simulate; fail the Nth bootloader packet of the run (1 = Enter "
         "Bootloader): read@N, write@N, garble@N, status=0xSS@N, silent@N; exit loses "
-        "the Exit Bootloader packet. Repeatable"};
+        "the Exit Bootloader packet; :PORT aims it at the device on that port (sim:0 when "
+        "not given). Repeatable",
+    .count = "Implies --simulate; N identical devices on ports sim:0 to sim:N-1 (1..16); with "
+             "--simulate-device FILE, the device at sim:I (I > 0) is kept in FILE.I"};
 
 std::string UsbIdsProblem(const std::string &text) {
   try {
@@ -51,7 +53,26 @@ CLI::Validator IntegerIn(int min, int max) {
           ""};
 }
 
-void AddFlashOptions(CLI::App &sub, Command &command, std::string &usbIds) {
+// The most devices --count takes: a station's whole shift stays far below it.
+constexpr int kMaxStationCount = 1'000'000;
+
+void AddStationOptions(CLI::App &sub, Command &command, CLI::Option *watch) {
+  CLI::Option *count =
+      sub.add_option("--count", command.count, "End the watch once N devices have been programmed")
+          ->type_name("N")
+          ->check(IntegerIn(1, kMaxStationCount));
+  CLI::Option *report = sub.add_option("--report", command.report,
+                                       "Append one JSON line per device to FILE: port, model, "
+                                       "firmware before and after, result, start and end time")
+                            ->type_name("FILE");
+  if (watch != nullptr) {
+    count->needs(watch);
+    report->needs(watch);
+  }
+}
+
+// station: the watch's options, which choose no single device.
+void AddFlashOptions(CLI::App &sub, Command &command, std::string &usbIds, bool station = false) {
   tarnwick::flash::FlashRequest &r = command.request;
   sub.add_option("FILE", r.file, "The .cyacd firmware file")->required();
   sub.add_option("--device", usbIds,
@@ -59,25 +80,33 @@ void AddFlashOptions(CLI::App &sub, Command &command, std::string &usbIds) {
                  "mode's product ID names the model)")
       ->type_name("VID:PID")
       ->check(UsbIdsProblem);
-  sub.add_option("--path", r.selector.path, "Only the device in bootloader mode at this HID path")
-      ->type_name("PATH");
+  if (!station) {
+    sub.add_option("--path", r.selector.path,
+                   "Only the device in bootloader mode at this HID path")
+        ->type_name("PATH");
+  }
+  sub.add_option("--port", r.selector.port,
+                 "Only the device at this place on the bus, in either mode, as list shows it "
+                 "(e.g. 1-2.3)")
+      ->type_name("PORT");
   sub.add_option("--app", r.app,
                  "The application the file is for (0..14), on a device with "
                  "several; otherwise the file's name says (\"_1.cyacd\": 0)")
       ->type_name("N")
       ->check(IntegerIn(0, tarnwick::flash::kMaxApplication));
-  sub.add_flag("--restart", r.restart,
-               "When no device is in bootloader mode, restart one in application mode into its "
-               "bootloader first and wait for it (30 s at most)");
   sub.add_option("--timeout", r.timeoutMs,
                  "How long to wait for each answer of the device (1..60000; default 5000)")
       ->type_name("MS")
       ->check(IntegerIn(1, tarnwick::flash::kMaxTimeoutMs));
+  if (station) return;
+  sub.add_flag("--restart", r.restart,
+               "When no device is in bootloader mode, restart one in application mode into its "
+               "bootloader first and wait for it on the same port (30 s at most); with --all, "
+               "every matching device in application mode");
   sub.add_flag("--all", command.all,
-               "Every matching device in bootloader mode, one after the other, each in a "
-               "process of its own; a summary table ends the run")
-      ->excludes("--path")
-      ->excludes("--restart");
+               "Every matching device in bootloader mode, all at the same time; a summary table "
+               "ends the run")
+      ->excludes("--path");
 }
 
 // With --json, a failure is a JSON object on standard output as well, so that a script
@@ -143,14 +172,27 @@ int main(int argc, char **argv) {
         app.add_subcommand(tarnwick::flash::ActionName(actions[i].first), actions[i].second);
     AddFlashOptions(*flashSubs[i], command, usbIds);
   }
-  // flashSubs[0]: program, the one action that waits.
-  flashSubs[0]->add_flag_callback(
-      "--no-wait", [&command] { command.request.waitForApplication = false; },
-      "Report success once the device is told to leave its bootloader, without waiting (30 s "
-      "at most) for it to come back in application mode: for a device without one");
+  CLI::App *watch = app.add_subcommand(
+      "watch",
+      "Program every supported device that arrives (in application mode: restart it first), "
+      "each once per arrival, all at the same time, until Ctrl+C or --count");
+  AddFlashOptions(*watch, command, usbIds, true);
+  AddStationOptions(*watch, command, nullptr);
+  // program and watch: the actions that wait.
+  for (CLI::App *waits : {flashSubs[0], watch}) {
+    waits->add_flag_callback(
+        "--no-wait", [&command] { command.request.waitForApplication = false; },
+        "Report success once the device is told to leave its bootloader, without waiting (30 s "
+        "at most) for it to come back in application mode: for a device without one");
+  }
+  CLI::Option *watchFlag = flashSubs[0]->add_flag("--watch", command.watch, "The same as watch")
+                               ->excludes("--all")
+                               ->excludes("--path")
+                               ->excludes("--restart");
+  AddStationOptions(*flashSubs[0], command, watchFlag);
   // After the subcommands: the table is listed once, in the top-level help.
   app.footer(std::string(tarnwick::console::ExitCodeHelp()) +
-             "With --all, the worst of the devices' codes.\n");
+             "With --all and watch, the worst of the devices' codes.\n");
   std::string usageError;
   if (const int code =
           tarnwick::console::ParseCommandLine(app, arguments.argc(), arguments.argv(), &usageError);
@@ -169,24 +211,15 @@ int main(int argc, char **argv) {
     command.subcommand = tarnwick::flash::Subcommand::Flash;
     command.request.action = actions[i].first;
   }
-  if (command.all && (!command.record.empty() || !command.replay.empty())) {
-    // Each device's process would write (or read) the same recording.
-    return Fail(json, "--all takes neither --record nor --replay", tarnwick::flash::kExitUsage);
+  if (watch->parsed()) {
+    command.subcommand = tarnwick::flash::Subcommand::Flash;
+    command.watch = true;
   }
-  std::error_code ignored;
-  // The name is UTF-8: a narrow path would be read in the ANSI code page on Windows. A
-  // missing file is the run's to report, as a file that fails its check.
-  const std::u8string file(command.request.file.begin(), command.request.file.end());
-  const std::filesystem::file_type type =
-      command.all ? std::filesystem::status(std::filesystem::path(file), ignored).type()
-                  : std::filesystem::file_type::none;
-  if (command.all &&
-      (command.request.file == "-" || (type != std::filesystem::file_type::regular &&
-                                       type != std::filesystem::file_type::not_found))) {
-    // Each device's process reads the file again: a pipe would be empty for the second.
+  if ((command.all || command.watch) && (!command.record.empty() || !command.replay.empty())) {
+    // The devices' runs would write (or read) one recording at the same time.
     return Fail(json,
-                "--all needs FILE to be a regular file, not standard input or a pipe; save it "
-                "to a file first",
+                std::string(command.all ? "--all" : "watch") +
+                    " takes neither --record nor --replay",
                 tarnwick::flash::kExitUsage);
   }
   if (!usbIds.empty()) tarnwick::flash::ParseUsbIds(usbIds, command.request.selector);

@@ -34,22 +34,30 @@ void TextReporter::Finish(const RunEnd &end) {
   line << '\n';
 }
 
+void JsonReporter::Write(nlohmann::json json, bool flush) {
+  if (!port_.empty()) json["port"] = port_;
+  const std::string line = JsonLine(json);
+  std::unique_lock<std::mutex> lock;
+  if (lock_ != nullptr) lock = std::unique_lock(*lock_);
+  out_ << line << '\n';
+  if (flush) out_.flush();
+}
+
 void JsonReporter::Start(const RunStart &start) {
-  out_ << JsonLine({{"event", "start"},
-                    {"action", start.action},
-                    {"file", start.file},
-                    {"device", start.device},
-                    {"rows", start.rows}})
-       << std::endl;
+  nlohmann::json json{{"event", "start"},
+                      {"action", start.action},
+                      {"file", start.file},
+                      {"device", start.device},
+                      {"rows", start.rows}};
+  if (port_.empty() && !start.port.empty()) json["port"] = start.port;
+  Write(std::move(json), true);
 }
 
 void JsonReporter::Progress(uint32_t done, uint32_t total) {
-  out_ << JsonLine({{"event", "progress"}, {"done", done}, {"total", total}}) << '\n';
+  Write({{"event", "progress"}, {"done", done}, {"total", total}}, false);
 }
 
-void JsonReporter::Note(const std::string &text) {
-  out_ << JsonLine({{"event", "note"}, {"text", text}}) << std::endl;
-}
+void JsonReporter::Note(const std::string &text) { Write({{"event", "note"}, {"text", text}}, true); }
 
 void JsonReporter::Finish(const RunEnd &end) {
   nlohmann::json json{{"event", "result"},
@@ -59,7 +67,7 @@ void JsonReporter::Finish(const RunEnd &end) {
   json["result"] = end.result ? nlohmann::json(*end.result) : nlohmann::json(nullptr);
   if (end.result) json["result_text"] = end.resultText;
   if (end.version) json["version"] = *end.version;
-  out_ << JsonLine(json) << std::endl;
+  Write(std::move(json), true);
 }
 
 }  // namespace tarnwick::flash

@@ -1,6 +1,7 @@
 #include <tarnwick/flash/simulated_app_mode_lister.h>
 
 #include <array>
+#include <cstdio>
 
 #include <tarnwick/device/device_descriptor.h>
 
@@ -25,6 +26,22 @@ std::vector<AppModeEntry> SimulatedAppModeLister::List() {
 std::optional<std::string> SimulatedAppModeLister::LocationOf(const std::string &hidPath) const {
   if (!hidPath.starts_with("sim:")) return std::nullopt;
   return hidPath;
+}
+
+RestartOutcome SimulatedAppModeLister::RestartAt(const std::string &location) {
+  size_t index = 0;
+  int consumed = 0;
+  if (std::sscanf(location.c_str(), "sim:%zu%n", &index, &consumed) != 1 ||
+      location[static_cast<size_t>(consumed)] != '\0') {
+    return RestartOutcome::NoDevice;
+  }
+  sim::SimulatedDevice *device = bus_.Device(index);
+  if (device == nullptr || device->CurrentMode() != sim::Mode::Application) {
+    return RestartOutcome::NoDevice;
+  }
+  ++restartRequests_;
+  device->ControlRequest(kRestartRequestBytes);
+  return RestartOutcome::Sent;
 }
 
 }  // namespace tarnwick::flash

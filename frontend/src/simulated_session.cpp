@@ -1,6 +1,7 @@
 #include <tarnwick/frontend/simulated_session.h>
 
 #include <filesystem>
+#include <stdexcept>
 
 #include <tarnwick/sim/simulated_faults.h>
 
@@ -18,7 +19,26 @@ sim::DeviceSnapshot LoadSnapshot(const std::string &deviceFile) {
   return sim::ReadDeviceFile(deviceFile);
 }
 
+// "KIND@N" aims at the first device, "KIND@N:sim:I" at the device on that port.
+size_t FaultTarget(const std::string &fault, std::string &kind, size_t count) {
+  const size_t colon = fault.find(':');
+  kind = fault.substr(0, colon);
+  if (colon == std::string::npos) return 0;
+  const std::string port = fault.substr(colon + 1);
+  for (size_t i = 0; i < count; ++i) {
+    if (port == "sim:" + std::to_string(i)) return i;
+  }
+  throw std::invalid_argument("simulated fault \"" + fault + "\": no simulated device at \"" +
+                              port + "\" (the ports are sim:0 to sim:" +
+                              std::to_string(count - 1) + ")");
+}
+
 }  // namespace
+
+std::string SimulatedSession::DeviceFileOf(const std::string &deviceFile, size_t index) {
+  if (deviceFile.empty() || index == 0) return deviceFile;
+  return deviceFile + "." + std::to_string(index);
+}
 
 SimulatedSession::SimulatedSession(const SimulationOptions &options)
     : SimulatedSession(options, LoadSnapshot(options.deviceFile)) {}
@@ -32,7 +52,20 @@ SimulatedSession::SimulatedSession(const SimulationOptions &options,
       slowHid_(setup_.hid, sim::kWatchablePacketPause),
       refusing_(setup_.appDevice) {
   sim::WriteFlash(setup_.device, snapshot);
-  for (const std::string &fault : options.faults) sim::ArmSimulatedFault(setup_.device, fault);
+  devices_.push_back(&setup_.device);
+  for (int i = 1; i < options.count; ++i) {
+    const sim::DeviceSnapshot more =
+        LoadSnapshot(DeviceFileOf(deviceFile_, static_cast<size_t>(i)));
+    sim::SimulatedDevice &device =
+        setup_.bus.Add(sim::DemoDeviceConfig(sim::SetupOptionsFor(more)));
+    sim::WriteFlash(device, more);
+    devices_.push_back(&device);
+  }
+  for (const std::string &fault : options.faults) {
+    std::string kind;
+    const size_t target = FaultTarget(fault, kind, devices_.size());
+    sim::ArmSimulatedFault(*devices_[target], kind);
+  }
 }
 
 AppModeDevice &SimulatedSession::appDevice() {
@@ -45,8 +78,10 @@ const HidApi &SimulatedSession::hid() const {
 
 void SimulatedSession::Save() {
   if (deviceFile_.empty()) return;
-  sim::WriteDeviceFile(deviceFile_,
-                       sim::TakeSnapshot(setup_.device, sim::DemoDeviceConfig().arrays));
+  for (size_t i = 0; i < devices_.size(); ++i) {
+    sim::WriteDeviceFile(DeviceFileOf(deviceFile_, i),
+                         sim::TakeSnapshot(*devices_[i], sim::DemoDeviceConfig().arrays));
+  }
 }
 
 }  // namespace tarnwick::console

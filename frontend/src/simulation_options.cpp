@@ -22,7 +22,7 @@ std::string DeviceFileProblem(const std::string &path) {
 }  // namespace
 
 bool SimulationOptions::Requested() const {
-  return simulate || slow || refused || !deviceFile.empty() || !faults.empty();
+  return simulate || slow || refused || !deviceFile.empty() || !faults.empty() || count != 1;
 }
 
 void AddSimulationOptions(CLI::App &app, SimulationOptions &options, const SimulationHelp &help) {
@@ -33,7 +33,12 @@ void AddSimulationOptions(CLI::App &app, SimulationOptions &options, const Simul
   app.add_option("--simulate-device", options.deviceFile, help.deviceFile)
       ->type_name("FILE")
       ->check(DeviceFileProblem);
-  app.add_option("--simulate-fault", options.faults, help.faults)->type_name("KIND@N");
+  app.add_option("--simulate-fault", options.faults, help.faults)->type_name("KIND@N[:PORT]");
+  if (help.count != nullptr) {
+    app.add_option("--simulate-count", options.count, help.count)
+        ->type_name("N")
+        ->check(CLI::Range(1, kMaxSimulatedDevices));
+  }
 }
 
 }  // namespace tarnwick::console

@@ -177,6 +177,19 @@ TEST(Doctor, SkipsOtherVendorsAndUnknownProducts) {
             std::string::npos);
 }
 
+TEST(Doctor, TextNamesTheHoldersEvenWhenAnotherProblemComesFirst) {
+  FakeSystem system;
+  system.AddUsbDevice("1-2", "001a", 5, "hidraw3");
+  system.AddNode("dev/hidraw3", kRootOnly);
+  system.AddProcess(4321, "hid-tool", "/dev/hidraw3");
+  const Findings findings = ExamineSystem(system.root(), kCredentials);
+  std::ostringstream text;
+  PrintFindings(text, findings);
+  EXPECT_NE(text.str().find("  held by hid-tool (process 4321)\n"), std::string::npos)
+      << text.str();
+  EXPECT_NE(text.str().find("problem: no udev rule"), std::string::npos) << text.str();
+}
+
 TEST(Doctor, JsonNamesTheRuleSeatAndNode) {
   FakeSystem system;
   Healthy(system);

@@ -102,15 +102,6 @@ TEST_F(ApplicationWaitTest, Interruption_DuringTheWaitEndsItAtOnce) {
 
 // Passes the list on but cannot tell where a bootloader's HID path sits, as on
 // the platforms whose HID paths name no place on the bus.
-class PlacelessLister final : public AppModeLister {
- public:
-  explicit PlacelessLister(AppModeLister &inner) : inner_(inner) {}
-  std::vector<AppModeEntry> List() override { return inner_.List(); }
-
- private:
-  AppModeLister &inner_;
-};
-
 // Plugs another device in during the first wait.
 class PlugInDuringWait final : public Sleeper {
  public:

@@ -40,7 +40,14 @@ expect 2 "$flash" program "$dir/cut.cyacd" --simulate --restart
 expect 3 "$flash" program "$dir/Lorvo.cyacd" --simulate
 
 expect 0 "$flash" list --simulate-device "$dev"
-grep -q "^application  7c2e:0019  Lorvo  at sim:0  firmware 7.7.0" "$dir/out" || fail "list"
+grep -qx "application  7c2e:0019  Lorvo  at sim:0  firmware 7.7.0" "$dir/out" || fail "list"
+# With no device, list says so on stderr, and --json still prints one JSON object.
+: >"$dir/empty.jsonl"
+expect 3 "$flash" --replay "$dir/empty.jsonl" list
+grep -q "^No supported device is present. Plug in" "$dir/err" || { cat "$dir/err"; fail "list none"; }
+expect 3 "$flash" --json --replay "$dir/empty.jsonl" list
+[ "$(wc -l <"$dir/out")" -eq 1 ] && grep -q '^{"event":"error","exit_code":3,' "$dir/out" ||
+  { cat "$dir/out"; fail "list --json with no device"; }
 expect 0 "$flash" --json program "$dir/Lorvo.cyacd" --simulate-device "$dev" --restart
 [ "$(grep -c '"event":"progress"' "$dir/out")" -eq 256 ] || fail "not 256 progress lines"
 tail -n 1 "$dir/out" | grep -q '"event":"result".*"exit_code":0' || fail "no result line"
@@ -49,17 +56,17 @@ grep -vq '^{.*}$' "$dir/out" && fail "a line on stdout that is not a JSON object
 expect 0 "$flash" list --simulate-device "$dev"
 grep -q "firmware 7.7.1" "$dir/out" || fail "the device does not run the new version"
 
-# The file is read once, so standard input and a pipe work like a file; with
-# --all every device's run would read it again, so a pipe is refused there
-# before any device is touched.
+# The file is read once, so standard input and a pipe work like a file, with
+# --all too, where every device's run programs the same bytes.
 echo '{"mode": "application", "version": 770, "flash": []}' >"$dir/piped.json"
 expect 0 sh -c '"$1" program - --simulate-device "$2" --restart <"$3"' sh "$flash" "$dir/piped.json" "$dir/Lorvo.cyacd"
 grep -q "^program: success; the device runs firmware 7.7.1$" "$dir/out" || fail "no version"
 cat "$dir/Lorvo.cyacd" | expect 0 "$flash" verify /dev/stdin --simulate-device "$dir/piped.json" --restart
 cat "$dir/cut.cyacd" | expect 2 "$flash" program - --simulate-device "$dir/piped.json"
 grep -q "^program: - line 2: " "$dir/err" || { cat "$dir/err"; fail "the cut image on stdin"; }
-cat "$dir/Lorvo.cyacd" | expect 1 "$flash" program - --simulate-device "$dir/piped.json" --all
-grep -q "regular file" "$dir/err" || { cat "$dir/err"; fail "--all took a pipe"; }
+echo '{"mode": "application", "version": 770, "flash": []}' >"$dir/piped.json"
+cat "$dir/Lorvo.cyacd" | expect 0 "$flash" program - --simulate-device "$dir/piped.json" --all --restart
+grep -q "^sim:0  *7c2e:0019  0 success$" "$dir/out" || { cat "$dir/out"; fail "--all from a pipe"; }
 
 # Bad input is refused at once, naming the form or range wanted. A recording or
 # device file that is not a regular file is refused before it is opened: a named
@@ -93,12 +100,14 @@ expect 0 "$flash" --json program "$dir/$latin1" --simulate-device "$dir/latin1.j
 grep -vq '^{.*}$' "$dir/out" && fail "a line on stdout that is not a JSON object"
 grep -q '"event":"start".*caf\\\\xe9' "$dir/out" || { head -n 1 "$dir/out"; fail "start"; }
 
-# --all: every device in bootloader mode, each in a child process, then the summary.
+# --all: every device in bootloader mode at the same time, then the summary.
 echo '{"mode": "bootloader", "version": 770, "flash": []}' >"$dir/boot.json"
 # The device holds the old image: verify fails, and the summary and exit code say so.
 expect 4 "$flash" verify "$dir/Lorvo.cyacd" --simulate-device "$dir/boot.json" --all
-grep -q "^verify: checksum mismatch" "$dir/err" || fail "--all did not run the device"
+grep -q "^sim:0: verify: the device's row 0x0000 of array 0x00 .* differs from the file's" "$dir/err" ||
+  { cat "$dir/err"; fail "--all did not run the device"; }
 grep -q "^sim:0  *7c2e:001a  4 device error$" "$dir/out" || { cat "$dir/out"; fail "summary"; }
+echo '{"mode": "bootloader", "version": 770, "flash": []}' >"$dir/boot.json"
 expect 0 "$flash" program "$dir/Lorvo.cyacd" --simulate-device "$dir/boot.json" --all
 grep -q "^sim:0  *7c2e:001a  0 success$" "$dir/out" || { cat "$dir/out"; fail "summary"; }
 
@@ -121,5 +130,32 @@ out=$dir/err
 pid=$!
 interrupt_after "the flash did not begin" "rows) on"
 [ "$code" -eq 130 ] || { cat "$dir/out" "$dir/err"; fail "interrupted run gave $code"; }
-grep -q "^program: aborted" "$dir/err" || fail "the run was not aborted through the runner"
+grep -q "^program: interrupted after [0-9]* of 256 rows\. The device waits in its bootloader; tarnwick-flash program $dir/Lorvo.cyacd finishes the update$" "$dir/err" ||
+  { cat "$dir/err"; fail "the run was not aborted through the runner"; }
+
+# Several simulated devices: list names each by its port; a fault aimed at one
+# port fails that device alone.
+expect 0 "$flash" list --simulate-count 3
+[ "$(grep -c '^application  7c2e:0019  Lorvo  at sim:[012]  firmware 7.7.0' "$dir/out")" -eq 3 ] ||
+  { cat "$dir/out"; fail "list of three"; }
+expect 1 "$flash" list --simulate-count 2 --simulate-fault read@3:sim:2
+grep -q 'no simulated device at "sim:2"' "$dir/err" || { cat "$dir/err"; fail "fault port"; }
+expect 5 "$flash" program "$dir/Lorvo.cyacd" --simulate-count 3 --simulate-fault read@9:sim:1 --all --restart
+grep -q "^sim:1  *7c2e:0019  5 communication failure$" "$dir/out" || { cat "$dir/out"; fail "one fails"; }
+[ "$(grep -c '  0 success$' "$dir/out")" -eq 2 ] || { cat "$dir/out"; fail "the others succeed"; }
+
+# SIGINT during a parallel run aborts every device's run: a result for each,
+# whole JSON lines, the summary, 130, and every device saved.
+many=$dir/many.json
+: >"$dir/err"
+"$flash" --json program "$dir/Lorvo.cyacd" --simulate-slow --simulate-count 3 \
+  --simulate-device "$many" --all --restart >"$dir/err" 2>"$dir/stderr" &
+pid=$!
+out=$dir/err
+interrupt_after "the flashes did not begin" '"event":"progress".*"port":"sim:2"'
+[ "$code" -eq 130 ] || { cat "$dir/err" "$dir/stderr"; fail "interrupted parallel run gave $code"; }
+grep -vq '^{.*}$' "$dir/err" && fail "a line that is not a JSON object"
+[ "$(grep -c '"event":"result"' "$dir/err")" -eq 3 ] || fail "not a result for each device"
+tail -n 1 "$dir/err" | grep -q '"event":"summary".*"exit_code":130' || fail "no summary"
+for f in "$many" "$many.1" "$many.2"; do [ -s "$f" ] || fail "device $f not saved"; done
 echo "ok"

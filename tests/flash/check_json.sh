@@ -52,6 +52,9 @@ json 4 program "$dir/Lorvo.cyacd" --simulate-device "$dir/fault.json" --simulate
 json 5 program "$dir/Lorvo.cyacd" --replay "$dir/rec.jsonl" --app 1
 device bootloader all.json
 json 0 program "$dir/Lorvo.cyacd" --simulate-device "$dir/all.json" --all
+json 5 program "$dir/Lorvo.cyacd" --simulate-count 3 --simulate-fault read@9:sim:1 --all --restart
+json 0 list --simulate-count 2
+json 0 watch "$dir/Lorvo.cyacd" --simulate-count 2 --count 2 --report "$dir/station.jsonl"
 # Runs that cannot start.
 json 1 program
 json 1 program "$dir/Lorvo.cyacd" --frobnicate
@@ -78,5 +81,6 @@ json 3 doctor --root "$dir/nothing"
 
 "$python" "$validator" "$schema" "" "$dir"/out.* || fail "output that the schema does not accept"
 "$python" "$validator" "$schema" traffic "$dir/rec.jsonl" || fail "a recording line that the schema does not accept"
+"$python" "$validator" "$schema" station_report "$dir/station.jsonl" || fail "a station report line that the schema does not accept"
 grep -q '"event":"error"' "$dir"/out.* || fail "no error object"
 exit 0

@@ -33,16 +33,17 @@ TEST(DeviceListTest, ListsEachSupportedDeviceInItsMode) {
   EXPECT_EQ(apps[0].productId, kTamble.appProductId);
   EXPECT_EQ(apps[0].location, "sim:0");
   EXPECT_EQ(apps[0].version, 0x00C9);
-  const std::vector<BootloaderEntry> bootloaders = ListBootloaderDevices(hid);
+  const std::vector<BootloaderEntry> bootloaders = ListBootloaderDevices(hid, lister);
   ASSERT_EQ(bootloaders.size(), 1u);
   EXPECT_EQ(bootloaders[0].path, "sim:1");
   EXPECT_EQ(bootloaders[0].productId, kLorvo.bootloaderProductId);
+  EXPECT_EQ(bootloaders[0].port, "sim:1");
 
   std::ostringstream text;
   PrintDeviceList(text, apps, bootloaders);
   EXPECT_EQ(text.str(),
-            "application  7c2e:001b  Tamble  at sim:0  firmware 2.0.1 (0x00c9)\n"
-            "bootloader   7c2e:001a  Lorvo  sim:1\n");
+            "application  7c2e:001b  Tamble  at sim:0  firmware 2.0.1\n"
+            "bootloader   7c2e:001a  Lorvo  at sim:1\n");
 
   std::ostringstream json;
   PrintDeviceListJson(json, apps, bootloaders);
@@ -53,12 +54,6 @@ TEST(DeviceListTest, ListsEachSupportedDeviceInItsMode) {
   EXPECT_EQ(lines[1]["mode"], "bootloader");
   EXPECT_EQ(lines[1]["path"], "sim:1");
   EXPECT_EQ(lines[1]["model"], "Lorvo");
-}
-
-TEST(DeviceListTest, SaysSoWhenNothingIsPresent) {
-  std::ostringstream text;
-  PrintDeviceList(text, {}, {});
-  EXPECT_EQ(text.str(), "No supported device is present.\n");
 }
 
 }  // namespace

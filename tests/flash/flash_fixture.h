@@ -35,6 +35,17 @@ inline std::vector<nlohmann::json> JsonLines(const std::string &text) {
   return lines;
 }
 
+// A platform that can tell neither where a bootloader sits nor restart one
+// device by its place (the SetupAPI list's case).
+class PlacelessLister final : public AppModeLister {
+ public:
+  explicit PlacelessLister(AppModeLister &inner) : inner_(inner) {}
+  std::vector<AppModeEntry> List() override { return inner_.List(); }
+
+ private:
+  AppModeLister &inner_;
+};
+
 class FlashTest : public ::testing::Test {
  protected:
   explicit FlashTest(bool startInBootloader = true)
@@ -85,6 +96,7 @@ class FlashTest : public ::testing::Test {
   }
 
   const nlohmann::json &Result() const { return events_.back(); }
+  std::string Message() const { return Result()["message"].get<std::string>(); }
 
   testing::TempFolder temp_;
   sim::SimulatedSetup setup_;

@@ -59,11 +59,11 @@ TEST(JsonLineTest, EveryJsonWriterEscapesANameThatIsNotUtf8) {
   const std::string shown = "/tmp/caf\\xe9.cyacd";
   std::ostringstream out;
   JsonReporter reporter(out);
-  reporter.Start({"program", name, name, 3});
+  reporter.Start({"program", name, name, 3, name});
   reporter.Note(name);
   reporter.Finish({"program", 2, std::nullopt, "", name + " line 1: bad", std::nullopt});
-  PrintDeviceListJson(out, {{0x7C2E, 0x0019, name, 0x0303}}, {{name, 0x7C2E, 0x001A}});
-  PrintSummaryJson(out, {{{name, 0x7C2E, 0x001A}, 0}});
+  PrintDeviceListJson(out, {{0x7C2E, 0x0019, name, 0x0303}}, {{name, 0x7C2E, 0x001A, name}});
+  PrintSummaryJson(out, {{{name, 0x7C2E, 0x001A, name}, 0}});
   out << TrafficLine({"open", 0, {}, name, 0x7C2E, 0x001A}, 0) << '\n';
   Command info;
   info.json = true;

@@ -13,6 +13,8 @@
 #                    the second mid-flash, the third flashes the device
 #   flash            tarnwick-flash lists the device, programs it from
 #                    application mode (--restart), verifies it and lists it again
+#   many             two identical devices: tarnwick-flash program --restart --all
+#                    programs both at once, each named by its port
 #   idle-cpu         (not by default, ~5 min) a benchmark: CPU of the console
 #                    waiting 30 s among a keyboard, a tablet, a hub and a
 #                    storage stick, and the time from the device's arrival to
@@ -23,6 +25,7 @@
 # Installs what it needs (Debian packages, the kernel package) when missing.
 # Environment: TARNWICK_QEMU_BUILD  build folder to use (default build/default)
 #              TARNWICK_QEMU_WORK   folder for the kernel, guest and logs (default build/qemu)
+#              TARNWICK_QEMU_ACCEL  kvm or tcg (default kvm where /dev/kvm can be opened)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -63,9 +66,22 @@ run_guest() {
     >"$dir/device-stdout.log" 2>"$dir/device.log" &
   local device_pid=$!
   for _ in $(seq 50); do [ -S "$socket" ] && break; sleep 0.1; done
+  # second_device=1: an identical device on the next port, its logs under second/.
+  local second_pid=
+  local second=()
+  if [ -n "${second_device:-}" ]; then
+    mkdir -p "$dir/second"
+    "$build/sim/usbredir/tarnwick-usbredir-device" --socket "$dir/second.sock" \
+      --image "$work/Lorvo.cyacd" --outcome "$dir/second/outcome.log" \
+      --traffic "$dir/second/traffic.log" --initial-version 0x0302 --timeout 200 "$@" \
+      >"$dir/second/device-stdout.log" 2>"$dir/second/device.log" &
+    second_pid=$!
+    for _ in $(seq 50); do [ -S "$dir/second.sock" ] && break; sleep 0.1; done
+    second=(-chardev "socket,id=ur2,path=$dir/second.sock" -device usb-redir,chardev=ur2,bus=xhci.0)
+  fi
 
-  local accel=tcg
-  [ -w /dev/kvm ] && accel=kvm
+  local accel=${TARNWICK_QEMU_ACCEL:-}
+  [ -n "$accel" ] || { accel=tcg; [ -w /dev/kvm ] && accel=kvm; }
   local rc=0
   timeout "${qemu_timeout:-180}" \
     qemu-system-x86_64 -accel "$accel" -m 256 -nodefaults -display none -no-reboot \
@@ -74,12 +90,14 @@ run_guest() {
     -append "console=ttyS0 quiet panic=-1 tarnwick_runs=$runs${guest_script:+ tarnwick_guest=$guest_script}" \
     -device qemu-xhci,id=xhci -chardev "socket,id=ur,path=$socket" \
     ${qemu_options[@]+"${qemu_options[@]}"} \
-    -device usb-redir,chardev=ur,bus=xhci.0 </dev/null || rc=$?
+    -device usb-redir,chardev=ur,bus=xhci.0 ${second[@]+"${second[@]}"} </dev/null || rc=$?
   [ "$rc" -eq 0 ] || echo "qemu ended with status $rc"
   # The device ends when QEMU closes the socket; one that never saw QEMU does not.
-  for _ in $(seq 100); do kill -0 "$device_pid" 2>/dev/null || break; sleep 0.1; done
-  kill "$device_pid" 2>/dev/null || true
-  wait "$device_pid" || true
+  for pid in $device_pid $second_pid; do
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" || true
+  done
 
   echo "-- guest console --"
   # A progress bar redraws itself with carriage returns: show its last state.
@@ -151,7 +169,7 @@ scenario_flash() {
   guest_script=flash run_guest flash 0
   log=$(run_lines flash 1)
   expect flash "$log" '^TARNWICK-RUN 1 EXIT 0$'
-  expect flash "$log" '^\[stdout\] application  7c2e:0019  Lorvo  at [0-9.-]+  firmware 7\.7\.0 \(0x0302\)'
+  expect flash "$log" '^\[stdout\] application  7c2e:0019  Lorvo  at [0-9.-]+  firmware 7\.7\.0$'
   log=$(run_lines flash 2)
   expect flash "$log" '^TARNWICK-RUN 2 EXIT 0$'
   expect flash "$log" '^\[stderr\] program: /opt/tarnwick/Lorvo\.cyacd \(64 rows\) on /dev/hidraw[0-9]+'
@@ -163,8 +181,39 @@ scenario_flash() {
   expect flash "$log" '^\[stdout\] \{"action":"verify","event":"result","exit_code":0,.*"result":0'
   log=$(run_lines flash 4)
   expect flash "$log" '^TARNWICK-RUN 4 EXIT 0$'
-  expect flash "$log" '^\[stdout\] application  7c2e:0019  Lorvo  at [0-9.-]+  firmware 7\.7\.1 \(0x0303\)'
+  expect flash "$log" '^\[stdout\] application  7c2e:0019  Lorvo  at [0-9.-]+  firmware 7\.7\.1$'
   expect_flashed flash
+}
+
+scenario_many() {
+  say "many: two identical devices, programmed at once, each by its port"
+  second_device=1 guest_script=many run_guest many 0
+  log=$(run_lines many 1)
+  expect many "$log" '^TARNWICK-RUN 1 EXIT 0$'
+  expect many "$log" '^\[stdout\] application  7c2e:0019  Lorvo  at [0-9]+-[0-9.]+  firmware 7\.7\.0'
+  log=$(run_lines many 2)
+  expect many "$log" '^TARNWICK-RUN 2 EXIT 0$'
+  expect many "$log" '^\[stdout\] \{"action":"program","device":"/dev/hidraw[0-9]+","event":"start",.*"port":"[0-9]+-[0-9.]+"'
+  expect many "$log" '^\[stdout\] \{"devices":\[.*\],"event":"summary","exit_code":0'
+  # Both at once: two devices started, on two ports, before either run ended.
+  local order
+  order=$(grep -o '"event":"start"\|"event":"result"' "$log" | tr -d '"' | head -n 3 | tr '\n' ' ')
+  local ports
+  ports=$(grep '"event":"result","exit_code":0' "$log" | grep -o '"port":"[^"]*"' | sort -u | wc -l)
+  if [ "$order" = "event:start event:start event:result " ] && [ "$ports" -eq 2 ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAILED [many]: not two devices programmed at once (order: $order; ports that succeeded: $ports)"
+  fi
+  log=$(run_lines many 3)
+  expect many "$log" '^TARNWICK-RUN 3 EXIT 0$'
+  [ "$(grep -c 'firmware 7\.7\.1 (0x0303)' "$log")" -eq 2 ] && passed=$((passed + 1)) ||
+    { failed=$((failed + 1)); echo "FAILED [many]: not both back with the new firmware"; }
+  expect_flashed many
+  local o=$work/many/second/outcome.log
+  expect many "$o" '^mode=application$'
+  expect many "$o" '^flash=matches-image$'
 }
 
 scenario_garble_interrupt_retry() {
@@ -219,7 +268,7 @@ fi
   "$work/Lorvo.cyacd" "$build/flash/tarnwick-flash" ${before[@]+"${before[@]}"}
 
 scenarios=("$@")
-[ ${#scenarios[@]} -gt 0 ] || scenarios=(update fail-then-retry garble-interrupt-retry flash)
+[ ${#scenarios[@]} -gt 0 ] || scenarios=(update fail-then-retry garble-interrupt-retry flash many)
 for scenario in "${scenarios[@]}"; do
   "scenario_${scenario//-/_}"
 done

@@ -19,6 +19,9 @@ struct Command {
   bool json = false;
   bool progressBar = false;  // stdout is a terminal
   bool all = false;
+  bool watch = false;  // watch, or program --watch
+  int count = 0;       // --count N: the station ends after N devices; 0: at a signal
+  std::string report;  // --report FILE: the station's line per device is appended there
   console::SimulationOptions simulation;
   std::string record;                  // --record FILE; empty: none
   std::string replay;                  // --replay FILE; empty: none

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <tarnwick/flash/device_list.h>
 #include <tarnwick/frontend/interruption.h>
@@ -19,6 +20,10 @@ struct DeviceSelector {
   std::optional<uint16_t> vendorId;
   std::optional<uint16_t> productId;
   std::string path;  // --path; empty: any
+  std::string port;  // --port: where it sits on the bus, as list shows it; empty: any
+  // HID paths of other devices: those in bootloader mode before a restart that
+  // could not be aimed at one port.
+  std::vector<std::string> others;
 };
 
 // "7c2e:001a": 1 to 4 hexadecimal digits each; throws std::invalid_argument for
@@ -26,17 +31,18 @@ struct DeviceSelector {
 void ParseUsbIds(const std::string &text, DeviceSelector &selector);
 
 bool Matches(const DeviceSelector &selector, const BootloaderEntry &device);
-std::optional<BootloaderEntry> FindBootloader(const HidApi &hid, const DeviceSelector &selector);
+bool Matches(const DeviceSelector &selector, const AppModeEntry &device);
+std::optional<BootloaderEntry> FindBootloader(const HidApi &hid, const AppModeLister &lister,
+                                              const DeviceSelector &selector);
 
-// NoPermission and InUse: a device was found but the system would not open it.
-enum class RestartOutcome { Sent, NoDevice, NoPermission, InUse };
 // Sends the restart request to the first device found in application mode
 // when it matches the selector's IDs.
 RestartOutcome RestartApplication(AppModeDevice &device, const DeviceSelector &selector);
 
 // Looks for the device every poll period until the updater's bootloader wait
 // limit has passed or a signal arrived.
-std::optional<BootloaderEntry> WaitForBootloader(const HidApi &hid, const DeviceSelector &selector,
+std::optional<BootloaderEntry> WaitForBootloader(const HidApi &hid, const AppModeLister &lister,
+                                                 const DeviceSelector &selector,
                                                  Sleeper &sleeper,
                                                  const console::Interruption *interruption);
 

@@ -23,7 +23,13 @@ struct BootloaderEntry {
   std::string path;  // the HID path to open
   uint16_t vendorId = 0;
   uint16_t productId = 0;
+  // Where it sits on the bus, named as AppModeEntry::location names it; the
+  // HID path where the platform cannot tell.
+  std::string port;
 };
+
+// NoPermission and InUse: a device was found but the system would not open it.
+enum class RestartOutcome { Sent, NoDevice, NoPermission, InUse };
 
 // The application-mode side of the list: one implementation per platform plus the simulated one.
 class AppModeLister {
@@ -35,10 +41,18 @@ class AppModeLister {
   virtual std::optional<std::string> LocationOf(const std::string & /*hidPath*/) const {
     return std::nullopt;
   }
+  // Whether RestartAt can aim at one device; where it cannot, the
+  // application-mode device's search picks the device to restart.
+  virtual bool CanRestartAt() const { return false; }
+  // Sends the restart request to the device in application mode at this place.
+  virtual RestartOutcome RestartAt(const std::string & /*location*/) {
+    return RestartOutcome::NoDevice;
+  }
 };
 
-// Devices in bootloader mode whose product ID is a supported model's, in enumeration order.
-std::vector<BootloaderEntry> ListBootloaderDevices(const HidApi &hid);
+// Devices in bootloader mode whose product ID is a supported model's, in
+// enumeration order, each with its port as the lister tells it.
+std::vector<BootloaderEntry> ListBootloaderDevices(const HidApi &hid, const AppModeLister &lister);
 
 // "Lorvo" for either of its product IDs; "?" for one outside the table.
 std::string_view ModelName(uint16_t productId);

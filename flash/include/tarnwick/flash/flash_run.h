@@ -2,7 +2,10 @@
 // One run of program, verify or erase: check the file, find (or restart) the
 // device, run the library's runner on it, and report how it ended.
 
+#include <optional>
 #include <string>
+
+#include <tarnwick/cybtldr.hpp>
 
 #include <tarnwick/cybtldr.h>
 #include <tarnwick/flash/device_choice.h>
@@ -28,6 +31,7 @@ struct FlashRequest {
   DeviceSelector selector;
   int app = -1;      // --app N: the application the file is for; -1: as the file's name says
   std::string file;  // a path, or "-" for standard input
+  std::optional<cybtldr::Image> image;  // the file, when read already (runs side by side share it)
   bool restart = false;
   // program: success only once the device is back in application mode (--no-wait: false).
   bool waitForApplication = true;

@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <mutex>
 #include <optional>
 #include <string>
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace tarnwick::flash {
 
@@ -14,6 +17,7 @@ struct RunStart {
   std::string file;
   std::string device;  // the HID path
   uint32_t rows = 0;
+  std::string port;  // where it sits on the bus
 };
 
 struct RunEnd {
@@ -52,17 +56,24 @@ class TextReporter final : public Reporter {
   bool barShown_ = false;
 };
 
-// One JSON object per line on out, and nothing else there.
+// One JSON object per line on out, and nothing else there. Runs side by side
+// share out through lock, and each event names its run's device by port.
 class JsonReporter final : public Reporter {
  public:
   explicit JsonReporter(std::ostream &out) : out_(out) {}
+  JsonReporter(std::ostream &out, std::mutex &lock, std::string port)
+      : out_(out), lock_(&lock), port_(std::move(port)) {}
   void Start(const RunStart &start) override;
   void Progress(uint32_t done, uint32_t total) override;
   void Note(const std::string &text) override;
   void Finish(const RunEnd &end) override;
 
  private:
+  void Write(nlohmann::json json, bool flush);
+
   std::ostream &out_;
+  std::mutex *lock_ = nullptr;
+  std::string port_;
 };
 
 }  // namespace tarnwick::flash

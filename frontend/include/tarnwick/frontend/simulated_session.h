@@ -3,6 +3,7 @@
 // with its faults armed, slow or refused; saved back when the run is over.
 
 #include <string>
+#include <vector>
 
 #include <tarnwick/frontend/simulation_options.h>
 #include <tarnwick/sim/refusing_app_mode_device.h>
@@ -20,11 +21,16 @@ class SimulatedSession {
   SimulatedSession &operator=(const SimulatedSession &) = delete;
 
   sim::SimulatedSetup &setup() { return setup_; }
+  // In port order: the device at sim:I is devices()[I].
+  const std::vector<sim::SimulatedDevice *> &devices() const { return devices_; }
   AppModeDevice &appDevice();
   const HidApi &hid() const;
 
-  // Writes the device to the options' file; nothing without one.
+  // Writes the devices to the options' files; nothing without one.
   void Save();
+
+  // Where the device at sim:I is kept: FILE for the first, FILE.I for the others.
+  static std::string DeviceFileOf(const std::string &deviceFile, size_t index);
 
  private:
   SimulatedSession(const SimulationOptions &options, const sim::DeviceSnapshot &snapshot);
@@ -35,6 +41,7 @@ class SimulatedSession {
   sim::SimulatedSetup setup_;
   sim::SlowHidApi slowHid_;
   sim::RefusingAppModeDevice refusing_;
+  std::vector<sim::SimulatedDevice *> devices_;
 };
 
 }  // namespace tarnwick::console

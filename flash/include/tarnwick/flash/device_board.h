@@ -1,0 +1,62 @@
+#pragma once
+// How runs side by side (--all) tell the user what happens without --json: on
+// a terminal one line per device, redrawn in place (rows, percentage, rate);
+// otherwise plain lines, each led by the device's port.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <tarnwick/flash/reporter.h>
+
+namespace tarnwick::flash {
+
+class DeviceBoard {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+  // live: out is a terminal. The clock gives the rate; steady_clock's when empty.
+  DeviceBoard(std::ostream &out, std::ostream &err, std::vector<std::string> ports, bool live,
+              Clock clock = {});
+  DeviceBoard(const DeviceBoard &) = delete;
+  DeviceBoard &operator=(const DeviceBoard &) = delete;
+
+  // The reporter of the run on the device of that row; the board outlives it.
+  std::unique_ptr<Reporter> ReporterFor(size_t row);
+  // A row below the others, for a device that arrived; returns its number.
+  size_t AddRow(const std::string &port);
+
+  // "sim:0  program  [####      ] 64/256 rows  25%  40 rows/s"
+  static std::string ProgressLine(const std::string &port, const std::string &action,
+                                  uint32_t done, uint32_t total, double rowsPerSecond);
+
+ private:
+  friend class BoardReporter;
+  struct Row {
+    std::string port;
+    std::string action;
+    std::string text;
+    uint32_t percent = 101;  // none drawn yet
+    std::chrono::steady_clock::time_point started;
+  };
+
+  void Start(size_t row, const RunStart &start);
+  void Progress(size_t row, uint32_t done, uint32_t total);
+  void Note(size_t row, const std::string &text);
+  void Finish(size_t row, const RunEnd &end);
+  void Draw(size_t row);  // with mutex_ held
+
+  std::ostream &out_;
+  std::ostream &err_;
+  bool live_;
+  Clock clock_;
+  std::mutex mutex_;
+  std::vector<Row> rows_;
+};
+
+}  // namespace tarnwick::flash

@@ -1,0 +1,193 @@
+#include <tarnwick/flash/station.h>
+
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <ostream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include <tarnwick/flash/exit_codes.h>
+#include <tarnwick/flash/json_line.h>
+#include <tarnwick/updater/worker_context.h>
+
+namespace tarnwick::flash {
+namespace {
+
+// Passes a run's events on and keeps what the report line needs of its end;
+// the run counts as done before its end is told, so that a search after the
+// result line sees it done.
+class EndKeeper final : public Reporter {
+ public:
+  EndKeeper(std::unique_ptr<Reporter> inner, std::atomic<bool> &done)
+      : inner_(std::move(inner)), done_(done) {}
+  void Start(const RunStart &start) override { inner_->Start(start); }
+  void Progress(uint32_t done, uint32_t total) override { inner_->Progress(done, total); }
+  void Note(const std::string &text) override { inner_->Note(text); }
+  void Finish(const RunEnd &end) override {
+    end_ = end;
+    done_ = true;
+    inner_->Finish(end);
+  }
+  const RunEnd &end() const { return end_; }
+
+ private:
+  std::unique_ptr<Reporter> inner_;
+  std::atomic<bool> &done_;
+  RunEnd end_;
+};
+
+// One arrival at a port, from its run's start until the device has gone.
+struct Arrival {
+  BootloaderEntry device;
+  std::optional<uint16_t> versionBefore;
+  std::string started;
+  std::unique_ptr<EndKeeper> reporter;
+  std::thread thread;
+  std::atomic<bool> done{false};
+  int exitCode = kExitSuccess;
+  bool seenSinceDone = false;
+  std::chrono::milliseconds goneFor{0};  // since the run ended, while not seen
+};
+
+class Station {
+ public:
+  Station(const FlashPlatform &platform, const FlashRequest &request,
+          const ReporterFactory &reporterFor, const StationOptions &options,
+          console::Interruption *interruption)
+      : platform_(platform),
+        request_(request),
+        reporterFor_(reporterFor),
+        options_(options),
+        interruption_(interruption) {
+    if (!options_.now) options_.now = UtcNow;
+    if (interruption_ != nullptr) {
+      listener_ = interruption_->AddListener([&sleeper = platform_.sleeper] { sleeper.Wake(); });
+    }
+  }
+  ~Station() {
+    if (interruption_ != nullptr) interruption_->RemoveListener(listener_);
+  }
+  Station(const Station &) = delete;
+  Station &operator=(const Station &) = delete;
+
+  std::vector<DeviceRun> Watch() {
+    while (!Interrupted() && !Counted()) {
+      Scan();
+      if (Counted()) break;
+      const std::chrono::milliseconds waited =
+          platform_.sleeper.WaitForDevices(DeviceWait::Bootloader, kPollPeriod, kPollPeriod);
+      for (auto &[port, arrival] : arrivals_) {
+        if (arrival->done && !arrival->seenSinceDone) arrival->goneFor += waited;
+      }
+    }
+    for (const auto &arrival : order_) {
+      if (arrival->thread.joinable()) arrival->thread.join();
+      Report(*arrival);
+    }
+    std::vector<DeviceRun> runs;
+    for (const auto &arrival : order_) runs.push_back({arrival->device, arrival->exitCode});
+    return runs;
+  }
+
+ private:
+  bool Interrupted() const {
+    return interruption_ != nullptr && interruption_->signalNumber() != 0;
+  }
+  bool Counted() const {
+    return options_.count > 0 && order_.size() >= static_cast<size_t>(options_.count);
+  }
+
+  // Starts a run for each device at a port without one; forgets the ports
+  // whose device has gone since its run, so that the next arrival there runs.
+  void Scan() {
+    std::map<std::string, std::pair<BootloaderEntry, std::optional<uint16_t>>> present;
+    for (const BootloaderEntry &device : ListBootloaderDevices(platform_.hid, platform_.lister)) {
+      if (Matches(request_.selector, device)) present.try_emplace(device.port, device, std::nullopt);
+    }
+    for (const AppModeEntry &app : platform_.lister.List()) {
+      if (!options_.appModeArrivals || !Matches(request_.selector, app)) continue;
+      present.try_emplace(app.location, BootloaderEntry{"", app.vendorId, app.productId, app.location},
+                          app.version);
+    }
+    for (auto it = arrivals_.begin(); it != arrivals_.end();) {
+      Arrival &arrival = *it->second;
+      const bool here = present.contains(it->first);
+      if (arrival.done && here) arrival.seenSinceDone = true;
+      // A device that never comes back frees its port after the longest wait for one.
+      const bool gone = arrival.done && !here &&
+                        (arrival.seenSinceDone || arrival.goneFor >= kApplicationWaitLimit);
+      it = gone ? arrivals_.erase(it) : std::next(it);
+    }
+    for (const auto &[port, found] : present) {
+      if (Counted()) return;
+      if (!arrivals_.contains(port)) Start(found.first, found.second);
+    }
+  }
+
+  void Start(const BootloaderEntry &device, std::optional<uint16_t> versionBefore) {
+    auto arrival = std::make_shared<Arrival>();
+    arrival->device = device;
+    arrival->versionBefore = versionBefore;
+    arrival->started = options_.now();
+    arrival->reporter = std::make_unique<EndKeeper>(reporterFor_(device.port), arrival->done);
+    Arrival *a = arrival.get();
+    arrival->thread = std::thread([this, a] {
+      a->exitCode = RunFlash(platform_, RequestFor(request_, a->device), *a->reporter,
+                             interruption_);
+    });
+    arrivals_[device.port] = arrival;
+    order_.push_back(std::move(arrival));
+  }
+
+  void Report(const Arrival &arrival) {
+    if (options_.report == nullptr) return;
+    const RunEnd &end = arrival.reporter->end();
+    nlohmann::json line{{"port", arrival.device.port},
+                        {"model", ModelName(arrival.device.productId)},
+                        {"product_id", arrival.device.productId},
+                        {"exit_code", arrival.exitCode},
+                        {"message", end.message},
+                        {"start", arrival.started},
+                        {"end", options_.now()}};
+    line["version_before"] =
+        arrival.versionBefore ? nlohmann::json(*arrival.versionBefore) : nlohmann::json(nullptr);
+    line["version_after"] = end.version ? nlohmann::json(*end.version) : nlohmann::json(nullptr);
+    *options_.report << JsonLine(line) << std::endl;
+  }
+
+  const FlashPlatform &platform_;
+  const FlashRequest &request_;
+  const ReporterFactory &reporterFor_;
+  StationOptions options_;
+  console::Interruption *interruption_;
+  uint64_t listener_ = 0;
+  std::map<std::string, std::shared_ptr<Arrival>> arrivals_;  // by port, while not gone
+  std::vector<std::shared_ptr<Arrival>> order_;               // every arrival of the watch
+};
+
+}  // namespace
+
+std::string UtcNow() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm utc{};
+#ifdef _WIN32
+  gmtime_s(&utc, &now);
+#else
+  gmtime_r(&now, &utc);
+#endif
+  char text[32] = {};
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+std::vector<DeviceRun> RunStation(const FlashPlatform &platform, const FlashRequest &request,
+                                  const ReporterFactory &reporterFor, const StationOptions &options,
+                                  console::Interruption *interruption) {
+  return Station(platform, request, reporterFor, options, interruption).Watch();
+}
+
+}  // namespace tarnwick::flash

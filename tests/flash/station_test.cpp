@@ -1,0 +1,143 @@
+#include <tarnwick/flash/station.h>
+
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include <tarnwick/flash/exit_codes.h>
+#include <tarnwick/flash/image_info.h>
+
+#include "flash_fixture.h"
+
+namespace tarnwick::flash {
+namespace {
+
+// Virtual time: the station's waits between its searches (the only waits for
+// bootloaders through WaitForDevices) drive what happens on the bus.
+class StationSleeper final : public Sleeper {
+ public:
+  void Sleep(std::chrono::milliseconds) override { std::this_thread::yield(); }
+  std::chrono::milliseconds WaitForDevices(DeviceWait kind, std::chrono::milliseconds period,
+                                           std::chrono::milliseconds atMost) override {
+    if (kind == DeviceWait::Bootloader && onStationWait) onStationWait(++stationWaits);
+    std::this_thread::yield();
+    return std::min(period, atMost);
+  }
+  std::function<void(int)> onStationWait;
+  int stationWaits = 0;
+};
+
+class StationTest : public FlashTest {
+ protected:
+  StationTest() : FlashTest(false) {
+    request_.file = WriteImage(DemoImage());
+    cybtldr::Failure failure;
+    request_.image = ReadImageFile(request_.file, &failure);
+  }
+
+  std::vector<DeviceRun> Watch(int count) {
+    const FlashPlatform platform{setup_.appDevice, lister_, setup_.hid, sleeper_};
+    StationOptions options;
+    options.count = count;
+    options.report = &report_;
+    const ReporterFactory reporterFor = [&](const std::string &port) {
+      return std::make_unique<JsonReporter>(out_, lock_, port);
+    };
+    ::testing::internal::CaptureStderr();
+    std::vector<DeviceRun> runs =
+        RunStation(platform, request_, reporterFor, options, &interruption_);
+    ::testing::internal::GetCapturedStderr();
+    return runs;
+  }
+
+  sim::SimulatedDevice &Plug(bool inBootloader) {
+    return setup_.bus.Add(sim::DemoDeviceConfig({inBootloader, sim::demo::kOldVersion}));
+  }
+
+  static bool RunsNewFirmware(const sim::SimulatedDevice &device) {
+    return device.CurrentMode() == sim::Mode::Application &&
+           device.ApplicationVersion() == sim::demo::kNewVersion;
+  }
+
+  std::map<std::string, int> StartsPerPort() const {
+    std::map<std::string, int> starts;
+    for (const nlohmann::json &event : JsonLines(out_.str())) {
+      if (event["event"] == "start") ++starts[event["port"]];
+    }
+    return starts;
+  }
+
+  FlashRequest request_;
+  StationSleeper sleeper_;
+  console::Interruption interruption_;
+  std::mutex lock_;
+  std::ostringstream out_;
+  std::ostringstream report_;
+};
+
+TEST_F(StationTest, ProgramsDevicesAsTheyArriveUntilTheCount) {
+  sleeper_.onStationWait = [this](int wait) {
+    if (wait == 3) Plug(false);
+    if (wait == 6) Plug(true);
+  };
+  const std::vector<DeviceRun> runs = Watch(3);
+  ASSERT_EQ(runs.size(), 3u);
+  for (const DeviceRun &run : runs) EXPECT_EQ(run.exitCode, kExitSuccess) << run.device.port;
+  for (sim::SimulatedDevice *device : setup_.bus.Devices()) EXPECT_TRUE(RunsNewFirmware(*device));
+  EXPECT_EQ(lister_.restartRequestsSent(), 2u) << "the third arrived in its bootloader";
+
+  const std::vector<nlohmann::json> lines = JsonLines(report_.str());
+  ASSERT_EQ(lines.size(), 3u);
+  std::map<std::string, nlohmann::json> byPort;
+  for (const nlohmann::json &line : lines) byPort[line["port"]] = line;
+  EXPECT_EQ(byPort["sim:0"]["version_before"], sim::demo::kOldVersion);
+  EXPECT_EQ(byPort["sim:0"]["version_after"], sim::demo::kNewVersion);
+  EXPECT_TRUE(byPort["sim:2"]["version_before"].is_null()) << "it arrived in its bootloader";
+  EXPECT_EQ(byPort["sim:2"]["model"], "Lorvo");
+  EXPECT_EQ(byPort["sim:2"]["exit_code"], kExitSuccess);
+  EXPECT_TRUE(byPort["sim:2"].contains("start") && byPort["sim:2"].contains("end"));
+}
+
+TEST_F(StationTest, ADeviceBackAfterItsUpdateIsNotProgrammedAgain) {
+  sim::SimulatedDevice &first = *setup_.bus.Device(0);
+  sim::SimulatedDevice *second = nullptr;
+  int doneAt = 0;
+  sleeper_.onStationWait = [&](int wait) {
+    if (wait == 2) second = &Plug(false);
+    if (doneAt == 0 && second != nullptr && RunsNewFirmware(first) && RunsNewFirmware(*second)) {
+      doneAt = wait;
+    }
+    // Many searches with both back in application mode, then Ctrl+C.
+    if (doneAt != 0 && wait == doneAt + 50) interruption_.Raise(SIGINT);
+  };
+  const std::vector<DeviceRun> runs = Watch(0);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(StartsPerPort(), (std::map<std::string, int>{{"sim:0", 1}, {"sim:1", 1}}));
+  EXPECT_EQ(lister_.restartRequestsSent(), 2u);
+}
+
+TEST_F(StationTest, ADeviceThatLeavesAfterItsRunAndArrivesAgainIsProgrammedAgain) {
+  // Long enough away after a restart for the station to see its port empty.
+  sim::DeviceConfig slow = sim::DemoDeviceConfig({false, sim::demo::kOldVersion});
+  slow.absentEnumerations = 20;
+  sim::SimulatedDevice &device = setup_.bus.Add(slow);
+  int resultAt = 0;
+  sleeper_.onStationWait = [&](int wait) {
+    std::lock_guard lock(lock_);
+    if (resultAt == 0 && out_.str().find(R"("exit_code":0,"message":"success","port":"sim:1")") !=
+                             std::string::npos) {
+      resultAt = wait;
+    }
+    // After a search that saw it done and back: away for a while, back in its bootloader.
+    if (resultAt != 0 && wait == resultAt + 1) device.ControlRequest(kRestartRequestBytes);
+  };
+  const std::vector<DeviceRun> runs = Watch(3);
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(StartsPerPort(), (std::map<std::string, int>{{"sim:0", 1}, {"sim:1", 2}}));
+  for (const DeviceRun &run : runs) EXPECT_EQ(run.exitCode, kExitSuccess) << run.device.port;
+}
+
+}  // namespace
+}  // namespace tarnwick::flash
