@@ -207,8 +207,8 @@ int RunCommand(const Command &given, Sleeper &sleeper, std::ostream &out, std::o
     return body(none, none, replay);
   }
   if (command.simulation.Requested()) return RunOnSimulatedDevice(command.simulation, body);
-  // With --all, each device's process takes the lock for its own run.
-  const bool flashes = command.subcommand == Subcommand::Flash && !command.all;
+  // --all and watch too: their devices' runs are threads of this process.
+  const bool flashes = command.subcommand == Subcommand::Flash;
   std::string refusal;
   const int code = RunOnSystemDevices(body, flashes, &refusal);
   if (!refusal.empty()) {

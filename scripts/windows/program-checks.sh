@@ -126,20 +126,19 @@ else
 fi
 kill "$holder" 2>/dev/null || true
 wait "$holder" 2>/dev/null || true
-# tarnwick-console.exe looks for a real device until its time runs out, holding the lock.
-env -C "$locked" timeout 30 "$wine" tarnwick-console.exe >/dev/null 2>&1 &
+# tarnwick-flash.exe watch waits for devices to arrive, holding the lock from
+# before its "Watching" line.
+env -C "$locked" timeout 90 "$wine" tarnwick-flash.exe watch Lorvo.cyacd >"$locked/watch.log" 2>&1 &
 holder=$!
-named=no
-for _ in $(seq 100); do
-  (cd "$locked" && timeout 60 "$wine" tarnwick-flash.exe program Lorvo.cyacd >"$locked/refused.log" 2>&1) || true
-  grep -q "tarnwick-console.exe is using the devices" "$locked/refused.log" && { named=yes; break; }
-  kill -0 "$holder" 2>/dev/null || break
-done
-if [ "$named" = yes ]; then
-  pass "tarnwick-flash.exe is refused while tarnwick-console.exe runs, and names it"
+watching() { grep -q "^Watching for devices" "$locked/watch.log"; }
+for _ in $(seq 600); do watching && break; kill -0 "$holder" 2>/dev/null || break; sleep 0.1; done
+rc=0
+(cd "$locked" && timeout 60 "$wine" tarnwick-console.exe --yes >"$locked/refused.log" 2>&1) || rc=$?
+if watching && [ "$rc" = 3 ] && grep -q "tarnwick-flash.exe is using the devices" "$locked/refused.log"; then
+  pass "tarnwick-console.exe is refused while tarnwick-flash.exe watch runs, and names it"
 else
-  cat "$locked/refused.log"
-  fail "tarnwick-flash.exe while tarnwick-console.exe runs: not refused by name"
+  cat "$locked/watch.log" "$locked/refused.log"
+  fail "tarnwick-console.exe while tarnwick-flash.exe watch runs: exit code $rc"
 fi
 kill "$holder" 2>/dev/null || true
 wait "$holder" 2>/dev/null || true
