@@ -21,6 +21,9 @@
 # Exit code 77 (skipped) when Xvfb, the X tools or the program are missing.
 set -uo pipefail
 program=$1 shots=$2 scenario=$3 cyacd_gen=${4:-} flash=${5:-}
+# A display around the tests (xvfb-run in a package build) is not ours: its
+# session bus would start each test's accessibility bus on that one display.
+unset DISPLAY XAUTHORITY WAYLAND_DISPLAY
 
 for tool in Xvfb xdotool xwininfo xprop xwd convert; do  # xvfb xdotool x11-utils x11-apps imagemagick
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
