@@ -73,8 +73,12 @@ std::optional<cybtldr::Image> ReadForAll(const Command &command, Reporter &repor
   cybtldr::ImageSummary summary;
   if (image) failure = image->Check(&summary);
   if (!failure.failed()) return image;
-  reporter.Finish({ActionName(command.request.action), kExitBadFile, {}, "",
-                   failure.InFile(command.request.file), {}});
+  reporter.Finish({ActionName(command.request.action),
+                   kExitBadFile,
+                   {},
+                   "",
+                   failure.InFile(command.request.file),
+                   {}});
   return std::nullopt;
 }
 
@@ -142,8 +146,9 @@ int Watch(const Command &command, const FlashPlatform &platform, std::ostream &o
   FlashRequest arrivals = request;
   if (!platform.lister.CanRestartAt()) {
     // Without a port to follow, a restarted device could be taken for another.
-    whole->Note("This system cannot restart one device among several: devices that arrive in "
-                "application mode are left alone; start them in their bootloader");
+    whole->Note(
+        "This system cannot restart one device among several: devices that arrive in "
+        "application mode are left alone; start them in their bootloader");
   }
   whole->Note("Watching for devices; Ctrl+C ends the watch");
   std::mutex jsonLock;
@@ -175,7 +180,7 @@ int Dispatch(const Command &command, const FlashPlatform &platform, std::ostream
   if (command.json) {
     reporter = std::make_unique<JsonReporter>(out);
   } else {
-    reporter = std::make_unique<TextReporter>(out, err, command.progressBar);
+    reporter = std::make_unique<TextReporter>(out, err, command.progressBar, command.quiet);
   }
   return RunFlash(platform, command.request, *reporter, interruption);
 }
