@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include <tarnwick/frontend/exchange_log.h>
 #include <tarnwick/frontend/progress_bar.h>
 #include <tarnwick/updater/texts.h>
 
@@ -251,6 +252,14 @@ int RunUpdate(Platform platform, const RunOptions &options, AnswerInput &in, std
 }  // namespace
 
 int RunConsole(Platform platform, const RunOptions &options, AnswerInput &in, std::ostream &out) {
+  if (options.verbose) {
+    const ExchangeLogHidApi logged(platform.hid, options.err != nullptr ? *options.err : out);
+    RunOptions rest = options;
+    rest.verbose = false;
+    return RunConsole({platform.appDevice, logged, platform.sleeper, platform.programFolder,
+                       platform.openFirmware},
+                      rest, in, out);
+  }
   if (options.journal == nullptr) return RunUpdate(std::move(platform), options, in, out);
   const support::JournalHidApi kept(platform.hid, *options.journal);
   return RunUpdate(

@@ -62,8 +62,8 @@ int main(int argc, char **argv) {
   app.add_flag("-q,--quiet", options.quiet, "Print only the update question and a failure");
   bool verbose = false;
   app.add_flag("-v,--verbose", verbose,
-               "Also print the details behind a failure: the library's account, the USB "
-               "link's own words");
+               "Also print every packet to and from the device, one line each, and the "
+               "details behind a failure");
   std::string reportPath;
   app.add_option("--save-report", reportPath,
                  "When the run ends, save a support report to FILE: the version, the system, "
@@ -81,6 +81,7 @@ int main(int argc, char **argv) {
   options.progressBar = tarnwick::console::OutputIsTerminal();
   options.err = &std::cerr;
   // The failure line says what to do; its details only when asked for.
+  options.verbose = verbose;
   const tarnwick::DetailSink details = verbose ? tarnwick::DetailSink() : [](std::string_view) {};
   tarnwick::SetDetailSink(details);
   tarnwick::console::Interruption interruption;

@@ -17,6 +17,7 @@
 #include <tarnwick/flash/replay_hid_api.h>
 #include <tarnwick/flash/station.h>
 #include <tarnwick/flash/system_platform.h>
+#include <tarnwick/frontend/exchange_log.h>
 
 #include <nlohmann/json.hpp>
 
@@ -199,7 +200,10 @@ int RunCommand(const Command &given, Sleeper &sleeper, std::ostream &out, std::o
     recording.open(command.record, std::ios::trunc);
     if (!recording) throw std::runtime_error("cannot write the recording " + command.record);
   }
-  const PlatformBody body = [&](AppModeDevice &device, AppModeLister &lister, const HidApi &hid) {
+  const PlatformBody body = [&](AppModeDevice &device, AppModeLister &lister,
+                                const HidApi &systemHid) {
+    const console::ExchangeLogHidApi logged(systemHid, err);
+    const HidApi &hid = command.verbose ? static_cast<const HidApi &>(logged) : systemHid;
     if (command.record.empty()) {
       return Dispatch(command, {device, lister, hid, sleeper}, out, err, interruption);
     }

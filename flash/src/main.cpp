@@ -140,10 +140,10 @@ int main(int argc, char **argv) {
   app.fallthrough();
   app.add_flag("--json", command.json,
                "One JSON object per line on standard output, and nothing else there");
-  bool verbose = false;
+  bool &verbose = command.verbose;
   app.add_flag("-v,--verbose", verbose,
-               "Also print the details behind a failure: the library's account, the USB link's "
-               "own words");
+               "Also print every packet to and from the device, one line each, and the details "
+               "behind a failure");
   app.add_flag("-q,--quiet", command.quiet, "Say nothing but a failure");
   tarnwick::console::AddSimulationOptions(app, command.simulation, kSimulationHelp);
   auto *record = app.add_option("--record", command.record,

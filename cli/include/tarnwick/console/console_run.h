@@ -37,6 +37,8 @@ struct RunOptions {
   bool progressBar = false;
   // Only the question and a failure are printed.
   bool quiet = false;
+  // Every packet to and from the device, one line each, on err.
+  bool verbose = false;
   // Keeps the status lines and the HID traffic for a support report; none: not kept.
   support::RunJournal *journal = nullptr;
 };
