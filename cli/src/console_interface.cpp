@@ -8,11 +8,12 @@ void ConsoleInterface::Invalidate() {
   changed_.notify_all();
 }
 
-bool ConsoleInterface::AskUpdate() {
+bool ConsoleInterface::AskUpdate(const UpdateOffer &offer) {
   std::unique_lock lock(mutex_);
   // A prompt thread that only gets here after the stop sequence dismissed the
   // question would otherwise wait for an answer that no one gives.
   if (dismissed_) return false;
+  offer_ = offer;
   question_ = Question::Pending;
   changed_.notify_all();
   changed_.wait(lock, [this] { return question_ == Question::Answered; });
@@ -45,6 +46,11 @@ void ConsoleInterface::Answer(bool ok) {
   answer_ = ok;
   question_ = Question::Answered;
   changed_.notify_all();
+}
+
+UpdateOffer ConsoleInterface::offer() {
+  std::lock_guard lock(mutex_);
+  return offer_;
 }
 
 void ConsoleInterface::Interrupt() {

@@ -15,12 +15,14 @@ enum class Event { Repaint, Question, Interrupt };
 class ConsoleInterface final : public UserInterface {
  public:
   void Invalidate() override;
-  bool AskUpdate() override;
+  bool AskUpdate(const UpdateOffer &offer) override;
   void DismissQuestion() override;
 
   // Main thread: waits until a repaint is due or a question waits for its answer.
   Event WaitForEvent();
   void Answer(bool ok);
+  // The pending question's offer.
+  UpdateOffer offer();
   // Any thread: the next WaitForEvent, and every one after it, returns Interrupt.
   void Interrupt();
 
@@ -32,6 +34,7 @@ class ConsoleInterface final : public UserInterface {
   bool repaintDue_ = true;  // the first paint starts the poll thread
   Question question_ = Question::None;
   bool answer_ = false;
+  UpdateOffer offer_;
   bool dismissed_ = false;  // the stop sequence has begun: no more questions
   bool interrupted_ = false;
 };

@@ -1,5 +1,6 @@
 #include <tarnwick/console/console_run.h>
 
+#include <cctype>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -14,6 +15,15 @@
 namespace tarnwick::console {
 namespace {
 
+// y, yes or ok in any case, as the question names OK.
+bool IsYes(const std::string &answer) {
+  const size_t first = answer.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return false;
+  std::string word = answer.substr(first, answer.find_last_not_of(" \t\r") + 1 - first);
+  for (char &c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return word == "y" || word == "yes" || word == "ok";
+}
+
 // No input, end of input, a cancelled read or anything but yes is Cancel, the
 // question's default.
 bool ReadAnswer(AnswerInput &in, std::ostream &out, bool echo) {
@@ -23,7 +33,7 @@ bool ReadAnswer(AnswerInput &in, std::ostream &out, bool echo) {
     return false;
   }
   if (echo) out << *answer << '\n';
-  return *answer == "y" || *answer == "Y" || *answer == "yes" || *answer == "Yes";
+  return IsYes(*answer);
 }
 
 // On a terminal the bar is redrawn in place; into a pipe or a file, a line
@@ -190,9 +200,10 @@ int RunUpdate(Platform platform, const RunOptions &options, AnswerInput &in, std
     }
     if (event == Event::Question) {
       progress.Finish(controller.progress());
-      out << texts::kUpdateQuestion << " [y/N] " << std::flush;
+      out << ui.offer().Line() << '\n' << texts::kUpdateQuestion << " [y/N] " << std::flush;
       const bool ok = options.assumeYes || ReadAnswer(in, out, options.echoAnswer);
       if (options.assumeYes) out << "y\n";
+      if (!ok) out << kDeclinedNote << '\n' << std::flush;
       ui.Answer(ok);
       continue;
     }

@@ -43,16 +43,27 @@ int Info(const Command &command, std::ostream &out) {
   return info.problem.empty() ? kExitSuccess : kExitBadFile;
 }
 
-int List(const Command &command, const FlashPlatform &platform, std::ostream &out) {
+constexpr const char *kNoDevicePresent =
+    "No supported device is present. Plug in Kestrin, Lorvo or Tamble; tarnwick-flash doctor "
+    "tells why a device that is plugged in is not seen.";
+
+int List(const Command &command, const FlashPlatform &platform, std::ostream &out,
+         std::ostream &err) {
   const std::vector<AppModeEntry> apps = platform.lister.List();
   const std::vector<BootloaderEntry> bootloaders =
       ListBootloaderDevices(platform.hid, platform.lister);
+  if (apps.empty() && bootloaders.empty()) {
+    // Even then --json prints an object, so that a script always has one to read.
+    if (command.json) out << ErrorLine(kNoDevicePresent, kExitNoDevice) << '\n';
+    err << kNoDevicePresent << '\n';
+    return kExitNoDevice;
+  }
   if (command.json) {
     PrintDeviceListJson(out, apps, bootloaders);
   } else {
     PrintDeviceList(out, apps, bootloaders);
   }
-  return apps.empty() && bootloaders.empty() ? kExitNoDevice : kExitSuccess;
+  return kExitSuccess;
 }
 
 // The file, read and checked once for every device; none, having said why, when it fails.
@@ -85,7 +96,10 @@ int FlashAll(const Command &command, const FlashPlatform &platform, std::ostream
   request.image = ReadForAll(command, *whole);
   if (!request.image) return kExitBadFile;
   const std::vector<BootloaderEntry> devices = SelectDevices(platform, request);
-  if (devices.empty() && !command.json) err << "No matching device is present.\n";
+  if (devices.empty() && !command.json) {
+    err << "no matching device in bootloader mode. --all takes the devices in their bootloader, "
+           "and with --restart those in application mode too: plug one in, or add --restart\n";
+  }
   std::vector<std::string> ports;
   for (const BootloaderEntry &device : devices) ports.push_back(device.port);
   DeviceBoard board(out, err, ports, command.progressBar);
@@ -154,7 +168,7 @@ int Watch(const Command &command, const FlashPlatform &platform, std::ostream &o
 
 int Dispatch(const Command &command, const FlashPlatform &platform, std::ostream &out,
              std::ostream &err, console::Interruption *interruption) {
-  if (command.subcommand == Subcommand::List) return List(command, platform, out);
+  if (command.subcommand == Subcommand::List) return List(command, platform, out, err);
   if (command.watch) return Watch(command, platform, out, err, interruption);
   if (command.all) return FlashAll(command, platform, out, err, interruption);
   std::unique_ptr<Reporter> reporter;

@@ -44,12 +44,10 @@ bool IsSupportedAppProductId(uint16_t productId) {
 
 void PrintDeviceList(std::ostream &out, const std::vector<AppModeEntry> &apps,
                      const std::vector<BootloaderEntry> &bootloaders) {
-  if (apps.empty() && bootloaders.empty()) out << "No supported device is present.\n";
   for (const AppModeEntry &d : apps) {
     out << "application  " << UsbId(d.vendorId, d.productId) << "  " << ModelName(d.productId)
         << "  at " << d.location << "  firmware "
-        << (d.version ? VersionText(*d.version) + " (" + Hex(*d.version, 4) + ")" : "unknown")
-        << '\n';
+        << (d.version ? VersionText(*d.version) : std::string("unknown")) << '\n';
   }
   for (const BootloaderEntry &d : bootloaders) {
     out << "bootloader   " << UsbId(d.vendorId, d.productId) << "  " << ModelName(d.productId)

@@ -9,6 +9,8 @@
 #include <tarnwick/flash/exit_codes.h>
 #include <tarnwick/flash/image_info.h>
 
+#include "run_messages.h"
+
 namespace tarnwick::flash {
 namespace {
 
@@ -60,7 +62,11 @@ class Run {
     if (failure.failed()) return Finish(kExitBadFile, failure.InFile(request_.file));
     const std::optional<BootloaderEntry> device = FindDevice();
     if (abort_.signalNumber() != 0) {
-      return Finish(console::ExitCodeForSignal(abort_.signalNumber()), "interrupted");
+      return Finish(console::ExitCodeForSignal(abort_.signalNumber()),
+                    restartSent_ ? "interrupted while waiting for the restarted device. It may wait "
+                                   "in its bootloader; " +
+                                       CommandAgain(request_, "program") + " finishes the update"
+                                 : std::string("interrupted before any device was touched"));
     }
     if (!device) return Finish(kExitNoDevice, noDeviceText_);
     return Flash(*device, *image, summary.rowCount);
@@ -70,12 +76,16 @@ class Run {
   std::optional<BootloaderEntry> FindDevice() {
     const HidApi &hid = platform_.hid;
     if (auto device = FindBootloader(hid, platform_.lister, request_.selector)) return device;
-    noDeviceText_ = "no matching device in bootloader mode";
-    if (!request_.restart) return std::nullopt;
+    if (!request_.restart) {
+      noDeviceText_ = NoBootloaderMessage(request_, ApplicationModeMatch());
+      return std::nullopt;
+    }
     DeviceSelector follow = request_.selector;
     switch (Restart(follow)) {
       case RestartOutcome::NoDevice:
-        noDeviceText_ = "no matching device in bootloader or application mode";
+        noDeviceText_ =
+            "no matching device in bootloader or application mode. Plug in the device and run "
+            "the command again";
         return std::nullopt;
       case RestartOutcome::NoPermission:
         noDeviceText_ =
@@ -90,8 +100,11 @@ class Run {
       case RestartOutcome::Sent:
         break;
     }
+    restartSent_ = true;
     reporter_.Note("Restart request sent; waiting for the bootloader...");
-    noDeviceText_ = "the device did not come back in bootloader mode";
+    noDeviceText_ =
+        "the device did not come back in bootloader mode. Unplug it, plug it in again and run "
+        "the command again";
     return WaitForBootloader(hid, platform_.lister, follow, platform_.sleeper, interruption_);
   }
 
@@ -118,6 +131,15 @@ class Run {
     return RestartApplication(platform_.appDevice, follow);
   }
 
+  // "Lorvo at 1-2" for the first matching device in application mode; empty: none.
+  std::string ApplicationModeMatch() const {
+    for (const AppModeEntry &app : platform_.lister.List()) {
+      if (!Matches(request_.selector, app)) continue;
+      return std::string(ModelName(app.productId)) + " at " + app.location;
+    }
+    return {};
+  }
+
   int Flash(const BootloaderEntry &device, const cybtldr::Image &image, uint32_t rows) {
     const HidApi &hid = platform_.hid;
     hid_device *handle = hid.OpenPath(device.path.c_str());
@@ -137,9 +159,14 @@ class Run {
       linkFailure = transport.lastFailure();
     }
     hid.Close(handle);
-    std::string message = CyBtldr_ResultText(failure.result);
-    if (!linkFailure.empty()) message += " (" + linkFailure + ")";
-    if (programmed && !failure.failed()) return AwaitApplication(*programmed, message);
+    if (!failure.failed()) {
+      const std::string message = CyBtldr_ResultText(failure.result);
+      if (programmed) return AwaitApplication(*programmed, message);
+      return Finish(kExitSuccess, message, failure.result);
+    }
+    const std::string message = failure.aborted()
+                                    ? InterruptedMessage(request_, failure, rows)
+                                    : FailureMessage(request_, failure, linkFailure);
     return Finish(ExitCodeFor(failure, abort_.signalNumber()), message, failure.result);
   }
 
@@ -154,11 +181,14 @@ class Run {
     if (wait.device) return Finish(kExitSuccess, message, Success, wait.device->version);
     if (wait.interrupted) {
       return Finish(console::ExitCodeForSignal(abort_.signalNumber()),
-                    "interrupted while waiting for the device to start its new firmware", Success);
+                    "interrupted while waiting for the device to start its new firmware; it was "
+                    "programmed, and starts it by itself or when plugged in again",
+                    Success);
     }
     return Finish(kExitStaysInBootloader,
-                  "the device stays in its bootloader; program it again, or unplug it and plug it "
-                  "back in",
+                  "its new firmware did not start within 30 s, and the device stays in its "
+                  "bootloader. Unplug it and plug it back in, or run " +
+                      CommandAgain(request_, "program") + " again",
                   Success);
   }
 
@@ -177,6 +207,7 @@ class Run {
   AbortOnSignal abort_;
   std::string action_;
   std::string noDeviceText_;
+  bool restartSent_ = false;
 };
 
 }  // namespace

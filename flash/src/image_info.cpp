@@ -15,11 +15,30 @@ namespace {
 
 const char *ChecksumTypeName(uint8_t type) { return type == 1 ? "CRC-16" : "sum"; }
 
+uint32_t PowerOfTwoAtLeast(uint32_t n) {
+  uint32_t power = 1;
+  while (power < n) power <<= 1;
+  return power;
+}
+
 }  // namespace
 
 std::optional<cybtldr::Image> ReadImageFile(const std::string &path, cybtldr::Failure *failure) {
   if (path == "-") return cybtldr::Image::Read(stdin, path, failure);
   return cybtldr::Image::Load(path, failure);
+}
+
+std::vector<std::string> CutShortNotes(const std::vector<ArrayInfo> &arrays) {
+  std::vector<std::string> notes;
+  for (const ArrayInfo &a : arrays) {
+    const uint32_t size = PowerOfTwoAtLeast(uint32_t{a.lastRow} + 1);
+    if (a.lastRow + 1u == size) continue;
+    notes.push_back("the rows of array " + Hex(a.id, 2) + " end at row " + Hex(a.lastRow, 4) +
+                    ", short of row " + Hex(size - 1, 4) + ", the last of an array of " +
+                    std::to_string(size) +
+                    " rows: the file may be cut short. Compare its size with the original");
+  }
+  return notes;
 }
 
 ImageInfo ReadImageInfo(const std::string &path) {
@@ -39,6 +58,7 @@ ImageInfo ReadImageInfo(const std::string &path) {
   for (const cybtldr::ImageSummary::Array &a : summary.arrays) {
     info.arrays.push_back({a.id, a.firstRow, a.lastRow, a.rowSize, a.rows});
   }
+  if (info.problem.empty()) info.notes = CutShortNotes(info.arrays);
   return info;
 }
 
@@ -55,6 +75,7 @@ void PrintImageInfo(std::ostream &out, const std::string &path, const ImageInfo 
     out << "Rows: " << info.rowCount << '\n';
   }
   out << "Check: " << (info.problem.empty() ? "passed" : "failed: " + info.problem) << '\n';
+  for (const std::string &note : info.notes) out << "Note: " << note << ".\n";
 }
 
 nlohmann::json ImageInfoJson(const std::string &path, const ImageInfo &info) {
@@ -68,6 +89,7 @@ nlohmann::json ImageInfoJson(const std::string &path, const ImageInfo &info) {
   }
   nlohmann::json json{{"event", "info"}, {"file", path}, {"check_passed", info.problem.empty()}};
   if (!info.problem.empty()) json["problem"] = info.problem;
+  if (!info.notes.empty()) json["notes"] = info.notes;
   if (info.headerRead) {
     json["silicon_id"] = info.siliconId;
     json["silicon_revision"] = info.siliconRevision;

@@ -12,6 +12,7 @@
 #include <tarnwick/sim/simulated_faults.h>
 #include <tarnwick/sim/simulated_hid_api.h>
 #include <tarnwick/sim/simulated_setup.h>
+#include <tarnwick/updater/status_line.h>
 #include <tarnwick/updater/texts.h>
 #include <tarnwick/tools/cyacd_writer.h>
 
@@ -34,8 +35,6 @@ struct RunCase {
   int exitCode;
   const char *lastLine;  // what the last line printed starts with
 };
-
-constexpr const char *kQuestionLine = "Click OK to start updating [y/N] ";
 
 void PrintTo(const RunCase &c, std::ostream *out) { *out << c.name; }
 
@@ -70,10 +69,15 @@ TEST_P(ConsoleRunTest, EndsWithTheOutcomeOfTheRun) {
   const std::string output = out.str();
   EXPECT_EQ(code, c.exitCode) << output;
   // The monitor may find the device before the first paint, so the install line is not always
-  // shown.
-  EXPECT_NE(output.find("Device update available\nClick OK to start updating [y/N] "),
-            std::string::npos)
-      << output;
+  // shown. The file is checked before the question, which names the device and both versions.
+  if (c.firmwareVersion) {
+    EXPECT_NE(output.find("Lorvo: firmware 7.7.0 \u2192 " + VersionText(*c.firmwareVersion) +
+                          "\nDevice update available\nClick OK to start updating [y/N] "),
+              std::string::npos)
+        << output;
+  } else {
+    EXPECT_EQ(output.find("Device update available"), std::string::npos) << output;
+  }
   EXPECT_EQ(LastLine(output).rfind(c.lastLine, 0), 0u) << output;
 }
 
@@ -84,9 +88,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "Device with version 7.7.1 is up to date!"},
         RunCase{"AssumeYes", "", true, 0x00C9, kExitUpToDate,
                 "Device with version 2.0.1 is up to date!"},
-        RunCase{"NoTyped", "n\n", false, 0x0303, kExitDeclined, kQuestionLine},
-        RunCase{"EndOfInputIsCancel", "", false, 0x0303, kExitDeclined, kQuestionLine},
-        RunCase{"AnythingElseIsCancel", "ok\n", false, 0x0303, kExitDeclined, kQuestionLine},
+        RunCase{"OkInAnyCase", " OK\n", false, 0x0303, kExitUpToDate,
+                "Device with version 7.7.1 is up to date!"},
+        RunCase{"YesInAnyCase", "yEs\n", false, 0x0303, kExitUpToDate,
+                "Device with version 7.7.1 is up to date!"},
+        RunCase{"NoTyped", "n\n", false, 0x0303, kExitDeclined, kDeclinedNote},
+        RunCase{"EndOfInputIsCancel", "", false, 0x0303, kExitDeclined, kDeclinedNote},
+        RunCase{"AnythingElseIsCancel", "later\n", false, 0x0303, kExitDeclined, kDeclinedNote},
         RunCase{"MissingFirmware", "", true, std::nullopt, kExitBadFile,
                 "Firmware update failed: Could not open file: "},
         RunCase{"NewVersionNotCurrent", "", true, 0x0304, kExitNotCurrent, kStillOutdatedNote}),
@@ -143,7 +151,7 @@ TEST(ConsoleRun, ExitCodeComesFromTheOutcomeAndTheKindOfFailure) {
 TEST(ConsoleInterface, QuestionThatComesAfterTheStopSequenceDismissedItIsCancel) {
   ConsoleInterface ui;
   ui.DismissQuestion();  // the stop sequence ran before the prompt thread reached its question
-  std::future<bool> answer = std::async(std::launch::async, [&ui] { return ui.AskUpdate(); });
+  std::future<bool> answer = std::async(std::launch::async, [&ui] { return ui.AskUpdate({}); });
   // Only a hang reaches the limit; it then frees the prompt thread so that the test can end.
   if (answer.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
     ui.Answer(true);
@@ -159,12 +167,13 @@ namespace tarnwick::console {
 namespace {
 
 // Present but refused, as libusb reports a device this user may not open. A run that
-// never prints the line is ended at the thousandth search, so that the test fails, not hangs.
+// never prints the line is ended at the 200000th search (far more than a busy machine needs
+// to paint it), so that the test fails, not hangs.
 class RefusedAppDevice final : public AppModeDevice {
  public:
   explicit RefusedAppDevice(Interruption &interruption) : interruption_(interruption) {}
   int32_t SearchAndOpen() override {
-    if (++searches_ == 1000) interruption_.Raise(2);
+    if (++searches_ == 200000) interruption_.Raise(2);
     return -3;
   }
   SearchRefusal LastSearchRefusal() const override { return SearchRefusal::NoPermission; }

@@ -55,7 +55,7 @@ class RecordingUi final : public UserInterface {
     changed_.notify_all();
   }
 
-  bool AskUpdate() override {
+  bool AskUpdate(const UpdateOffer & /*offer*/) override {
     std::unique_lock lock(mutex_);
     ++questions_;
     changed_.notify_all();

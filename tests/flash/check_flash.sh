@@ -40,7 +40,14 @@ expect 2 "$flash" program "$dir/cut.cyacd" --simulate --restart
 expect 3 "$flash" program "$dir/Lorvo.cyacd" --simulate
 
 expect 0 "$flash" list --simulate-device "$dev"
-grep -q "^application  7c2e:0019  Lorvo  at sim:0  firmware 7.7.0" "$dir/out" || fail "list"
+grep -qx "application  7c2e:0019  Lorvo  at sim:0  firmware 7.7.0" "$dir/out" || fail "list"
+# With no device, list says so on stderr, and --json still prints one JSON object.
+: >"$dir/empty.jsonl"
+expect 3 "$flash" --replay "$dir/empty.jsonl" list
+grep -q "^No supported device is present. Plug in" "$dir/err" || { cat "$dir/err"; fail "list none"; }
+expect 3 "$flash" --json --replay "$dir/empty.jsonl" list
+[ "$(wc -l <"$dir/out")" -eq 1 ] && grep -q '^{"event":"error","exit_code":3,' "$dir/out" ||
+  { cat "$dir/out"; fail "list --json with no device"; }
 expect 0 "$flash" --json program "$dir/Lorvo.cyacd" --simulate-device "$dev" --restart
 [ "$(grep -c '"event":"progress"' "$dir/out")" -eq 256 ] || fail "not 256 progress lines"
 tail -n 1 "$dir/out" | grep -q '"event":"result".*"exit_code":0' || fail "no result line"
@@ -97,7 +104,8 @@ grep -q '"event":"start".*caf\\\\xe9' "$dir/out" || { head -n 1 "$dir/out"; fail
 echo '{"mode": "bootloader", "version": 770, "flash": []}' >"$dir/boot.json"
 # The device holds the old image: verify fails, and the summary and exit code say so.
 expect 4 "$flash" verify "$dir/Lorvo.cyacd" --simulate-device "$dir/boot.json" --all
-grep -q "^sim:0: verify: checksum mismatch" "$dir/err" || fail "--all did not run the device"
+grep -q "^sim:0: verify: the device's row 0x0000 of array 0x00 .* differs from the file's" "$dir/err" ||
+  { cat "$dir/err"; fail "--all did not run the device"; }
 grep -q "^sim:0  *7c2e:001a  4 device error$" "$dir/out" || { cat "$dir/out"; fail "summary"; }
 echo '{"mode": "bootloader", "version": 770, "flash": []}' >"$dir/boot.json"
 expect 0 "$flash" program "$dir/Lorvo.cyacd" --simulate-device "$dir/boot.json" --all
@@ -122,7 +130,8 @@ out=$dir/err
 pid=$!
 interrupt_after "the flash did not begin" "rows) on"
 [ "$code" -eq 130 ] || { cat "$dir/out" "$dir/err"; fail "interrupted run gave $code"; }
-grep -q "^program: aborted" "$dir/err" || fail "the run was not aborted through the runner"
+grep -q "^program: interrupted after [0-9]* of 256 rows\. The device waits in its bootloader; tarnwick-flash program $dir/Lorvo.cyacd finishes the update$" "$dir/err" ||
+  { cat "$dir/err"; fail "the run was not aborted through the runner"; }
 
 # Several simulated devices: list names each by its port; a fault aimed at one
 # port fails that device alone.

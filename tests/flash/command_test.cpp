@@ -45,7 +45,7 @@ TEST_P(ProgramEndTest, SaysWhatTheDeviceRunsOrWhatToDo) {
   std::ostringstream err;
 
   EXPECT_EQ(RunCommand(command, sleeper, out, err, nullptr), c.exitCode);
-  EXPECT_EQ(LastLine((c.exitCode == kExitSuccess ? out : err).str()), c.lastLine)
+  EXPECT_EQ(LastLine((c.exitCode == kExitSuccess ? out : err).str()).rfind(c.lastLine, 0), 0u)
       << out.str() << err.str();
 }
 
@@ -55,8 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
                                      "program: success; the device runs firmware 7.7.1"},
                       ProgramEndCase{
                           "StaysInBootloader", true, true, kExitStaysInBootloader,
-                          "program: the device stays in its bootloader; program it again, or "
-                          "unplug it and plug it back in"},
+                          "program: its new firmware did not start within 30 s, and the device "
+                          "stays in its bootloader. Unplug it and plug it back in, or run "
+                          "tarnwick-flash program "},
                       ProgramEndCase{"NoWait", true, false, kExitSuccess, "program: success"}),
     [](const auto &test) { return std::string(test.param.name); });
 

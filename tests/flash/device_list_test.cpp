@@ -42,7 +42,7 @@ TEST(DeviceListTest, ListsEachSupportedDeviceInItsMode) {
   std::ostringstream text;
   PrintDeviceList(text, apps, bootloaders);
   EXPECT_EQ(text.str(),
-            "application  7c2e:001b  Tamble  at sim:0  firmware 2.0.1 (0x00c9)\n"
+            "application  7c2e:001b  Tamble  at sim:0  firmware 2.0.1\n"
             "bootloader   7c2e:001a  Lorvo  at sim:1\n");
 
   std::ostringstream json;
@@ -54,12 +54,6 @@ TEST(DeviceListTest, ListsEachSupportedDeviceInItsMode) {
   EXPECT_EQ(lines[1]["mode"], "bootloader");
   EXPECT_EQ(lines[1]["path"], "sim:1");
   EXPECT_EQ(lines[1]["model"], "Lorvo");
-}
-
-TEST(DeviceListTest, SaysSoWhenNothingIsPresent) {
-  std::ostringstream text;
-  PrintDeviceList(text, {}, {});
-  EXPECT_EQ(text.str(), "No supported device is present.\n");
 }
 
 }  // namespace

@@ -96,6 +96,7 @@ class FlashTest : public ::testing::Test {
   }
 
   const nlohmann::json &Result() const { return events_.back(); }
+  std::string Message() const { return Result()["message"].get<std::string>(); }
 
   testing::TempFolder temp_;
   sim::SimulatedSetup setup_;

@@ -1,6 +1,7 @@
 #include <tarnwick/flash/flash_run.h>
 
 #include <csignal>
+#include <fstream>
 #include <tuple>
 
 #include <tarnwick/flash/exit_codes.h>
@@ -46,6 +47,13 @@ TEST_F(FlashTest, Verify_PassesForTheProgrammedImageAndFailsForAnother) {
   Settle();
   EXPECT_EQ(Run(Request(Action::Verify, other, true)), kExitDeviceError);
   EXPECT_EQ(Result()["result"], ChecksumMismatch);
+  // The first row of the other image differs: its line is the file's second.
+  EXPECT_NE(Message().find("the device's row 0x0000 of array 0x00 (line 2 of " + other +
+                           ") differs from the file's, the first that does. The device holds "
+                           "other firmware; tarnwick-flash program " +
+                           other + " writes this file"),
+            std::string::npos)
+      << Message();
 }
 
 TEST_F(FlashTest, Erase_ClearsTheFilesRows) {
@@ -87,6 +95,11 @@ TEST_F(FlashFromApplicationModeTest, Restart_BringsTheDeviceIntoItsBootloaderFir
   const std::string file = WriteImage(DemoImage());
   EXPECT_EQ(Run(Request(Action::Program, file)), kExitNoDevice);
   EXPECT_EQ(lister_.restartRequestsSent(), 0u);
+  EXPECT_NE(Message().find("the Lorvo at sim:0 is in application mode. Add --restart to restart it "
+                           "into its bootloader first: tarnwick-flash program --restart " +
+                           file),
+            std::string::npos)
+      << Message();
 
   EXPECT_EQ(Run(Request(Action::Program, file, true)), kExitSuccess);
   EXPECT_EQ(lister_.restartRequestsSent(), 1u);
@@ -146,8 +159,11 @@ struct ExitCodeCase {
   const char *name;
   bool badFile;
   const char *path;   // --path; "" for any
-  const char *fault;  // "read@N", "status@N" or "" for none
+  // "read@N", "status@N" (row out of range), "unknown@N" (a status without a name), "garble@N"
+  // or "" for none.
+  const char *fault;
   int exitCode;
+  std::vector<const char *> says;  // parts of the message, "FILE" standing for the file
 };
 
 class FlashExitCodeTest : public FlashTest, public ::testing::WithParamInterface<ExitCodeCase> {};
@@ -163,23 +179,78 @@ TEST_P(FlashExitCodeTest, EndsWithTheCodeForWhatFailed) {
     const uint32_t n = static_cast<uint32_t>(std::stoul(fault.substr(fault.find('@') + 1)));
     if (fault.starts_with("read")) setup_.device.FailNthRead(n);
     if (fault.starts_with("status")) setup_.device.AnswerStatusToNthPacket(n, sim::kStatusBadRow);
+    if (fault.starts_with("unknown")) setup_.device.AnswerStatusToNthPacket(n, 0x03);
+    if (fault.starts_with("garble")) setup_.device.GarbleNthResponse(n, sim::Garble::EndByte);
   }
   EXPECT_EQ(Run(request), c.exitCode);
   EXPECT_EQ(Result()["exit_code"], c.exitCode);
   if (c.badFile) {
     EXPECT_EQ(setup_.device.PacketsReceived(), 0u);
-    EXPECT_NE(Result()["message"].get<std::string>().find("line 7"), std::string::npos);
+  }
+  for (std::string part : c.says) {
+    if (const size_t at = part.find("FILE"); at != std::string::npos) {
+      part.replace(at, 4, request.file);
+    }
+    EXPECT_NE(Message().find(part), std::string::npos) << Message() << "\nlacks: " << part;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FlashExitCodeTest,
-    ::testing::Values(ExitCodeCase{"BadFile", true, "", "", kExitBadFile},
-                      ExitCodeCase{"NoDevice", false, "sim:9", "", kExitNoDevice},
-                      ExitCodeCase{"DeviceError", false, "", "status@3", kExitDeviceError},
-                      ExitCodeCase{"CommunicationFailure", false, "", "read@2",
-                                   kExitCommunication}),
+    ::testing::Values(
+        ExitCodeCase{"BadFile", true, "", "", kExitBadFile, {"line 7"}},
+        ExitCodeCase{"NoDevice",
+                     false,
+                     "sim:9",
+                     "",
+                     kExitNoDevice,
+                     {"no matching device in bootloader mode. Plug in the device"}},
+        // Packet 3 is the first row's Send Data or Program Row.
+        ExitCodeCase{"DeviceError",
+                     false,
+                     "",
+                     "status@3",
+                     kExitDeviceError,
+                     {"the device refused row 0x0000 of array 0x00 (line 2 of FILE) with status "
+                      "0x15, row out of range: the row lies outside the device's flash array",
+                      ". The device waits in its bootloader; tarnwick-flash program FILE "
+                      "finishes the update"}},
+        ExitCodeCase{"StatusUnknown",
+                     false,
+                     "",
+                     "unknown@1",
+                     kExitDeviceError,
+                     {"the device refused the request with status 0x03 (a status this program "
+                      "does not know)"}},
+        ExitCodeCase{"GarbledAnswer",
+                     false,
+                     "",
+                     "garble@3",
+                     kExitDeviceError,
+                     {"the device's answer at row 0x0000 of array 0x00 (line 2 of FILE) was "
+                      "garbled"}},
+        ExitCodeCase{"CommunicationFailure",
+                     false,
+                     "",
+                     "read@2",
+                     kExitCommunication,
+                     {"the USB link to the device failed", "finishes the update"}}),
     [](const auto &test) { return std::string(test.param.name); });
+
+// Cut at a line break, the file passes its check; only the device's application checksum fails.
+TEST_F(FlashTest, Program_OfAFileCutShortSaysItMayBeIncomplete) {
+  std::string text = tools::CyacdText(DemoImage());
+  text.erase(text.rfind('\n', text.size() - 2) + 1);
+  const std::string file = (temp_.path() / "cut.cyacd").string();
+  std::ofstream(file, std::ios::binary) << text;
+  EXPECT_EQ(Run(Request(Action::Program, file)), kExitDeviceError);
+  EXPECT_EQ(Result()["result"], ChecksumMismatch);
+  EXPECT_NE(Message().find("the file may be incomplete (tarnwick-flash info shows where its rows "
+                           "end). The device waits in its bootloader; program it with the "
+                           "complete file"),
+            std::string::npos)
+      << Message();
+}
 
 TEST_F(FlashTest, Interruption_BeforeTheRunLeavesTheDeviceAlone) {
   console::Interruption interruption;
@@ -211,6 +282,11 @@ TEST_F(FlashTest, Interruption_DuringTheRunAbortsTheRunnerCleanly) {
   EXPECT_EQ(Run(Request(Action::Program, WriteImage(DemoImage())), &hid, &interruption), 143);
   EXPECT_EQ(Result()["result"], Aborted);
   EXPECT_LT(events_.size(), 10u);  // fewer than all 8 rows
+  EXPECT_EQ(Message().rfind("interrupted after ", 0), 0u) << Message();
+  EXPECT_NE(Message().find(" of 8 rows. The device waits in its bootloader; tarnwick-flash "
+                           "program "),
+            std::string::npos)
+      << Message();
   // The runner still ended the bootload.
   const std::vector<sim::TrafficEntry> traffic = setup_.device.Traffic();
   EXPECT_EQ(traffic.back().bytes.at(1), 0x3B);

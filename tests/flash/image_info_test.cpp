@@ -78,11 +78,47 @@ TEST(ImageInfoTest, ReadImageInfo_NamesTheFirstProblemsLine) {
   }
 }
 
-TEST(ImageInfoTest, ReadImageInfo_OfAMissingFileReportsItAndNoHeader) {
-  const ImageInfo info = ReadImageInfo("/nonexistent/image.cyacd");
-  EXPECT_FALSE(info.headerRead);
-  EXPECT_NE(info.problem.find("the file cannot be opened: No such file"), std::string::npos)
-      << info.problem;
+TEST(ImageInfoTest, ReadImageInfo_OfAMissingFileOrAFolderGivesTheSystemsReason) {
+  testing::TempFolder folder;
+  const std::pair<std::string, const char *> cases[] = {
+      {"/nonexistent/image.cyacd", "the file cannot be opened: No such file"},
+#ifdef _WIN32
+      {folder.path().string(), "Permission denied"},  // what Windows says of a folder
+#else
+      {folder.path().string(), "Is a directory"},
+#endif
+  };
+  for (const auto &[path, reason] : cases) {
+    const ImageInfo info = ReadImageInfo(path);
+    EXPECT_FALSE(info.headerRead) << path;
+    EXPECT_NE(info.problem.find(reason), std::string::npos) << info.problem;
+  }
+}
+
+TEST(ImageInfoTest, CutShortNotes_NameAnArrayWhoseRowsStopShortOfItsEnd) {
+  const struct {
+    uint16_t firstRow;
+    uint16_t lastRow;
+    const char *note;  // "" for none
+  } cases[] = {
+      {0, 0x00FF, ""},
+      {0x10, 0x001F, ""},
+      {0, 0, ""},
+      {0, 0x00A0,
+       "the rows of array 0x00 end at row 0x00a0, short of row 0x00ff, the last of an array of "
+       "256 rows: the file may be cut short"},
+      {0x80, 0x0100, "short of row 0x01ff"},
+  };
+  for (const auto &c : cases) {
+    const std::vector<std::string> notes =
+        CutShortNotes({ArrayInfo{0, c.firstRow, c.lastRow, 64, 1u + c.lastRow - c.firstRow}});
+    if (std::string(c.note).empty()) {
+      EXPECT_TRUE(notes.empty()) << c.lastRow;
+    } else {
+      ASSERT_EQ(notes.size(), 1u) << c.lastRow;
+      EXPECT_NE(notes[0].find(c.note), std::string::npos) << notes[0];
+    }
+  }
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 # Scenarios: update (install text, question, OK, up to date, File > Exit),
 # update-under-window-manager (the same inside openbox's frames, ended by
 # closing the window),
-# decline (Enter answers the default, Cancel; nothing is updated) and
-# exit-during-question (File > Exit while the question is open),
+# decline (Cancel postpones the update and says so; File > Check again asks
+# again, where Enter answers the default, OK), exit-during-question (File >
+# Exit while the question is open), close-during-flash (Ctrl+Q while the flash
+# runs asks first: keeping goes on, closing ends the flash and the program),
 # progress (a slowed flash: the bar's steps rise to the file's row count),
 # failure (a firmware file for another chip, written with CYACD_GEN: the status
 # line gives the reason) and refused (a device this user may not open: the
@@ -123,7 +125,7 @@ fi
 
 options=(--simulate-unplugged --trace)
 case "$scenario" in
-  progress) options+=(--simulate-slow) ;;
+  progress|close-during-flash) options+=(--simulate-slow) ;;
   refused) options+=(--simulate-refused) ;;
   failure | failure-report)
     # The program reads its firmware from its own folder: run a copy beside a bad file.
@@ -165,10 +167,17 @@ kill -USR1 "$app_pid"  # plug the simulated device in
 wait_for_question() {
   wait_for_trace "question: Update Available"
   wait_for_trace 'text: Device update available\nClick OK to start updating'
+  # The model and both versions; a file without its version (failure) says so instead.
+  if [ "$scenario" = failure ] || [ "$scenario" = failure-report ]; then
+    wait_for_trace "device: Lorvo: firmware 7.7.0 → the version of its firmware file"
+  else
+    wait_for_trace "device: Lorvo: firmware 7.7.0 → 7.7.1"
+  fi
   wait_for_trace "status: "
   dialog=$(find_window "Update Available") || exit 1
   shoot 2-question "$window" "$dialog"
   wait_for_accessible 'Device update available\nClick OK to start updating'
+  wait_for_accessible "Lorvo: firmware 7.7.0 → "
   wait_for_accessible "push button: OK"
   wait_for_accessible "push button: Cancel"
 }
@@ -249,11 +258,53 @@ case "$scenario" in
     ;;
   decline)
     xdotool windowfocus --sync "$dialog" || fail "cannot focus the question"
-    xdotool key Return
+    xdotool key alt+c
     wait_for_trace "answer: Cancel"
-    exit_from_menu
-    [ "$(grep -c '^question: ' "$work/trace")" -eq 1 ] || fail "a declined update was offered again"
+    postponed="The update was postponed. Choose File > Check again to be asked again."
+    wait_for_trace "status: $postponed"
+    wait_for_accessible "label: $postponed"
+    shoot 3-postponed "$window"
     ! traced "status: Updating device..." || fail "the update started although declined"
+    [ "$(grep -c '^question: ' "$work/trace")" -eq 1 ] || fail "a declined update was offered again by itself"
+    xdotool windowfocus --sync "$window" || fail "cannot focus the main window"
+    xdotool key alt+f
+    wait_until 10 xdotool search --onlyvisible --name '^tarnwick-updater$' >/dev/null 2>&1 \
+      || fail "the File menu does not open"
+    xdotool key c
+    wait_until 30 sh -c "[ \$(grep -c '^question: ' '$work/trace') -eq 2 ]" || fail "Check again did not ask again"
+    dialog=$(find_window "Update Available") || exit 1
+    # Enter answers the default button, OK.
+    xdotool windowfocus --sync "$dialog" || fail "cannot focus the question"
+    xdotool key Return
+    wait_for_trace "answer: OK"
+    wait_for_trace "status: Device with version 7.7.1 is up to date!"
+    exit_from_menu
+    ;;
+  close-during-flash)
+    xdotool windowfocus --sync "$dialog" || fail "cannot focus the question"
+    xdotool key alt+o
+    wait_until 30 grep -qE '^progress: [1-9][0-9]*/256$' "$work/trace" || fail "the flash did not begin"
+    close_question="close-question: The update is still running; closing now leaves the device in its bootloader until the updater runs again."
+    xdotool windowfocus --sync "$window" || fail "cannot focus the main window"
+    xdotool key ctrl+q
+    wait_for_trace "$close_question"
+    running=$(find_window "Update Running") || exit 1
+    shoot 3-close-question "$window" "$running"
+    wait_for_accessible "The update is still running; closing now leaves the device in its bootloader"
+    # Enter keeps the update going.
+    xdotool windowfocus --sync "$running" || fail "cannot focus the close question"
+    xdotool key Return
+    wait_for_trace "close-answer: keep"
+    exited && fail "the program ended although the update was kept"
+    xdotool windowfocus --sync "$window" || fail "cannot focus the main window"
+    xdotool key ctrl+q
+    wait_until 30 sh -c "[ \$(grep -c '^close-question: ' '$work/trace') -eq 2 ]" || fail "the second close was not asked"
+    running=$(find_window "Update Running") || exit 1
+    xdotool windowfocus --sync "$running" || fail "cannot focus the close question"
+    xdotool key alt+c
+    wait_for_trace "close-answer: close"
+    wait_for_exit_code_0 "closing during the flash"
+    ! traced "status: Device with version 7.7.1 is up to date!" || fail "the flash was not ended"
     ;;
   exit-during-question)
     exit_from_menu

@@ -169,7 +169,7 @@ scenario_flash() {
   guest_script=flash run_guest flash 0
   log=$(run_lines flash 1)
   expect flash "$log" '^TARNWICK-RUN 1 EXIT 0$'
-  expect flash "$log" '^\[stdout\] application  7c2e:0019  Lorvo  at [0-9.-]+  firmware 7\.7\.0 \(0x0302\)'
+  expect flash "$log" '^\[stdout\] application  7c2e:0019  Lorvo  at [0-9.-]+  firmware 7\.7\.0$'
   log=$(run_lines flash 2)
   expect flash "$log" '^TARNWICK-RUN 2 EXIT 0$'
   expect flash "$log" '^\[stderr\] program: /opt/tarnwick/Lorvo\.cyacd \(64 rows\) on /dev/hidraw[0-9]+'
@@ -181,7 +181,7 @@ scenario_flash() {
   expect flash "$log" '^\[stdout\] \{"action":"verify","event":"result","exit_code":0,.*"result":0'
   log=$(run_lines flash 4)
   expect flash "$log" '^TARNWICK-RUN 4 EXIT 0$'
-  expect flash "$log" '^\[stdout\] application  7c2e:0019  Lorvo  at [0-9.-]+  firmware 7\.7\.1 \(0x0303\)'
+  expect flash "$log" '^\[stdout\] application  7c2e:0019  Lorvo  at [0-9.-]+  firmware 7\.7\.1$'
   expect_flashed flash
 }
 

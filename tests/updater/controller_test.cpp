@@ -210,9 +210,10 @@ TEST_F(ControllerTest, MissingFirmwareFileIsNamedOnTheStatusLine) {
   const std::string line = PaintUntilOutcome().line;
   controller->StopWorkers();  // the device stays in its bootloader: the stop must not wait for it
   const std::string expected = "Could not open file: " + folder.withSeparator() + "Lorvo.cyacd";
+  // The line gives the system's reason too, and so does the detail.
   EXPECT_EQ(line, "Firmware update failed: " + expected +
-                      ". Reinstall the updater to restore its firmware files.");
-  // The detail adds the system's reason.
+                      " (the file cannot be opened: No such file or directory). Reinstall the "
+                      "updater to restore its firmware files.");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             expected + ": the file cannot be opened: No such file or directory\n");
   EXPECT_EQ(controller->outcome(), Outcome::Failed);
@@ -538,7 +539,7 @@ class AnswerDuringFlashUi final : public UserInterface {
     changed_.wait(lock, [this] { return answered_; });
   }
 
-  bool AskUpdate() override {
+  bool AskUpdate(const UpdateOffer & /*offer*/) override {
     std::unique_lock lock(mutex_);
     ++questions_;
     changed_.notify_all();

@@ -60,15 +60,20 @@ class MainWindowTest : public ::testing::Test {
     UpdateWindow(window_);
   }
 
-  // A Lorvo already in its bootloader, so the update runs without a question,
-  // and the firmware file beside the program; silicon ID: that of the file.
-  void OpenInBootloader(uint16_t fileVersion, uint32_t siliconId = tools::CyacdOptions{}.siliconId,
-                        int show = SW_SHOWNOACTIVATE) {
+  // The firmware file beside the program, which is checked before the question.
+  void WriteFirmware(uint16_t fileVersion, uint32_t siliconId = tools::CyacdOptions{}.siliconId) {
     tools::CyacdOptions image;
     image.arrays = {tools::FlashArray{0, 0, kRows}};
     image.appVersion = fileVersion;
     image.siliconId = siliconId;
     tools::WriteCyacd(image, folder_.path() / "Lorvo.cyacd");
+  }
+
+  // A Lorvo already in its bootloader, so the update runs without a question,
+  // and the firmware file beside the program; silicon ID: that of the file.
+  void OpenInBootloader(uint16_t fileVersion, uint32_t siliconId = tools::CyacdOptions{}.siliconId,
+                        int show = SW_SHOWNOACTIVATE) {
+    WriteFirmware(fileVersion, siliconId);
     bus_.Add(sim::DemoDeviceConfig({.startInBootloader = true}));
     Open(std::nullopt, show);
   }
@@ -157,6 +162,7 @@ TEST_F(MainWindowTest, ShowsTheUpToDateLineForACurrentVersion) {
 }
 
 TEST_F(MainWindowTest, OutdatedDeviceGetsTheQuestionWithCancelAsDefaultAndExitAnswersIt) {
+  WriteFirmware(0x0303);
   Open(0x0302);
   controller_.Start();
   HWND box = nullptr;
@@ -193,6 +199,7 @@ TEST_F(MainWindowTest, OutdatedDeviceGetsTheQuestionWithCancelAsDefaultAndExitAn
 
 TEST_F(MainWindowTest, FollowsTheDeviceAndAsksItsQuestionWithoutEverBeingPainted) {
   // Never shown, as a window that starts minimized: it gets no WM_PAINT.
+  WriteFirmware(0x0303);
   bus_.Add(sim::DemoDeviceConfig({.startInBootloader = false, .appVersion = 0x0302}));
   window_ = CreateMainWindow(GetModuleHandleW(nullptr), controller_, trace_.trace());
   ASSERT_NE(window_, nullptr);
@@ -334,8 +341,8 @@ TEST_F(MainWindowTest, CloseDuringTheFlashAsksAndTheWindowPaintsTheFlashWhileItA
     if (box == nullptr) return;
     text = TextOf(GetDlgItem(box, 0xFFFF));
     gated_.HoldAfter(2 * kHeldAfterWrites);
-    painted = gated_.WaitUntilHeld() &&
-              WaitFor([&] { return trace_.HasAfter(question, "progress: "); });
+    painted =
+        gated_.WaitUntilHeld() && WaitFor([&] { return trace_.HasAfter(question, "progress: "); });
     gated_.Release();
     WaitFor([&] { return trace_.Has(upToDate); });
     PostMessageW(box, WM_COMMAND, IDCANCEL, 0);

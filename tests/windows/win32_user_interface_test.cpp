@@ -9,7 +9,7 @@ TEST(Win32UserInterface, AQuestionDismissedBeforeItOpensIsDeclinedWithoutABox) {
   // A box would wait for a click here; the stop sequence must not.
   Win32UserInterface ui;
   ui.DismissQuestion();
-  EXPECT_FALSE(ui.AskUpdate());
+  EXPECT_FALSE(ui.AskUpdate({}));
 }
 
 }  // namespace

@@ -69,6 +69,19 @@ PaintView Controller::Paint() {
   return view;
 }
 
+bool Controller::OfferAgain() {
+  State &s = *state_;
+  const StateSnapshot now = s.shared.Snapshot();
+  if (!now.updateDeclined || now.promptOpen || now.updateStarted || now.stopRequested) {
+    return false;
+  }
+  Join(s.promptThread);
+  s.shared.OfferAgain();
+  s.promptOffered = false;
+  s.context.ui.Invalidate();
+  return true;
+}
+
 void Controller::RequestStop() {
   state_->shared.RequestStop();
   state_->context.sleeper.Wake();

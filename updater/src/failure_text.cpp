@@ -75,6 +75,10 @@ std::string FailureLineFor(const std::exception &error) {
   if (failed == nullptr) return FailureLine(what, kReplug);
   switch (failed->site()) {
     case FailureSite::FirmwareFile:
+      // A file that cannot be read: the system's reason with it.
+      if (failed->failure().problem == CyBtldr_ImageUnreadable && !failed->failure().text.empty()) {
+        return FailureLine(std::string(what) + " (" + failed->failure().text + ")", kReinstall);
+      }
       return FailureLine(what, kReinstall);
     case FailureSite::Run:
       return RunFailureLine(*failed);

@@ -1,6 +1,12 @@
 #include "tarnwick/updater/firmware_store.h"
 
+#include <algorithm>
+#include <span>
 #include <utility>
+#include <vector>
+
+#include <tarnwick/device/device_descriptor.h>
+#include <tarnwick/device/ostrel_usb.h>
 
 #include "tarnwick/updater/firmware_path.h"
 #include "tarnwick/updater/update_error.h"
@@ -22,6 +28,41 @@ std::string FileText(const std::string &path, const cybtldr::Failure &failure) {
 
 }  // namespace
 
+std::optional<uint16_t> ApplicationVersionOf(const cybtldr::Image &image) {
+  const std::span<const uint8_t> bytes = image.bytes();
+  std::optional<uint16_t> lowestRow;
+  std::vector<uint8_t> lowest;
+  uint8_t data[768];
+  size_t start = 0;
+  for (bool header = true; start < bytes.size(); header = false) {
+    size_t end = start;
+    while (end < bytes.size() && bytes[end] != '\n') ++end;
+    size_t length = end - start;
+    if (length > 0 && bytes[start + length - 1] == '\r') --length;
+    uint8_t arrayId = 0;
+    uint16_t rowNum = 0;
+    uint16_t size = 0;
+    uint8_t checksum = 0;
+    const auto *line = reinterpret_cast<const char *>(bytes.data() + start);
+    if (!header &&
+        CyBtldr_ParseRowData(static_cast<uint32_t>(length), line, &arrayId, &rowNum, data, &size,
+                             &checksum) == Success &&
+        arrayId == 0 && (!lowestRow || rowNum < *lowestRow)) {
+      lowestRow = rowNum;
+      lowest.assign(data, data + std::min<size_t>(size, sizeof data));
+    }
+    start = end + 1;
+  }
+  // Only a device descriptor (its length and type first) of Ostrel's counts: a
+  // file without one has other bytes there.
+  const std::optional<DeviceDescriptor> descriptor = ParseDeviceDescriptor(lowest);
+  if (!descriptor || lowest[0] != kDeviceDescriptorSize || lowest[1] != 1 ||
+      descriptor->vendorId != kOstrelVendorId) {
+    return std::nullopt;
+  }
+  return descriptor->bcdDevice;
+}
+
 FirmwareStore::FirmwareStore(std::string programFolder, Opener opener)
     : programFolder_(std::move(programFolder)), opener_(opener ? std::move(opener) : ReadFile) {}
 
@@ -42,6 +83,7 @@ std::shared_ptr<const CheckedImage> FirmwareStore::Load(uint16_t productId) cons
     throw UpdateError(FailureSite::FirmwareFile, FileText(path, failure), failure);
   }
   checked->image = std::move(*image);
+  checked->version = ApplicationVersionOf(checked->image);
   return checked;
 }
 

@@ -26,6 +26,10 @@ void SharedState::DeviceFound(uint16_t version, uint16_t productId) {
   });
 }
 
+void SharedState::OfferAgain() {
+  Apply([](StateSnapshot &s) { s.updateDeclined = false; });
+}
+
 void SharedState::Declined() {
   Apply([](StateSnapshot &s) { s.updateDeclined = true; });
 }

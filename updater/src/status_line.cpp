@@ -4,6 +4,7 @@
 
 #include "tarnwick/updater/identities.h"
 #include "tarnwick/updater/texts.h"
+#include "tarnwick/updater/user_interface.h"
 
 namespace tarnwick {
 namespace {
@@ -29,6 +30,16 @@ std::string UpToDateLine(uint16_t version) {
   std::snprintf(line, sizeof line, texts::kUpToDateFormat, version / 100, (version / 10) % 10,
                 version % 10);
   return line;
+}
+
+std::string VersionText(uint16_t version) {
+  return std::to_string(version / 100) + "." + std::to_string((version / 10) % 10) + "." +
+         std::to_string(version % 10);
+}
+
+std::string UpdateOffer::Line() const {
+  return model + ": firmware " + VersionText(version) + " \u2192 " +
+         (newVersion ? VersionText(*newVersion) : std::string("the version of its firmware file"));
 }
 
 PaintView DecideStatus(const StateSnapshot &state) {

@@ -1,5 +1,9 @@
 #include "tarnwick/updater/update_prompt.h"
 
+#include <memory>
+#include <string>
+#include <string_view>
+
 #include <tarnwick/device/ostrel_usb.h>
 
 #include "tarnwick/updater/device_monitor.h"
@@ -15,24 +19,34 @@ uint16_t BootloaderProductIdOf(uint16_t appProductId) {
   return 0;
 }
 
+std::string_view ModelNameOf(uint16_t appProductId) {
+  for (const OstrelModel &model : kOstrelModels)
+    if (model.appProductId == appProductId) return model.name;
+  return "The device";
+}
+
 void AskAndAnswer(WorkerContext &context) {
   SharedState &state = context.state;
-  if (!context.ui.AskUpdate()) {
+  const StateSnapshot found = state.Snapshot();
+  // The device is restarted only for a file known to be good, and the
+  // question is put only then: a missing or bad file is said at once. The
+  // job then programs the same bytes.
+  std::shared_ptr<const CheckedImage> firmware;
+  try {
+    firmware = context.firmware.Get(BootloaderProductIdOf(found.deviceProductId));
+  } catch (const std::exception &error) {
+    return RecordFailure(context, error);
+  }
+  const UpdateOffer offer{std::string(ModelNameOf(found.deviceProductId)), found.deviceVersion,
+                          firmware->version};
+  if (!context.ui.AskUpdate(offer)) {
     // Not offered again in this run.
     state.Declined();
     context.ui.Invalidate();
     return;
   }
   // An OK that arrives while the program is stopping starts nothing that no one would finish.
-  const StateSnapshot answered = state.Snapshot();
-  if (answered.stopRequested) return;
-  // The device is restarted only for a file known to be good; the job then
-  // programs the same bytes.
-  try {
-    context.firmware.Get(BootloaderProductIdOf(answered.deviceProductId));
-  } catch (const std::exception &error) {
-    return RecordFailure(context, error);
-  }
+  if (state.Snapshot().stopRequested) return;
   state.UpdateStarted();
   context.ui.Invalidate();
   {

@@ -71,7 +71,8 @@ void Win32UserInterface::Invalidate() {
   }
 }
 
-bool Win32UserInterface::AskUpdate() {
+// The Win32 box keeps the question's own text; the offer is not shown there yet.
+bool Win32UserInterface::AskUpdate(const UpdateOffer & /*offer*/) {
   promptThread_ = GetCurrentThreadId();
   if (dismissed_) {
     return false;

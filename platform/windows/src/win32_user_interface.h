@@ -24,7 +24,7 @@ class Win32UserInterface final : public UserInterface {
 
   // A message box without owner on the calling (prompt) thread, so the main
   // window keeps handling messages while it is open.
-  bool AskUpdate() override;
+  bool AskUpdate(const UpdateOffer &offer) override;
 
   // Answers an open question Cancel, so Exit does not wait for the user.
   void DismissQuestion() override;

@@ -18,6 +18,9 @@ inline constexpr const char *kInterruptedDuringUpdate =
     "The update was interrupted; the next run finishes it.";
 inline constexpr const char *kInterrupted = "Interrupted.";
 
+inline constexpr const char *kDeclinedNote =
+    "The update was not started. Run tarnwick-console again to update later.";
+
 inline constexpr const char *kStillOutdatedNote =
     "The device came back with a firmware version that is not current.";
 

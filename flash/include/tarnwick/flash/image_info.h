@@ -29,7 +29,13 @@ struct ImageInfo {
   std::vector<ArrayInfo> arrays;  // in the order the file first names them
   uint32_t rowCount = 0;          // rows that parse
   std::string problem;            // the check's first problem with its line; empty: none
+  std::vector<std::string> notes;  // what passes the check but looks wrong
 };
+
+// Flash arrays hold a power of two of rows, and an application's rows run to the
+// end of its array (its last row carries the application's checksum): an array
+// whose rows stop short of that may be the sign of a file cut at a line break.
+std::vector<std::string> CutShortNotes(const std::vector<ArrayInfo> &arrays);
 
 // The whole file (standard input for "-"), read once; nullopt with *failure
 // set when it cannot be read.

@@ -38,9 +38,10 @@ gboolean GtkUserInterface::OnInvalidate(gpointer self) {
   return G_SOURCE_REMOVE;
 }
 
-bool GtkUserInterface::AskUpdate() {
+bool GtkUserInterface::AskUpdate(const UpdateOffer &offer) {
   std::unique_lock lock(mutex_);
   if (dismissed_) return false;
+  offerLine_ = offer.Line();
   answer_.reset();
   asking_ = true;
   g_idle_add(&GtkUserInterface::OnShowQuestion, this);
@@ -57,24 +58,28 @@ gboolean GtkUserInterface::OnShowQuestion(gpointer self) {
 }
 
 void GtkUserInterface::ShowQuestion() {
+  std::string offerLine;
   {
     std::lock_guard lock(mutex_);
     // The stop sequence may have come first and already sent the prompt home.
     if (!asking_ || dismissed_ || answer_.has_value() || dialog_ != nullptr) return;
+    offerLine = offerLine_;
   }
   GtkWidget *dialog = gtk_message_dialog_new(window_, GtkDialogFlags{}, GTK_MESSAGE_WARNING,
-                                             GTK_BUTTONS_OK_CANCEL, "%s", texts::kUpdateQuestion);
+                                             GTK_BUTTONS_NONE, "%s", texts::kUpdateQuestion);
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", offerLine.c_str());
+  gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL, "_OK", GTK_RESPONSE_OK,
+                         nullptr);
   gtk_window_set_title(GTK_WINDOW(dialog), texts::kUpdateCaption);
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER_ON_PARENT);
   AddWarningIcon(GTK_MESSAGE_DIALOG(dialog));
   g_signal_connect(dialog, "response", G_CALLBACK(&GtkUserInterface::OnResponse), this);
   g_signal_connect(dialog, "destroy", G_CALLBACK(&GtkUserInterface::OnDialogDestroyed), this);
   dialog_ = dialog;
   gtk_widget_show(dialog);
-  // Cancel is the default: Enter and Space answer it, as on the other platforms.
-  gtk_widget_grab_focus(
-      gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL));
+  // OK is the default, which Enter answers; Alt+O and Alt+C choose either.
+  gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK));
   TraceQuestion(trace_, GTK_MESSAGE_DIALOG(dialog));
 }
 
@@ -82,6 +87,7 @@ void GtkUserInterface::OnResponse(GtkDialog *dialog, gint response, gpointer sel
   auto *ui = static_cast<GtkUserInterface *>(self);
   const bool ok = response == GTK_RESPONSE_OK;
   ui->dialog_ = nullptr;
+  ui->postponed_ = !ok;
   gtk_widget_destroy(GTK_WIDGET(dialog));
   ui->Answer(ok, ok ? "OK" : "Cancel");
 }

@@ -16,6 +16,12 @@ constexpr int kTextY = 5;
 // A failure's reason and advice take two lines; more is cut at the end.
 constexpr int kStatusLines = 2;
 
+constexpr const char *kPostponed =
+    "The update was postponed. Choose File > Check again to be asked again.";
+constexpr const char *kCloseQuestion =
+    "The update is still running; closing now leaves the device in its bootloader until the "
+    "updater runs again.";
+
 }  // namespace
 
 MainWindow::MainWindow(Controller &controller, GtkUserInterface &ui, const Trace &trace,
@@ -23,6 +29,7 @@ MainWindow::MainWindow(Controller &controller, GtkUserInterface &ui, const Trace
     : controller_(controller),
       ui_(ui),
       report_(std::move(report)),
+      trace_(trace),
       statusTrace_(trace),
       progressTrace_(trace) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -36,6 +43,7 @@ MainWindow::MainWindow(Controller &controller, GtkUserInterface &ui, const Trace
   gtk_box_pack_start(GTK_BOX(box), BuildStatusLine(), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), BuildProgressBar(), FALSE, FALSE, 0);
   gtk_container_add(GTK_CONTAINER(window_), box);
+  gtk_window_add_accel_group(GTK_WINDOW(window_), accelerators_);
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(&MainWindow::OnDelete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(&MainWindow::OnDestroy), this);
@@ -46,14 +54,21 @@ MainWindow::MainWindow(Controller &controller, GtkUserInterface &ui, const Trace
 }
 
 GtkWidget *MainWindow::BuildMenuBar() {
+  accelerators_ = gtk_accel_group_new();
+  GtkWidget *checkAgain = gtk_menu_item_new_with_mnemonic("_Check again");
+  g_signal_connect(checkAgain, "activate", G_CALLBACK(&MainWindow::OnCheckAgain), this);
   GtkWidget *exit = gtk_menu_item_new_with_mnemonic("E_xit");
   g_signal_connect(exit, "activate", G_CALLBACK(&MainWindow::OnExit), this);
+  gtk_widget_add_accelerator(exit, "activate", accelerators_, GDK_KEY_q, GDK_CONTROL_MASK,
+                             GTK_ACCEL_VISIBLE);
   GtkWidget *fileMenu = gtk_menu_new();
+  gtk_menu_shell_append(GTK_MENU_SHELL(fileMenu), checkAgain);
   if (report_.save) {
     GtkWidget *save = gtk_menu_item_new_with_mnemonic("_Save support report\u2026");
     g_signal_connect(save, "activate", G_CALLBACK(&MainWindow::OnSaveReport), this);
     gtk_menu_shell_append(GTK_MENU_SHELL(fileMenu), save);
   }
+  gtk_menu_shell_append(GTK_MENU_SHELL(fileMenu), gtk_separator_menu_item_new());
   gtk_menu_shell_append(GTK_MENU_SHELL(fileMenu), exit);
   GtkWidget *file = gtk_menu_item_new_with_mnemonic("_File");
   gtk_menu_item_set_submenu(GTK_MENU_ITEM(file), fileMenu);
@@ -101,10 +116,13 @@ void MainWindow::Show() {
 void MainWindow::Repaint() {
   // Once the stop sequence has begun, a paint must not start a worker again.
   if (!stopping_) view_ = controller_.Paint();
-  statusTrace_.Painted(view_.line);
-  if (view_.line != gtk_label_get_text(GTK_LABEL(status_))) {
-    gtk_label_set_text(GTK_LABEL(status_), view_.line.c_str());
-    if (report_.statusLine && !view_.line.empty()) report_.statusLine(view_.line);
+  // The question's paint draws nothing; once it was answered Cancel, it says how to ask again.
+  const bool postponed = view_.kind == ViewKind::Question && view_.line.empty() && ui_.postponed();
+  const std::string line = postponed ? std::string(kPostponed) : view_.line;
+  statusTrace_.Painted(line);
+  if (line != gtk_label_get_text(GTK_LABEL(status_))) {
+    gtk_label_set_text(GTK_LABEL(status_), line.c_str());
+    if (report_.statusLine && !line.empty()) report_.statusLine(line);
   }
   ShowProgress(view_);
 }
@@ -126,8 +144,38 @@ void MainWindow::Stop() {
   controller_.StopWorkers();
 }
 
+// While an update runs, closing leaves the device in its bootloader: the user
+// is asked first, and a close that goes ahead ends the flash cleanly (before
+// its next row, with Exit Bootloader sent). True: close.
+bool MainWindow::MayClose() {
+  if (stopping_ || view_.kind != ViewKind::Updating) return true;
+  GtkWidget *dialog =
+      gtk_message_dialog_new(GTK_WINDOW(window_), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
+                             GTK_BUTTONS_NONE, "%s", kCloseQuestion);
+  gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Keep updating", GTK_RESPONSE_CANCEL, "_Close anyway",
+                         GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_window_set_title(GTK_WINDOW(dialog), "Update Running");
+  // Keeping the update is the default, so a stray Enter does no harm.
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  trace_.Line("close-question", kCloseQuestion);
+  const bool close = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT;
+  gtk_widget_destroy(dialog);
+  trace_.Line("close-answer", close ? "close" : "keep");
+  if (close) controller_.AbortUpdate();
+  return close;
+}
+
+void MainWindow::OnCheckAgain(GtkMenuItem *, gpointer self) {
+  auto *window = static_cast<MainWindow *>(self);
+  if (window->stopping_) return;
+  window->ui_.OfferAgain();
+  window->controller_.OfferAgain();
+  window->Repaint();
+}
+
 void MainWindow::OnExit(GtkMenuItem *, gpointer self) {
   auto *window = static_cast<MainWindow *>(self);
+  if (!window->MayClose()) return;
   window->Stop();
   gtk_widget_destroy(window->window_);
 }
@@ -164,8 +212,10 @@ void MainWindow::SaveSupportReport() {
 }
 
 gboolean MainWindow::OnDelete(GtkWidget *, GdkEvent *, gpointer self) {
+  auto *window = static_cast<MainWindow *>(self);
+  if (!window->MayClose()) return TRUE;
   // Stop while the window and any open question still exist.
-  static_cast<MainWindow *>(self)->Stop();
+  window->Stop();
   return FALSE;
 }
 

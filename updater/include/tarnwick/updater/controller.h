@@ -48,6 +48,10 @@ class Controller {
   // The stop sequence; safe to run twice. Never waits for a device.
   void StopWorkers();
 
+  // UI thread: after the question was answered Cancel, the next Paint asks it
+  // again (the window's File > Check again). False when there is nothing to ask.
+  bool OfferAgain();
+
   // The stop sequence's first step, which waits for nothing: from then on Paint
   // starts no thread, so a UI thread may go on painting while another thread
   // runs StopWorkers.

@@ -18,7 +18,12 @@ namespace tarnwick {
 struct CheckedImage {
   cybtldr::Image image;  // named by its path
   cybtldr::ImageSummary summary;
+  // The bcdDevice of the application's device descriptor, which Ostrel's
+  // images carry at the start of array 0's lowest row; none without one.
+  std::optional<uint16_t> version;
 };
+
+std::optional<uint16_t> ApplicationVersionOf(const cybtldr::Image &image);
 
 class FirmwareStore {
  public:

@@ -61,6 +61,8 @@ class SharedState {
   void DeviceFound(uint16_t version, uint16_t productId);
   // The update question was answered Cancel: not offered again in this run.
   void Declined();
+  // The user asked for the question again.
+  void OfferAgain();
   void PromptOpened();
   void PromptClosed();
   void UpdateStarted();

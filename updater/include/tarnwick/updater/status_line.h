@@ -14,5 +14,7 @@ PaintView DecideStatus(const StateSnapshot &state);
 
 // "Device with version a.b.c is up to date!"
 std::string UpToDateLine(uint16_t version);
+// "7.7.1": bcdDevice as the up-to-date line reads it.
+std::string VersionText(uint16_t version);
 
 }  // namespace tarnwick

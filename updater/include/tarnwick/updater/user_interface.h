@@ -2,7 +2,21 @@
 // What the core needs from a front end (GTK, Win32, console). Both calls come
 // from worker threads; a front end marshals them to its own UI thread.
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 namespace tarnwick {
+
+// What the update question is about.
+struct UpdateOffer {
+  std::string model;                   // "Lorvo"
+  uint16_t version = 0;                // the device's bcdDevice
+  std::optional<uint16_t> newVersion;  // the firmware file's, when it says
+
+  // "Lorvo: firmware 7.7.0 → 7.7.1"
+  std::string Line() const;
+};
 
 class UserInterface {
  public:
@@ -11,10 +25,10 @@ class UserInterface {
   // The status line may have changed: repaint soon (calls Controller::Paint).
   virtual void Invalidate() = 0;
 
-  // Put the update question ("Device update available\nClick OK to start
-  // updating", caption "Update Available", OK/Cancel, Cancel the default) and
-  // block until it is answered. True for OK.
-  virtual bool AskUpdate() = 0;
+  // Put the update question (offer.Line() over "Device update available\nClick
+  // OK to start updating", caption "Update Available", OK/Cancel) and block
+  // until it is answered. True for OK.
+  virtual bool AskUpdate(const UpdateOffer &offer) = 0;
 
   // The stop sequence calls this (on the UI thread) before it joins the prompt
   // thread: a front end whose question lives on the UI thread must answer it

@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include <tarnwick/gtk/trace.h>
 #include <tarnwick/updater/user_interface.h>
@@ -25,8 +26,13 @@ class GtkUserInterface final : public UserInterface {
   void Detach();
 
   void Invalidate() override;
-  bool AskUpdate() override;
+  bool AskUpdate(const UpdateOffer &offer) override;
   void DismissQuestion() override;
+
+  // GTK thread: the last question was answered Cancel (not dismissed), until
+  // OfferAgain.
+  bool postponed() const { return postponed_; }
+  void OfferAgain() { postponed_ = false; }
 
  private:
   static gboolean OnInvalidate(gpointer self);
@@ -41,10 +47,12 @@ class GtkUserInterface final : public UserInterface {
   GtkWindow *window_ = nullptr;
   std::function<void()> repaint_;
   GtkWidget *dialog_ = nullptr;
+  bool postponed_ = false;
 
   std::mutex mutex_;
   std::condition_variable answered_;
   std::optional<bool> answer_;  // set by the GTK thread, taken by the prompt thread
+  std::string offerLine_;       // of the question to show
   bool asking_ = false;
   bool dismissed_ = false;  // the stop sequence has begun: no more questions
 };

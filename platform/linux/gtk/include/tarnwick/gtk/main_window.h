@@ -38,8 +38,10 @@ class MainWindow {
   void Repaint();
   void ShowProgress(const PaintView &view);
   void Stop();
+  bool MayClose();
   void KeepOuterSize();
 
+  static void OnCheckAgain(GtkMenuItem *item, gpointer self);
   void SaveSupportReport();
 
   static void OnExit(GtkMenuItem *item, gpointer self);
@@ -54,7 +56,9 @@ class MainWindow {
   GtkWidget *window_ = nullptr;
   GtkWidget *status_ = nullptr;
   GtkWidget *progress_ = nullptr;
+  GtkAccelGroup *accelerators_ = nullptr;
   PaintView view_;  // the last paint's
+  Trace trace_;
   StatusLineTrace statusTrace_;
   ProgressTrace progressTrace_;
   bool stopping_ = false;

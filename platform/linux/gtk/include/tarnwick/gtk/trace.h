@@ -8,7 +8,8 @@
 
 namespace tarnwick::gtk {
 
-// "question: <title>" and "text: <message>" of an update question on screen.
+// "question: <title>", "text: <message>" and "device: <model and versions>" of
+// an update question on screen.
 void TraceQuestion(const Trace &trace, GtkMessageDialog *dialog);
 
 }  // namespace tarnwick::gtk

@@ -1,0 +1,38 @@
+// The version an image carries, as the update question names it.
+
+#include <tarnwick/updater/firmware_store.h>
+#include <tarnwick/updater/user_interface.h>
+
+#include <tarnwick/tools/cyacd_writer.h>
+
+#include <gtest/gtest.h>
+
+namespace tarnwick {
+namespace {
+
+cybtldr::Image ImageOf(const tools::CyacdOptions &options) {
+  const std::string text = tools::CyacdText(options);
+  return cybtldr::Image(std::vector<uint8_t>(text.begin(), text.end()), "image.cyacd");
+}
+
+TEST(FirmwareStoreTest, ApplicationVersionOf_ReadsTheDescriptorOfArrayZerosLowestRowOnly) {
+  tools::CyacdOptions image;
+  image.arrays = {tools::FlashArray{1, 0, 2}, tools::FlashArray{0, 4, 4}};
+  image.appVersion = 0x0303;
+  // The descriptor is only in the first row line; array 1 comes first here, so none is found.
+  EXPECT_EQ(ApplicationVersionOf(ImageOf(image)), std::nullopt);
+  image.arrays = {tools::FlashArray{0, 4, 4}, tools::FlashArray{1, 0, 2}};
+  EXPECT_EQ(ApplicationVersionOf(ImageOf(image)), 0x0303);
+  image.appVersion.reset();
+  EXPECT_EQ(ApplicationVersionOf(ImageOf(image)), std::nullopt);  // other bytes in its place
+  EXPECT_EQ(ApplicationVersionOf(cybtldr::Image()), std::nullopt);
+}
+
+TEST(FirmwareStoreTest, OfferLineNamesTheModelAndBothVersions) {
+  EXPECT_EQ((UpdateOffer{"Lorvo", 0x0302, 0x0303}).Line(), "Lorvo: firmware 7.7.0 \u2192 7.7.1");
+  EXPECT_EQ((UpdateOffer{"Tamble", 0x00C8, std::nullopt}).Line(),
+            "Tamble: firmware 2.0.0 \u2192 the version of its firmware file");
+}
+
+}  // namespace
+}  // namespace tarnwick
