@@ -1,11 +1,14 @@
 #include <tarnwick/transport/system_hid_api.h>
 #include <tarnwick/updater/sleeper.h>
+#include <tarnwick/frontend/exit_codes.h>
 #include <tarnwick/windows/dll_search.h>
+#include <tarnwick/windows/flashing_lock.h>
 #include <tarnwick/windows/program_folder.h>
 #include <tarnwick/windows/winusb_app_mode_device.h>
 
 #include <cstdio>
 #include <io.h>
+#include <iostream>
 
 #include "console_system.h"
 
@@ -20,6 +23,11 @@ std::optional<std::string> ProgramFolder() { return windows::ProgramFolder(); }
 
 int RunOnDevice(const std::string &programFolder, const RunOptions &options, AnswerInput &in,
                 std::ostream &out) {
+  const windows::FlashingLock flashing(L"tarnwick-console.exe");
+  if (!flashing.held()) {
+    std::cerr << windows::FlashingLockRefusal() << '\n';
+    return kExitNoDevice;
+  }
   windows::WinUsbAppModeDevice device;
   const SystemHidApi hid;
   ThreadSleeper sleeper;  // no word of arrivals yet: the searches poll

@@ -216,7 +216,18 @@ int RunCommand(const Command &given, Sleeper &sleeper, std::ostream &out, std::o
     return body(none, none, replay);
   }
   if (command.simulation.Requested()) return RunOnSimulatedDevice(command.simulation, body);
-  return RunOnSystemDevices(body);
+  // --all and watch too: their devices' runs are threads of this process.
+  const bool flashes = command.subcommand == Subcommand::Flash;
+  std::string refusal;
+  const int code = RunOnSystemDevices(body, flashes, &refusal);
+  if (!refusal.empty()) {
+    if (command.json) {
+      out << ErrorLine(refusal, code) << std::endl;
+    } else {
+      err << "tarnwick-flash: " << refusal << '\n';
+    }
+  }
+  return code;
 }
 
 }  // namespace tarnwick::flash

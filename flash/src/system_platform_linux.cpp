@@ -12,7 +12,8 @@ void PrepareProcess() {}
 
 bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
 
-int RunOnSystemDevices(const PlatformBody &body) {
+// hidraw and libusb let one program at a time claim a device: no lock of our own.
+int RunOnSystemDevices(const PlatformBody &body, bool, std::string *) {
   LibusbAppModeDevice device;
   LibusbAppModeLister lister;
   const SystemHidApi hid;

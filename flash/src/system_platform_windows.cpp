@@ -1,11 +1,15 @@
 #include <io.h>
 
 #include <cstdio>
+#include <optional>
+
+#include <tarnwick/flash/exit_codes.h>
 
 #include <tarnwick/flash/system_platform.h>
 #include <tarnwick/flash/winusb_app_mode_lister.h>
 #include <tarnwick/transport/system_hid_api.h>
 #include <tarnwick/windows/dll_search.h>
+#include <tarnwick/windows/flashing_lock.h>
 #include <tarnwick/windows/winusb_app_mode_device.h>
 
 namespace tarnwick::flash {
@@ -14,7 +18,15 @@ void PrepareProcess() { windows::LoadDllsFromSystem32Only(); }
 
 bool StandardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 
-int RunOnSystemDevices(const PlatformBody &body) {
+int RunOnSystemDevices(const PlatformBody &body, bool flashes, std::string *refusal) {
+  std::optional<windows::FlashingLock> flashing;
+  if (flashes) {
+    flashing.emplace(L"tarnwick-flash.exe");
+    if (!flashing->held()) {
+      *refusal = windows::FlashingLockRefusal();
+      return kExitNoDevice;
+    }
+  }
   windows::WinUsbAppModeDevice device;
   WinUsbAppModeLister lister;
   const SystemHidApi hid;

@@ -104,6 +104,45 @@ fi
 kill "$first" 2>/dev/null || true
 wait "$first" 2>/dev/null || true
 
+echo "== one program at a time on the devices"
+# The lock is computer-wide (Global\): the window holds it while it runs, so
+# the others neither restart nor flash a device under it; they name the holder.
+locked=$(program_folder locked tarnwick-console.exe tarnwick-flash.exe Lorvo.cyacd)
+env -C "$locked" timeout 60 "$wine" tarnwick.exe >/dev/null 2>&1 &
+holder=$!
+if timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" >/dev/null 2>&1; then
+  for program in "tarnwick-flash.exe program Lorvo.cyacd --restart" "tarnwick-console.exe --yes"; do
+    rc=0
+    (cd "$locked" && timeout 60 "$wine" $program >"$locked/refused.log" 2>&1) || rc=$?
+    if [ "$rc" = 3 ] && grep -q "tarnwick.exe is using the devices on this computer" "$locked/refused.log"; then
+      pass "${program%% *} is refused while the window runs, and names it (exit code 3)"
+    else
+      cat "$locked/refused.log"
+      fail "${program%% *} while the window runs: exit code $rc"
+    fi
+  done
+else
+  fail "one program at a time: the window did not appear"
+fi
+kill "$holder" 2>/dev/null || true
+wait "$holder" 2>/dev/null || true
+# tarnwick-flash.exe watch waits for devices to arrive, holding the lock from
+# before its "Watching" line.
+env -C "$locked" timeout 90 "$wine" tarnwick-flash.exe watch Lorvo.cyacd >"$locked/watch.log" 2>&1 &
+holder=$!
+watching() { grep -q "^Watching for devices" "$locked/watch.log"; }
+for _ in $(seq 600); do watching && break; kill -0 "$holder" 2>/dev/null || break; sleep 0.1; done
+rc=0
+(cd "$locked" && timeout 60 "$wine" tarnwick-console.exe --yes >"$locked/refused.log" 2>&1) || rc=$?
+if watching && [ "$rc" = 3 ] && grep -q "tarnwick-flash.exe is using the devices" "$locked/refused.log"; then
+  pass "tarnwick-console.exe is refused while tarnwick-flash.exe watch runs, and names it"
+else
+  cat "$locked/watch.log" "$locked/refused.log"
+  fail "tarnwick-console.exe while tarnwick-flash.exe watch runs: exit code $rc"
+fi
+kill "$holder" 2>/dev/null || true
+wait "$holder" 2>/dev/null || true
+
 echo "== tarnwick-console.exe"
 # Against the simulated device, with the demo firmware the build writes beside it.
 rc=0
@@ -152,6 +191,19 @@ else
 fi
 
 echo "== tarnwick-flash.exe"
+# The doctor over Wine's devices: none of ours, so exit code 3 and one doctor object.
+rc=0
+(cd "$bin" && timeout 120 "$wine" tarnwick-flash.exe --json doctor >"$tmp/doctor.json" 2>"$tmp/doctor.err") ||
+  rc=$?
+tr -d '\r' <"$tmp/doctor.json" >"$tmp/doctor.jsonl"
+if [ "$rc" = 3 ] && grep -q '"driver_package".*"event":"doctor"' "$tmp/doctor.jsonl" &&
+   /usr/bin/python3 "$root/tests/flash/validate_json.py" "$root/packaging/schema/tarnwick-flash.schema.json" \
+     "" "$tmp/doctor.jsonl"; then
+  pass "tarnwick-flash.exe --json doctor ends with exit code 3 and an object the schema accepts"
+else
+  cat "$tmp/doctor.jsonl" "$tmp/doctor.err"
+  fail "tarnwick-flash.exe doctor: exit code $rc"
+fi
 flash=$(program_folder flash tarnwick-flash.exe Lorvo.cyacd)
 rc=0
 (cd "$flash" && timeout 120 "$wine" tarnwick-flash.exe --json program Lorvo.cyacd \

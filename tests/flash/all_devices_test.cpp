@@ -1,6 +1,8 @@
 #include <tarnwick/flash/all_devices.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <map>
 #include <sstream>
 
@@ -8,8 +10,10 @@
 
 #include <tarnwick/flash/command.h>
 #include <tarnwick/flash/exit_codes.h>
+#include <tarnwick/flash/image_info.h>
 #include <tarnwick/frontend/simulated_session.h>
 #include <tarnwick/sim/simulated_device_file.h>
+#include <tarnwick/transport/forwarding_hid_api.h>
 
 #include "flash_fixture.h"
 
@@ -167,6 +171,67 @@ TEST_F(SimulatedBusTest, All_OfABadFileTouchesNoDeviceAndSaysSoOnce) {
   EXPECT_EQ(Run(), kExitBadFile);
   EXPECT_EQ(Events("result").size(), 1u);
   EXPECT_FALSE(sim::ReadDeviceFile(DeviceFile(1)).inBootloader);
+}
+
+// Raises the signal at the Nth packet written to any of the devices.
+class SignalAtWrite final : public ForwardingHidApi {
+ public:
+  SignalAtWrite(const HidApi &inner, console::Interruption &interruption, int n)
+      : ForwardingHidApi(inner), interruption_(interruption), n_(n) {}
+  int Write(hid_device *device, const unsigned char *data, size_t length) const override {
+    if (++written_ == n_) interruption_.Raise(SIGINT);
+    return ForwardingHidApi::Write(device, data, length);
+  }
+
+ private:
+  console::Interruption &interruption_;
+  int n_;
+  mutable std::atomic<int> written_{0};
+};
+
+TEST(AllDevicesInterruptionTest, EndsEveryRunThroughItsOwnContextWithAResultEach) {
+  sim::SimulatedBus bus;
+  for (int i = 0; i < 4; ++i) bus.Add(sim::DemoDeviceConfig({true, sim::demo::kOldVersion}));
+  testing::TempFolder temp;
+  FlashRequest request;
+  request.file = (temp.path() / "image.cyacd").string();
+  tools::WriteCyacd(DemoImage(), request.file);
+  cybtldr::Failure failure;
+  request.image = ReadImageFile(request.file, &failure);
+  sim::SimulatedAppModeDevice appDevice(bus);
+  SimulatedAppModeLister lister(bus);
+  const sim::SimulatedHidApi simulated(bus);
+  console::Interruption interruption;
+  const SignalAtWrite hid(simulated, interruption, 20);
+  testing_support::YieldingSleeper sleeper;
+  const FlashPlatform platform{appDevice, lister, hid, sleeper};
+
+  std::ostringstream out;
+  std::mutex lock;
+  const std::vector<BootloaderEntry> devices = SelectDevices(platform, request);
+  ASSERT_EQ(devices.size(), 4u);
+  std::vector<std::unique_ptr<Reporter>> reporters;
+  for (const BootloaderEntry &device : devices) {
+    reporters.push_back(std::make_unique<JsonReporter>(out, lock, device.port));
+  }
+  ::testing::internal::CaptureStderr();
+  const std::vector<DeviceRun> runs =
+      RunSideBySide(devices, [&](size_t i, const BootloaderEntry &device) {
+        return RunFlash(platform, RequestFor(request, device), *reporters[i], &interruption);
+      });
+  ::testing::internal::GetCapturedStderr();
+  PrintSummaryJson(out, runs);
+
+  EXPECT_EQ(WorstOf(runs), 130);
+  for (const DeviceRun &run : runs) EXPECT_EQ(run.exitCode, 130) << run.device.port;
+  std::map<std::string, int> results;
+  const std::vector<nlohmann::json> lines = JsonLines(out.str());  // each line whole JSON
+  for (const nlohmann::json &line : lines) {
+    if (line["event"] == "result") ++results[line["port"]];
+  }
+  EXPECT_EQ(results, (std::map<std::string, int>{
+                         {"sim:0", 1}, {"sim:1", 1}, {"sim:2", 1}, {"sim:3", 1}}));
+  EXPECT_EQ(lines.back()["event"], "summary");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "command_line.h"
 #include "tarnwick/windows/dll_search.h"
+#include "tarnwick/windows/flashing_lock.h"
 #include "log_file.h"
 #include "main_window.h"
 #include "tarnwick/windows/program_folder.h"
@@ -30,6 +31,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   if (!instanceLock.first()) {
     windows::BringToFront(windows::MainWindowClass(instance).c_str());
     return 0;
+  }
+  // The window flashes any bootloader it finds, so it holds the lock while it runs.
+  const windows::FlashingLock flashing(L"tarnwick.exe");
+  if (!flashing.held()) {
+    windows::ShowStartupError(windows::Widen(windows::FlashingLockRefusal()).c_str());
+    return 1;
   }
   // Before the device is touched: without its folder the program has nothing to install.
   const std::optional<std::string> folder = windows::ProgramFolder();

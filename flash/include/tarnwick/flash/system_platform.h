@@ -1,7 +1,10 @@
 #pragma once
 // What the program takes from the system it runs on: one file per operating system.
 
+#include <string>
+
 #include <tarnwick/flash/simulated_platform.h>
+
 namespace tarnwick::flash {
 
 // First thing in main, before any thread starts.
@@ -9,6 +12,9 @@ void PrepareProcess();
 
 bool StandardOutputIsTerminal();
 
-int RunOnSystemDevices(const PlatformBody &body);
+// flashes: the body may open a bootloader or restart a device. On Windows one
+// program at a time does that on the computer: when another holds that right,
+// body does not run and *refusal says who has it.
+int RunOnSystemDevices(const PlatformBody &body, bool flashes, std::string *refusal);
 
 }  // namespace tarnwick::flash

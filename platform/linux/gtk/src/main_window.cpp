@@ -18,9 +18,7 @@ constexpr int kStatusLines = 2;
 
 constexpr const char *kPostponed =
     "The update was postponed. Choose File > Check again to be asked again.";
-constexpr const char *kCloseQuestion =
-    "The update is still running; closing now leaves the device in its bootloader until the "
-    "updater runs again.";
+constexpr const char *kCloseQuestion = texts::kCloseDuringUpdate;
 
 }  // namespace
 

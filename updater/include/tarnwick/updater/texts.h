@@ -35,10 +35,10 @@ inline constexpr const char *kNoApplication =
 inline constexpr const char *kUpdateQuestion =
     "Device update available\nClick OK to start updating";
 inline constexpr const char *kUpdateCaption = "Update Available";
-// Asked when the window is closed while an update runs.
+// Asked when a window is closed while an update runs.
 inline constexpr const char *kCloseDuringUpdate =
-    "the update is still running; closing now leaves the device in its bootloader until the "
-    "updater runs again";
+    "The update is still running; closing now leaves the device in its bootloader until the "
+    "updater runs again.";
 inline constexpr const char *kWindowTitle = "Ostrel Kestrin, Lorvo, Tamble Updater";
 
 }  // namespace tarnwick::texts
