@@ -31,6 +31,10 @@ std::string AclText(const std::vector<AclEntry> &acl) {
 }
 
 void PrintSystem(std::ostream &out, const Findings &f) {
+  if (f.windows) {
+    out << "driver package: " << (f.driverPackage ? "installed" : "not installed") << '\n';
+    return;
+  }
   out << "udev rule: ";
   if (f.rule.path.empty()) {
     out << "not installed\n";
@@ -54,6 +58,11 @@ void PrintDevice(std::ostream &out, const DeviceFinding &d) {
   out << '\n'
       << d.model << " in " << d.mode << " mode (" << Hex4(d.vendorId) << ':' << Hex4(d.productId)
       << ") at port " << d.port << '\n';
+  if (!d.instanceId.empty()) {
+    out << "  instance " << d.instanceId << "\n  driver " << (d.driver.empty() ? "none" : d.driver)
+        << ", problem code "
+        << (d.problemCode ? std::to_string(*d.problemCode) : std::string("none")) << '\n';
+  }
   if (d.node.present) {
     out << "  node " << d.node.path << ": " << d.node.owner << ':' << d.node.group << ", mode "
         << Octal(d.node.mode) << ", access list " << AclText(d.node.acl) << '\n';
@@ -109,8 +118,10 @@ void PrintFindings(std::ostream &out, const Findings &findings) {
   for (const DeviceFinding &d : findings.devices) PrintDevice(out, d);
   if (findings.devices.empty()) {
     out << "\nNo Kestrin, Lorvo or Tamble is known to the system.\n"
-           "  fix: plug one in; if it is plugged in, try another cable or port ('sudo dmesg' "
-           "says why the kernel did not take it)\n";
+           "  fix: plug one in; if it is plugged in, try another cable or port ("
+        << (findings.windows ? "Device Manager shows what Windows found"
+                             : "'sudo dmesg' says why the kernel did not take it")
+        << ")\n";
   }
 }
 
@@ -130,6 +141,19 @@ nlohmann::json FindingsJson(const Findings &findings) {
                        {"kernel_problem", OrNull(d.kernelProblem)},
                        {"problem", OrNull(d.problem)},
                        {"fix", OrNull(d.fix)}});
+    if (findings.windows) {
+      devices.back().update({{"instance_id", d.instanceId},
+                             {"driver", OrNull(d.driver)},
+                             {"problem_code", d.problemCode ? nlohmann::json(*d.problemCode)
+                                                            : nlohmann::json(nullptr)}});
+    }
+  }
+  if (findings.windows) {
+    return {{"event", "doctor"},
+            {"driver_package", findings.driverPackage},
+            {"devices", devices},
+            {"ready", AllReady(findings)},
+            {"exit_code", AllReady(findings) ? 0 : 3}};
   }
   return {{"event", "doctor"},
           {"udev_rule",

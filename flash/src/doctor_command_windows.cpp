@@ -2,21 +2,23 @@
 
 #include <ostream>
 
+#include <nlohmann/json.hpp>
+
+#include <tarnwick/doctor/doctor_output.h>
+#include <tarnwick/doctor/windows_doctor.h>
 #include <tarnwick/flash/exit_codes.h>
 #include <tarnwick/flash/json_line.h>
 
 namespace tarnwick::flash {
 
 int RunDoctor(const Command &command, std::ostream &out) {
-  const char *text =
-      "doctor does not look at Windows devices yet; Device Manager shows each "
-      "device's driver and problem";
+  const doctor::Findings findings = doctor::ExamineWindowsSystem();
   if (command.json) {
-    out << ErrorLine(text, kExitUsage) << '\n';
+    out << JsonLine(doctor::FindingsJson(findings)) << '\n';
   } else {
-    out << text << '\n';
+    doctor::PrintFindings(out, findings);
   }
-  return kExitUsage;
+  return doctor::AllReady(findings) ? kExitSuccess : kExitNoDevice;
 }
 
 }  // namespace tarnwick::flash

@@ -6,9 +6,11 @@
 
 #include <tarnwick/device/device_descriptor.h>
 #include <tarnwick/device/ostrel_usb.h>
+#include <tarnwick/windows/device_location.h>
 #include <tarnwick/windows/device_path.h>
 #include <tarnwick/windows/system_windows_usb_api.h>
 #include <tarnwick/windows/wide_text.h>
+#include <tarnwick/windows/winusb_app_mode_device.h>
 
 namespace tarnwick::flash {
 namespace {
@@ -27,11 +29,21 @@ uint16_t ProductIdInPath(const std::wstring &path) {
   return 0;
 }
 
+// The interface path stands in where the location cannot be read: a device
+// so named is still listed and restarted, though its bootloader is not found.
+std::string LocationOrPath(const windows::WindowsUsbApi &api, const std::wstring &path) {
+  return windows::Narrow(windows::UsbDeviceLocation(api, path).value_or(path));
+}
+
+HANDLE OpenDevice(const windows::WindowsUsbApi &api, const std::wstring &path) {
+  return api.CreateDeviceFile(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+}
+
 // bcdDevice, when the device opens and answers with a whole descriptor.
 std::optional<uint16_t> ReadVersion(const windows::WindowsUsbApi &api, const std::wstring &path) {
-  HANDLE file = api.CreateDeviceFile(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+  HANDLE file = OpenDevice(api, path);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
   std::optional<uint16_t> version;
   WINUSB_INTERFACE_HANDLE usbInterface = nullptr;
@@ -50,6 +62,27 @@ std::optional<uint16_t> ReadVersion(const windows::WindowsUsbApi &api, const std
   return version;
 }
 
+RestartOutcome SendRestart(const windows::WindowsUsbApi &api, const std::wstring &path) {
+  HANDLE file = OpenDevice(api, path);
+  if (file == INVALID_HANDLE_VALUE) {
+    // WinUSB lets one program at a time open the device.
+    return api.LastError() == ERROR_ACCESS_DENIED ? RestartOutcome::InUse
+                                                  : RestartOutcome::NoDevice;
+  }
+  RestartOutcome outcome = RestartOutcome::NoDevice;
+  WINUSB_INTERFACE_HANDLE usbInterface = nullptr;
+  if (api.WinUsbInitialize(file, &usbInterface)) {
+    ULONG transferred = 0;
+    // The device restarts at once, so the result is not looked at.
+    api.WinUsbControlTransfer(usbInterface, windows::RestartSetupPacket(), nullptr, 0,
+                              &transferred, nullptr);
+    api.WinUsbFree(usbInterface);
+    outcome = RestartOutcome::Sent;
+  }
+  api.CloseDeviceFile(file);
+  return outcome;
+}
+
 }  // namespace
 
 WinUsbAppModeLister::WinUsbAppModeLister()
@@ -63,9 +96,23 @@ std::vector<AppModeEntry> WinUsbAppModeLister::List() {
   std::vector<AppModeEntry> entries;
   for (const std::wstring &path : windows::FindAppModeDevicePaths(api_)) {
     entries.push_back(
-        {kOstrelVendorId, ProductIdInPath(path), windows::Narrow(path), ReadVersion(api_, path)});
+        {kOstrelVendorId, ProductIdInPath(path), LocationOrPath(api_, path), ReadVersion(api_, path)});
   }
   return entries;
+}
+
+std::optional<std::string> WinUsbAppModeLister::LocationOf(const std::string &hidPath) const {
+  const std::optional<std::wstring> location =
+      windows::HidDeviceLocation(api_, windows::Widen(hidPath));
+  if (!location) return std::nullopt;
+  return windows::Narrow(*location);
+}
+
+RestartOutcome WinUsbAppModeLister::RestartAt(const std::string &location) {
+  for (const std::wstring &path : windows::FindAppModeDevicePaths(api_)) {
+    if (LocationOrPath(api_, path) == location) return SendRestart(api_, path);
+  }
+  return RestartOutcome::NoDevice;
 }
 
 }  // namespace tarnwick::flash

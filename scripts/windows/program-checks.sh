@@ -191,6 +191,19 @@ else
 fi
 
 echo "== tarnwick-flash.exe"
+# The doctor over Wine's devices: none of ours, so exit code 3 and one doctor object.
+rc=0
+(cd "$bin" && timeout 120 "$wine" tarnwick-flash.exe --json doctor >"$tmp/doctor.json" 2>"$tmp/doctor.err") ||
+  rc=$?
+tr -d '\r' <"$tmp/doctor.json" >"$tmp/doctor.jsonl"
+if [ "$rc" = 3 ] && grep -q '"driver_package".*"event":"doctor"' "$tmp/doctor.jsonl" &&
+   /usr/bin/python3 "$root/tests/flash/validate_json.py" "$root/packaging/schema/tarnwick-flash.schema.json" \
+     "" "$tmp/doctor.jsonl"; then
+  pass "tarnwick-flash.exe --json doctor ends with exit code 3 and an object the schema accepts"
+else
+  cat "$tmp/doctor.jsonl" "$tmp/doctor.err"
+  fail "tarnwick-flash.exe doctor: exit code $rc"
+fi
 flash=$(program_folder flash tarnwick-flash.exe Lorvo.cyacd)
 rc=0
 (cd "$flash" && timeout 120 "$wine" tarnwick-flash.exe --json program Lorvo.cyacd \

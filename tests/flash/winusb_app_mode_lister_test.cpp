@@ -1,17 +1,29 @@
 #include <tarnwick/flash/winusb_app_mode_lister.h>
 
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include <tarnwick/device/ostrel_usb.h>
+#include <tarnwick/flash/all_devices.h>
+#include <tarnwick/flash/exit_codes.h>
+#include <tarnwick/flash/image_info.h>
+#include <tarnwick/flash/station.h>
 #include <tarnwick/sim/simulated_bus.h>
 #include <tarnwick/windows/wide_text.h>
+#include <tarnwick/windows/winusb_app_mode_device.h>
 
+#include "flash_fixture.h"
 #include "simulated_windows_usb_api.h"
 
 namespace tarnwick::flash {
 namespace {
 
 using windows::SimulatedWindowsUsbApi;
+
+std::string Location(size_t device) {
+  return windows::Narrow(SimulatedWindowsUsbApi::LocationOf(device));
+}
 
 class WinUsbListerTest : public ::testing::Test {
  protected:
@@ -28,25 +40,29 @@ class WinUsbListerTest : public ::testing::Test {
   SimulatedWindowsUsbApi api_{bus_};
 };
 
-TEST_F(WinUsbListerTest, ListsEachApplicationModeDeviceByPathWithItsVersion) {
+TEST_F(WinUsbListerTest, ListsEachApplicationModeDeviceByLocationWithItsVersion) {
   Plug(kLorvo, 0x0302);
   Plug(kKestrin, 0x0770, true);  // a bootloader is hidapi's to list
   Plug(kTamble, 0x0105);
-  // Another program holds the Tamble: it is listed, without a version.
+  Plug(kTamble, 0x0105);
+  // Another program holds the first Tamble: it is listed, without a version.
   api_.Fail(SimulatedWindowsUsbApi::Call::CreateDeviceFile, ERROR_ACCESS_DENIED, 2);
+  // Where Windows tells no location, the interface path names the device.
+  api_.Fail(SimulatedWindowsUsbApi::Call::LocationPaths, CR_NO_SUCH_VALUE, 3);
 
   const std::vector<AppModeEntry> entries = WinUsbAppModeLister(api_).List();
 
-  ASSERT_EQ(entries.size(), 2u);
+  ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].vendorId, kOstrelVendorId);
   EXPECT_EQ(entries[0].productId, kLorvo.appProductId);
-  EXPECT_EQ(entries[0].location,
-            windows::Narrow(SimulatedWindowsUsbApi::PathOf(kLorvo.appProductId, 0)));
+  EXPECT_EQ(entries[0].location, "PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(2)#USB(1)");
   EXPECT_EQ(entries[0].version, 0x0302);
   EXPECT_EQ(entries[1].productId, kTamble.appProductId);
-  EXPECT_EQ(entries[1].location,
-            windows::Narrow(SimulatedWindowsUsbApi::PathOf(kTamble.appProductId, 2)));
+  EXPECT_EQ(entries[1].location, Location(2));
   EXPECT_EQ(entries[1].version, std::nullopt);
+  EXPECT_EQ(entries[2].location,
+            windows::Narrow(SimulatedWindowsUsbApi::PathOf(kTamble.appProductId, 3)));
+  EXPECT_EQ(entries[2].version, 0x0105);
 
   const SimulatedWindowsUsbApi::Counts c = api_.counts();
   EXPECT_EQ(c.listsMade, c.listsDestroyed);
@@ -61,6 +77,132 @@ TEST_F(WinUsbListerTest, AShortDescriptorLeavesTheVersionUnknown) {
   const std::vector<AppModeEntry> entries = WinUsbAppModeLister(api_).List();
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].version, std::nullopt);
+}
+
+TEST_F(WinUsbListerTest, RestartAt_RestartsThatDeviceWhoseBootloaderIsFoundAtTheSamePlace) {
+  Plug(kLorvo, 0x0302);
+  Plug(kLorvo, 0x0302);
+  WinUsbAppModeLister lister(api_);
+  const std::vector<AppModeEntry> before = lister.List();
+  ASSERT_EQ(before.size(), 2u);
+  ASSERT_NE(before[0].location, before[1].location) << "identical devices, distinct places";
+
+  EXPECT_EQ(lister.RestartAt("PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(2)#USB(9)"),
+            RestartOutcome::NoDevice);
+  ASSERT_EQ(lister.RestartAt(before[1].location), RestartOutcome::Sent);
+  while (bus_.Device(1)->Enumerate() != sim::Mode::Bootloader) {
+  }
+  EXPECT_EQ(bus_.Device(0)->CurrentMode(), sim::Mode::Application);
+
+  const sim::SimulatedHidApi hid(bus_);
+  const std::vector<BootloaderEntry> bootloaders = ListBootloaderDevices(hid, lister);
+  ASSERT_EQ(bootloaders.size(), 1u);
+  EXPECT_EQ(bootloaders[0].path, "sim:1");
+  EXPECT_EQ(bootloaders[0].port, before[1].location);
+  EXPECT_EQ(lister.LocationOf("sim:0"), std::nullopt) << "device 0 has no HID interface";
+
+  api_.Fail(SimulatedWindowsUsbApi::Call::CreateDeviceFile, ERROR_ACCESS_DENIED, 0);
+  EXPECT_EQ(lister.RestartAt(before[0].location), RestartOutcome::InUse);
+  const SimulatedWindowsUsbApi::Counts c = api_.counts();
+  EXPECT_EQ(c.filesOpened, c.filesClosed);
+  EXPECT_EQ(c.interfacesMade, c.interfacesFreed);
+}
+
+// tarnwick-flash's runs over the SetupAPI, WinUSB and configuration manager
+// tables, with identical devices on one simulated bus.
+class WinUsbFlashTest : public FlashTest {
+ protected:
+  WinUsbFlashTest() : FlashTest(false) {
+    appDevice_ = &winUsbDevice_;
+    appLister_ = &winUsbLister_;
+    image_ = WriteImage(DemoImage());
+  }
+
+  sim::SimulatedDevice &Plug(bool inBootloader) {
+    return setup_.bus.Add(sim::DemoDeviceConfig({inBootloader, sim::demo::kOldVersion}));
+  }
+
+  static bool RunsTheImage(const sim::SimulatedDevice &device) {
+    for (const tools::ImageRow &row : tools::CyacdRows(DemoImage())) {
+      if (device.Row(row.arrayId, row.rowNum) != row.data) return false;
+    }
+    return device.CurrentMode() == sim::Mode::Application &&
+           device.ApplicationVersion() == sim::demo::kNewVersion;
+  }
+
+  FlashPlatform Platform() { return {winUsbDevice_, winUsbLister_, setup_.hid, sleeper_}; }
+
+  SimulatedWindowsUsbApi api_{setup_.bus};
+  windows::WinUsbAppModeDevice winUsbDevice_{api_};
+  WinUsbAppModeLister winUsbLister_{api_};
+  std::string image_;
+};
+
+TEST_F(WinUsbFlashTest, RestartAtAPort_ProgramsThatDeviceAloneWhileAnotherWaitsInItsBootloader) {
+  Plug(false);
+  sim::SimulatedDevice &waiting = Plug(true);
+  FlashRequest request = Request(Action::Program, image_, true);
+  request.selector.port = Location(1);
+
+  EXPECT_EQ(Run(request), kExitSuccess) << Message();
+  EXPECT_TRUE(RunsTheImage(*setup_.bus.Device(1)));
+  EXPECT_EQ(setup_.device.CurrentMode(), sim::Mode::Application);
+  EXPECT_EQ(setup_.device.ApplicationVersion(), sim::demo::kOldVersion);
+  EXPECT_EQ(waiting.CurrentMode(), sim::Mode::Bootloader);
+  EXPECT_FALSE(RunsTheImage(waiting));
+  for (const nlohmann::json &event : events_) {
+    if (event["event"] == "start") {
+      EXPECT_EQ(event["device"], "sim:1");
+    }
+  }
+}
+
+TEST_F(WinUsbFlashTest, RestartAll_ProgramsEachDevicesOwnBootloader) {
+  Plug(false);
+  Plug(true);
+  ASSERT_TRUE(winUsbLister_.CanRestartAt()) << "--restart --all is refused without it";
+  FlashRequest request = Request(Action::Program, image_, true);
+  cybtldr::Failure failure;
+  request.image = ReadImageFile(image_, &failure);
+  const FlashPlatform platform = Platform();
+  const std::vector<BootloaderEntry> devices = SelectDevices(platform, request);
+  ASSERT_EQ(devices.size(), 3u);
+  std::ostringstream out;
+  std::mutex lock;
+  const std::vector<DeviceRun> runs = RunSideBySide(devices, [&](size_t, const BootloaderEntry &d) {
+    JsonReporter reporter(out, lock, d.port);
+    return RunFlash(platform, RequestFor(request, d), reporter, nullptr);
+  });
+  EXPECT_EQ(WorstOf(runs), kExitSuccess) << out.str();
+  std::set<std::string> ports;
+  for (const DeviceRun &run : runs) ports.insert(run.device.port);
+  EXPECT_EQ(ports, (std::set<std::string>{Location(0), Location(1), Location(2)}));
+  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(RunsTheImage(*setup_.bus.Device(i))) << i;
+}
+
+TEST_F(WinUsbFlashTest, Watch_RestartsAndProgramsEachDeviceThatArrivesInApplicationMode) {
+  Plug(false);
+  FlashRequest request = Request(Action::Program, image_);
+  cybtldr::Failure failure;
+  request.image = ReadImageFile(image_, &failure);
+  StationOptions options;
+  options.count = 2;
+  options.appModeArrivals = winUsbLister_.CanRestartAt();
+  std::ostringstream out;
+  std::mutex lock;
+  const ReporterFactory reporterFor = [&](const std::string &port) {
+    return std::make_unique<JsonReporter>(out, lock, port);
+  };
+  const std::vector<DeviceRun> runs =
+      RunStation(Platform(), request, reporterFor, options, nullptr);
+  ASSERT_EQ(runs.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(runs[i].exitCode, kExitSuccess) << out.str();
+    EXPECT_TRUE(RunsTheImage(*setup_.bus.Device(i))) << i;
+  }
+  int starts = 0;
+  for (const nlohmann::json &event : JsonLines(out.str())) starts += event["event"] == "start";
+  EXPECT_EQ(starts, 2);
 }
 
 }  // namespace

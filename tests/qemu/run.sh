@@ -25,7 +25,7 @@
 # Installs what it needs (Debian packages, the kernel package) when missing.
 # Environment: TARNWICK_QEMU_BUILD  build folder to use (default build/default)
 #              TARNWICK_QEMU_WORK   folder for the kernel, guest and logs (default build/qemu)
-#              TARNWICK_QEMU_ACCEL  kvm or tcg (default kvm where /dev/kvm can be opened)
+#              TARNWICK_QEMU_ACCEL  kvm or tcg (default kvm where it starts a guest)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -47,6 +47,27 @@ build_programs() {
   cmake -S "$root" -B "$build" "${type[@]}" >/dev/null
   cmake --build "$build" -j"$(nproc)" --target tarnwick-console cyacd-gen tarnwick-usbredir-device \
     tarnwick-flash
+}
+
+# kvm where it runs a guest, else tcg. Some hosts open /dev/kvm but never start
+# the guest's CPU: a kernel that prints nothing within 30 s means tcg.
+choose_accel() {
+  if [ -n "${TARNWICK_QEMU_ACCEL:-}" ]; then accel=$TARNWICK_QEMU_ACCEL; return; fi
+  accel=tcg
+  [ -w /dev/kvm ] || return 0
+  local log=$work/kvm-probe.log pid
+  rm -f "$log"
+  qemu-system-x86_64 -accel kvm -m 256 -nodefaults -display none -no-reboot \
+    -serial "file:$log" -monitor none -kernel "$kernel/vmlinuz" \
+    -append "console=ttyS0 panic=-1 tarnwick_runs=0" </dev/null >/dev/null 2>&1 &
+  pid=$!
+  for _ in $(seq 300); do
+    grep -q 'Linux version' "$log" 2>/dev/null && { accel=kvm; break; }
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
 }
 
 # Boots the guest once against a fresh simulated device.
@@ -80,8 +101,6 @@ run_guest() {
     second=(-chardev "socket,id=ur2,path=$dir/second.sock" -device usb-redir,chardev=ur2,bus=xhci.0)
   fi
 
-  local accel=${TARNWICK_QEMU_ACCEL:-}
-  [ -n "$accel" ] || { accel=tcg; [ -w /dev/kvm ] && accel=kvm; }
   local rc=0
   timeout "${qemu_timeout:-180}" \
     qemu-system-x86_64 -accel "$accel" -m 256 -nodefaults -display none -no-reboot \
@@ -177,7 +196,7 @@ scenario_flash() {
   expect flash "$log" '^\[kernel\] .*idVendor=7c2e, idProduct=001a'
   log=$(run_lines flash 3)
   expect flash "$log" '^TARNWICK-RUN 3 EXIT 0$'
-  expect flash "$log" '^\[stdout\] \{"done":64,"event":"progress","total":64\}'
+  expect flash "$log" '^\[stdout\] \{"done":64,"event":"progress","schema":1,"total":64\}'
   expect flash "$log" '^\[stdout\] \{"action":"verify","event":"result","exit_code":0,.*"result":0'
   log=$(run_lines flash 4)
   expect flash "$log" '^TARNWICK-RUN 4 EXIT 0$'
@@ -208,7 +227,7 @@ scenario_many() {
   fi
   log=$(run_lines many 3)
   expect many "$log" '^TARNWICK-RUN 3 EXIT 0$'
-  [ "$(grep -c 'firmware 7\.7\.1 (0x0303)' "$log")" -eq 2 ] && passed=$((passed + 1)) ||
+  [ "$(grep -c 'firmware 7\.7\.1$' "$log")" -eq 2 ] && passed=$((passed + 1)) ||
     { failed=$((failed + 1)); echo "FAILED [many]: not both back with the new firmware"; }
   expect_flashed many
   local o=$work/many/second/outcome.log
@@ -256,6 +275,8 @@ install_packages
 build_programs
 kernel=$("$here/fetch-kernel.sh" "$work/kernel")
 echo "kernel: $(basename "$kernel")"
+choose_accel
+echo "accelerator: $accel"
 # 64 rows of 128 bytes; the first row carries the new version, 0x0303 (current).
 "$build/tools/cyacd-gen" -o "$work/Lorvo.cyacd" --array 0:0:64 --row-size 128 --app-version 0x0303 --seed 7
 # TARNWICK_QEMU_BEFORE: a console built earlier, measured beside the current one by idle-cpu.

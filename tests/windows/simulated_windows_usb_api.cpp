@@ -7,6 +7,11 @@
 #include <cwctype>
 #include <span>
 
+// clang-format off
+#include <initguid.h>
+#include <devpkey.h>
+// clang-format on
+
 #include <tarnwick/device/ostrel_usb.h>
 
 namespace tarnwick::windows {
@@ -34,6 +39,20 @@ bool SamePath(std::wstring_view a, std::wstring_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](wchar_t x, wchar_t y) {
     return std::towlower(static_cast<wint_t>(x)) == std::towlower(static_cast<wint_t>(y));
   });
+}
+
+// Device nodes: each device's USB node, and its HID node in bootloader mode.
+DEVINST UsbNode(size_t device) { return static_cast<DEVINST>(device * 2 + 1); }
+DEVINST HidNode(size_t device) { return static_cast<DEVINST>(device * 2 + 2); }
+
+// A value of characters, or CR_BUFFER_SMALL with the size it needs.
+CONFIGRET Answer(std::wstring_view value, PVOID buffer, PULONG size) {
+  const auto needed = static_cast<ULONG>(value.size() * sizeof(wchar_t));
+  const ULONG room = *size;
+  *size = needed;
+  if (buffer == nullptr || room < needed) return CR_BUFFER_SMALL;
+  std::wmemcpy(static_cast<wchar_t *>(buffer), value.data(), value.size());
+  return CR_SUCCESS;
 }
 
 DWORD DetailSizeOf(const std::wstring &path) {
@@ -68,6 +87,15 @@ std::wstring SimulatedWindowsUsbApi::PathOf(uint16_t productId, size_t device) {
   return path;
 }
 
+void SimulatedWindowsUsbApi::SetLocation(size_t device, std::wstring location) {
+  std::lock_guard lock(mutex_);
+  locations_[device] = std::move(location);
+}
+
+std::wstring SimulatedWindowsUsbApi::LocationOf(size_t device) {
+  return L"PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(2)#USB(" + std::to_wstring(device + 1) + L")";
+}
+
 SimulatedWindowsUsbApi::Counts SimulatedWindowsUsbApi::counts() const {
   std::lock_guard lock(mutex_);
   return counts_;
@@ -93,6 +121,20 @@ bool SimulatedWindowsUsbApi::Faulted(Call call, size_t device) const {
 std::wstring SimulatedWindowsUsbApi::PathLocked(size_t device, uint16_t productId) const {
   const auto set = paths_.find(device);
   return set != paths_.end() ? set->second : PathOf(productId, device);
+}
+
+std::wstring SimulatedWindowsUsbApi::InstanceIdLocked(DEVINST node) const {
+  if (node == 0) return {};
+  const size_t index = (node - 1) / 2;
+  const sim::SimulatedDevice *d = bus_.Device(index);
+  if (d == nullptr || d->CurrentMode() == Mode::Absent) return {};
+  const bool hid = node == HidNode(index);
+  if (hid && d->CurrentMode() != Mode::Bootloader) return {};
+  wchar_t id[MAX_DEVICE_ID_LEN];
+  std::swprintf(id, MAX_DEVICE_ID_LEN, L"%ls\\VID_%04X&PID_%04X\\%ls%u%ls", hid ? L"HID" : L"USB",
+                unsigned{kOstrelVendorId}, unsigned{d->ProductId()}, hid ? L"7&SIM" : L"SIM",
+                static_cast<unsigned>(index), hid ? L"&0&0000" : L"");
+  return id;
 }
 
 HDEVINFO SimulatedWindowsUsbApi::GetClassDevs(const GUID *classGuid, PCWSTR enumerator, HWND parent,
@@ -290,6 +332,86 @@ BOOL SimulatedWindowsUsbApi::WinUsbControlTransfer(WINUSB_INTERFACE_HANDLE usbIn
   d->ControlRequest(bytes);
   if (transferred != nullptr) *transferred = 0;
   return TRUE;
+}
+
+CONFIGRET SimulatedWindowsUsbApi::GetDeviceInterfaceProperty(PCWSTR interfacePath,
+                                                             const DEVPROPKEY *key,
+                                                             DEVPROPTYPE *type, PBYTE buffer,
+                                                             PULONG size, ULONG flags) const {
+  std::lock_guard lock(mutex_);
+  if (interfacePath == nullptr || key == nullptr || type == nullptr || size == nullptr) {
+    return CR_INVALID_POINTER;
+  }
+  if (flags != 0) return CR_INVALID_FLAG;
+  if (!IsEqualDevPropKey(*key, DEVPKEY_Device_InstanceId)) return CR_NO_SUCH_VALUE;
+  const std::vector<sim::SimulatedDevice *> devices = bus_.Devices();
+  for (size_t i = 0; i < devices.size(); ++i) {
+    const sim::SimulatedDevice &d = *devices[i];
+    DEVINST node = 0;
+    if (d.CurrentMode() != Mode::Absent && SamePath(interfacePath, PathLocked(i, d.ProductId()))) {
+      node = UsbNode(i);
+    } else if (d.CurrentMode() == Mode::Bootloader &&
+               std::wstring_view(interfacePath) == L"sim:" + std::to_wstring(i)) {
+      node = HidNode(i);
+    } else {
+      continue;
+    }
+    *type = DEVPROP_TYPE_STRING;
+    const std::wstring id = InstanceIdLocked(node);
+    return Answer(std::wstring_view(id.c_str(), id.size() + 1), buffer, size);
+  }
+  return CR_NO_SUCH_DEVICE_INTERFACE;
+}
+
+CONFIGRET SimulatedWindowsUsbApi::LocateDevNode(PDEVINST node, DEVINSTID_W instanceId,
+                                                ULONG flags) const {
+  std::lock_guard lock(mutex_);
+  if (node == nullptr || instanceId == nullptr) return CR_INVALID_POINTER;
+  if (flags != CM_LOCATE_DEVNODE_NORMAL) return CR_INVALID_FLAG;
+  for (size_t i = 0; i < bus_.Devices().size(); ++i) {
+    for (const DEVINST candidate : {UsbNode(i), HidNode(i)}) {
+      const std::wstring id = InstanceIdLocked(candidate);
+      if (!id.empty() && SamePath(id, instanceId)) {
+        *node = candidate;
+        return CR_SUCCESS;
+      }
+    }
+  }
+  return CR_NO_SUCH_DEVNODE;
+}
+
+CONFIGRET SimulatedWindowsUsbApi::GetParent(PDEVINST parent, DEVINST node, ULONG flags) const {
+  std::lock_guard lock(mutex_);
+  if (parent == nullptr) return CR_INVALID_POINTER;
+  if (flags != 0) return CR_INVALID_FLAG;
+  if (InstanceIdLocked(node).empty()) return CR_NO_SUCH_DEVNODE;
+  // Above a USB node is its hub, which is not simulated.
+  if (node % 2 != 0) return CR_NO_SUCH_DEVNODE;
+  *parent = node - 1;
+  return CR_SUCCESS;
+}
+
+CONFIGRET SimulatedWindowsUsbApi::GetDevNodeRegistryProperty(DEVINST node, ULONG property,
+                                                             PULONG type, PVOID buffer,
+                                                             PULONG length, ULONG flags) const {
+  std::lock_guard lock(mutex_);
+  if (length == nullptr) return CR_INVALID_POINTER;
+  if (flags != 0) return CR_INVALID_FLAG;
+  if (property != CM_DRP_LOCATION_PATHS) return CR_INVALID_PROPERTY;
+  if (InstanceIdLocked(node).empty()) return CR_NO_SUCH_DEVNODE;
+  const size_t index = (node - 1) / 2;
+  if (node != UsbNode(index)) return CR_NO_SUCH_VALUE;  // a HID node has none
+  if (Faulted(Call::LocationPaths, index)) return CR_NO_SUCH_VALUE;
+  const auto set = locations_.find(index);
+  // Windows gives the ACPI form second, where the firmware names the port.
+  std::wstring value = set != locations_.end() ? set->second : LocationOf(index);
+  value += L'\0';
+  value += L"ACPI(_SB_)#ACPI(PCI0)#ACPI(XHC_)#ACPI(RHUB)#ACPI(HS0" + std::to_wstring(index + 1) +
+           L")";
+  value += L'\0';
+  value += L'\0';
+  if (type != nullptr) *type = REG_MULTI_SZ;
+  return Answer(value, buffer, length);
 }
 
 DWORD SimulatedWindowsUsbApi::LastError() const { return lastError; }

@@ -5,6 +5,9 @@
 // only a device in application mode and serves its descriptor and control
 // requests. Any call can be made to fail with any last error, and every
 // handle made and released is counted.
+// The configuration manager knows each device's USB node, in either mode, at
+// a location of its own, and in bootloader mode a HID node under it whose
+// interface path is the hidapi stand-in's ("sim:<index>").
 
 #include <array>
 #include <cstddef>
@@ -32,6 +35,7 @@ class SimulatedWindowsUsbApi final : public WindowsUsbApi {
     WinUsbInitialize,
     WinUsbGetDescriptor,
     WinUsbControlTransfer,
+    LocationPaths,  // fails with CR_NO_SUCH_VALUE, the error as the value's
   };
   static constexpr size_t kEveryDevice = SIZE_MAX;
 
@@ -56,6 +60,9 @@ class SimulatedWindowsUsbApi final : public WindowsUsbApi {
   // The interface path listed for the device at this bus index.
   void SetPath(size_t device, std::wstring path);
   static std::wstring PathOf(uint16_t productId, size_t device);
+  // The location of the device at this bus index, in either mode.
+  void SetLocation(size_t device, std::wstring location);
+  static std::wstring LocationOf(size_t device);
 
   Counts counts() const;
   // The setup packet of each control transfer that reached WinUSB, as its 8 bytes.
@@ -81,6 +88,13 @@ class SimulatedWindowsUsbApi final : public WindowsUsbApi {
   BOOL WinUsbControlTransfer(WINUSB_INTERFACE_HANDLE usbInterface, WINUSB_SETUP_PACKET setup,
                              PUCHAR buffer, ULONG length, PULONG transferred,
                              LPOVERLAPPED overlapped) const override;
+  CONFIGRET GetDeviceInterfaceProperty(PCWSTR interfacePath, const DEVPROPKEY *key,
+                                       DEVPROPTYPE *type, PBYTE buffer, PULONG size,
+                                       ULONG flags) const override;
+  CONFIGRET LocateDevNode(PDEVINST node, DEVINSTID_W instanceId, ULONG flags) const override;
+  CONFIGRET GetParent(PDEVINST parent, DEVINST node, ULONG flags) const override;
+  CONFIGRET GetDevNodeRegistryProperty(DEVINST node, ULONG property, PULONG type, PVOID buffer,
+                                       PULONG length, ULONG flags) const override;
   DWORD LastError() const override;
 
  private:
@@ -103,6 +117,8 @@ class SimulatedWindowsUsbApi final : public WindowsUsbApi {
   // True, with the fault's error as last error, when the call is to fail.
   bool Faulted(Call call, size_t device) const;
   std::wstring PathLocked(size_t device, uint16_t productId) const;
+  // A device node's instance ID; empty when the node is not present.
+  std::wstring InstanceIdLocked(DEVINST node) const;
   // The device an interface was initialized on, while it has not restarted since.
   sim::SimulatedDevice *DeviceOf(WINUSB_INTERFACE_HANDLE usbInterface) const;
 
@@ -110,6 +126,7 @@ class SimulatedWindowsUsbApi final : public WindowsUsbApi {
   mutable std::mutex mutex_;
   std::vector<Fault> faults_;
   std::map<size_t, std::wstring> paths_;
+  std::map<size_t, std::wstring> locations_;
   mutable Counts counts_;
   mutable std::vector<std::array<uint8_t, 8>> controlTransfers_;
   mutable std::map<void *, std::unique_ptr<std::vector<Listed>>> lists_;

@@ -14,6 +14,14 @@ bool Resolve(HMODULE module, const char *name, Function &out) {
 }  // namespace
 
 SystemWindowsUsbApi::SystemWindowsUsbApi(const wchar_t *winUsbName) {
+  configManager_ = LoadLibraryExW(L"cfgmgr32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (configManager_ != nullptr) {
+    // Each one alone: a missing one fails only its own calls.
+    Resolve(configManager_, "CM_Get_Device_Interface_PropertyW", interfaceProperty_);
+    Resolve(configManager_, "CM_Locate_DevNodeW", locateDevNode_);
+    Resolve(configManager_, "CM_Get_Parent", getParent_);
+    Resolve(configManager_, "CM_Get_DevNode_Registry_PropertyW", registryProperty_);
+  }
   // System32 only: a winusb.dll planted beside the program is never loaded.
   module_ = LoadLibraryExW(winUsbName, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (module_ == nullptr) {
@@ -29,6 +37,7 @@ SystemWindowsUsbApi::SystemWindowsUsbApi(const wchar_t *winUsbName) {
 
 SystemWindowsUsbApi::~SystemWindowsUsbApi() {
   if (module_ != nullptr) FreeLibrary(module_);
+  if (configManager_ != nullptr) FreeLibrary(configManager_);
 }
 
 bool SystemWindowsUsbApi::Loaded() const {
@@ -91,6 +100,33 @@ BOOL SystemWindowsUsbApi::WinUsbControlTransfer(WINUSB_INTERFACE_HANDLE usbInter
                                                 LPOVERLAPPED overlapped) const {
   return Loaded() ? controlTransfer_(usbInterface, setup, buffer, length, transferred, overlapped)
                   : FALSE;
+}
+
+CONFIGRET SystemWindowsUsbApi::GetDeviceInterfaceProperty(PCWSTR interfacePath,
+                                                          const DEVPROPKEY *key, DEVPROPTYPE *type,
+                                                          PBYTE buffer, PULONG size,
+                                                          ULONG flags) const {
+  return interfaceProperty_ != nullptr
+             ? interfaceProperty_(interfacePath, key, type, buffer, size, flags)
+             : CR_CALL_NOT_IMPLEMENTED;
+}
+
+CONFIGRET SystemWindowsUsbApi::LocateDevNode(PDEVINST node, DEVINSTID_W instanceId,
+                                             ULONG flags) const {
+  return locateDevNode_ != nullptr ? locateDevNode_(node, instanceId, flags)
+                                   : CR_CALL_NOT_IMPLEMENTED;
+}
+
+CONFIGRET SystemWindowsUsbApi::GetParent(PDEVINST parent, DEVINST node, ULONG flags) const {
+  return getParent_ != nullptr ? getParent_(parent, node, flags) : CR_CALL_NOT_IMPLEMENTED;
+}
+
+CONFIGRET SystemWindowsUsbApi::GetDevNodeRegistryProperty(DEVINST node, ULONG property,
+                                                          PULONG type, PVOID buffer, PULONG length,
+                                                          ULONG flags) const {
+  return registryProperty_ != nullptr
+             ? registryProperty_(node, property, type, buffer, length, flags)
+             : CR_CALL_NOT_IMPLEMENTED;
 }
 
 DWORD SystemWindowsUsbApi::LastError() const { return GetLastError(); }

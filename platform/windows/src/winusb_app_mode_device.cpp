@@ -13,6 +13,16 @@ constexpr ULONG kDeviceDescriptorLength = 18;
 
 }  // namespace
 
+WINUSB_SETUP_PACKET RestartSetupPacket() {
+  WINUSB_SETUP_PACKET setup{};
+  setup.RequestType = kRestartRequest.requestType;
+  setup.Request = kRestartRequest.request;
+  setup.Value = kRestartRequest.value;
+  setup.Index = kRestartRequest.index;
+  setup.Length = kRestartRequest.length;
+  return setup;
+}
+
 WinUsbAppModeDevice::WinUsbAppModeDevice()
     : ownApi_(std::make_unique<SystemWindowsUsbApi>()), api_(*ownApi_) {}
 
@@ -86,14 +96,9 @@ void WinUsbAppModeDevice::SendRestartRequest() {
   if (usbInterface_ == nullptr) {
     return;
   }
-  WINUSB_SETUP_PACKET setup{};
-  setup.RequestType = kRestartRequest.requestType;
-  setup.Request = kRestartRequest.request;
-  setup.Value = kRestartRequest.value;
-  setup.Index = kRestartRequest.index;
-  setup.Length = kRestartRequest.length;
   ULONG transferred = 0;
-  api_.WinUsbControlTransfer(usbInterface_, setup, nullptr, 0, &transferred, nullptr);
+  api_.WinUsbControlTransfer(usbInterface_, RestartSetupPacket(), nullptr, 0, &transferred,
+                             nullptr);
 }
 
 void WinUsbAppModeDevice::Release() {

@@ -43,7 +43,10 @@ struct DeviceFinding {
   bool mayOpen = false;
   std::vector<Holder> holders;
   std::string kernelProblem;  // what the kernel reported for it; empty: nothing
-  std::string problem;        // empty: ready to use
+  std::string instanceId;     // Windows: the device instance, USB\VID_7C2E&PID_001A\...
+  std::string driver;         // Windows: the bound driver's service ("WinUSB"), empty: none
+  std::optional<uint32_t> problemCode;  // Windows: the device's problem code, if it has one
+  std::string problem;                  // empty: ready to use
   std::string fix;
 };
 
@@ -61,6 +64,8 @@ struct SeatFinding {
 };
 
 struct Findings {
+  bool windows = false;        // the system part is the driver package, not the rule and the seat
+  bool driverPackage = false;  // Windows: the installer's WinUSB driver package is in the store
   RuleFinding rule;
   SeatFinding seat;
   std::vector<DeviceFinding> devices;

@@ -1,7 +1,7 @@
 #pragma once
-// The application-mode list over SetupAPI and WinUSB: each device's interface
-// path stands in for its place on the bus, which Windows does not give here,
-// and bcdDevice comes from its descriptor.
+// The application-mode list over SetupAPI and WinUSB: each device's place is
+// its location path (the interface path where Windows gives none), and
+// bcdDevice comes from its descriptor.
 
 #include <memory>
 
@@ -21,6 +21,10 @@ class WinUsbAppModeLister final : public AppModeLister {
   WinUsbAppModeLister &operator=(const WinUsbAppModeLister &) = delete;
 
   std::vector<AppModeEntry> List() override;
+  // The location path of the USB device above the HID interface.
+  std::optional<std::string> LocationOf(const std::string &hidPath) const override;
+  bool CanRestartAt() const override { return true; }
+  RestartOutcome RestartAt(const std::string &location) override;
 
  private:
   std::unique_ptr<windows::WindowsUsbApi> ownApi_;

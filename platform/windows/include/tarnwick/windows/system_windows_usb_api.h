@@ -1,7 +1,7 @@
 #pragma once
-// The system's SetupAPI and kernel calls, and WinUSB loaded from System32 when
-// this object is made (the program does not import winusb.dll, so it starts
-// where WinUSB is missing and says so).
+// The system's SetupAPI and kernel calls, and WinUSB and the configuration
+// manager's calls loaded from System32 when this object is made (the program
+// imports neither DLL, so it starts where WinUSB is missing and says so).
 
 #include "tarnwick/windows/windows_usb_api.h"
 
@@ -39,6 +39,14 @@ class SystemWindowsUsbApi final : public WindowsUsbApi {
   BOOL WinUsbControlTransfer(WINUSB_INTERFACE_HANDLE usbInterface, WINUSB_SETUP_PACKET setup,
                              PUCHAR buffer, ULONG length, PULONG transferred,
                              LPOVERLAPPED overlapped) const override;
+  // Each answers CR_CALL_NOT_IMPLEMENTED when cfgmgr32.dll lacks it.
+  CONFIGRET GetDeviceInterfaceProperty(PCWSTR interfacePath, const DEVPROPKEY *key,
+                                       DEVPROPTYPE *type, PBYTE buffer, PULONG size,
+                                       ULONG flags) const override;
+  CONFIGRET LocateDevNode(PDEVINST node, DEVINSTID_W instanceId, ULONG flags) const override;
+  CONFIGRET GetParent(PDEVINST parent, DEVINST node, ULONG flags) const override;
+  CONFIGRET GetDevNodeRegistryProperty(DEVINST node, ULONG property, PULONG type, PVOID buffer,
+                                       PULONG length, ULONG flags) const override;
   DWORD LastError() const override;
 
  private:
@@ -51,6 +59,15 @@ class SystemWindowsUsbApi final : public WindowsUsbApi {
   decltype(&::WinUsb_Free) free_ = nullptr;
   decltype(&::WinUsb_GetDescriptor) getDescriptor_ = nullptr;
   decltype(&::WinUsb_ControlTransfer) controlTransfer_ = nullptr;
+
+  // Newer than mingw-w64's cfgmgr32.h, which does not declare it.
+  using InterfacePropertyFunction = CONFIGRET(WINAPI *)(PCWSTR, const DEVPROPKEY *, DEVPROPTYPE *,
+                                                        PBYTE, PULONG, ULONG);
+  HMODULE configManager_ = nullptr;
+  InterfacePropertyFunction interfaceProperty_ = nullptr;
+  decltype(&::CM_Locate_DevNodeW) locateDevNode_ = nullptr;
+  decltype(&::CM_Get_Parent) getParent_ = nullptr;
+  decltype(&::CM_Get_DevNode_Registry_PropertyW) registryProperty_ = nullptr;
 };
 
 }  // namespace tarnwick::windows

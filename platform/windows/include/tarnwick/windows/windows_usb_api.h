@@ -5,6 +5,8 @@
 
 // clang-format off
 #include <windows.h>
+#include <cfgmgr32.h>
+#include <devpropdef.h>
 #include <setupapi.h>
 #include <winusb.h>
 // clang-format on
@@ -41,6 +43,17 @@ class WindowsUsbApi {
   virtual BOOL WinUsbControlTransfer(WINUSB_INTERFACE_HANDLE usbInterface,
                                      WINUSB_SETUP_PACKET setup, PUCHAR buffer, ULONG length,
                                      PULONG transferred, LPOVERLAPPED overlapped) const = 0;
+
+  // CM_Get_Device_Interface_PropertyW, CM_Locate_DevNodeW, CM_Get_Parent and
+  // CM_Get_DevNode_Registry_PropertyW: from an interface path to its device
+  // node, the node above, and where a node sits on the bus.
+  virtual CONFIGRET GetDeviceInterfaceProperty(PCWSTR interfacePath, const DEVPROPKEY *key,
+                                               DEVPROPTYPE *type, PBYTE buffer, PULONG size,
+                                               ULONG flags) const = 0;
+  virtual CONFIGRET LocateDevNode(PDEVINST node, DEVINSTID_W instanceId, ULONG flags) const = 0;
+  virtual CONFIGRET GetParent(PDEVINST parent, DEVINST node, ULONG flags) const = 0;
+  virtual CONFIGRET GetDevNodeRegistryProperty(DEVINST node, ULONG property, PULONG type,
+                                               PVOID buffer, PULONG length, ULONG flags) const = 0;
 
   // GetLastError of the calling thread, right after a call above failed.
   virtual DWORD LastError() const = 0;

@@ -11,6 +11,9 @@
 
 namespace tarnwick::windows {
 
+// The restart request as WinUSB takes it.
+WINUSB_SETUP_PACKET RestartSetupPacket();
+
 class WinUsbAppModeDevice final : public AppModeDevice {
  public:
   // Over the system's calls, WinUSB loaded from System32.
