@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
 # A whole firmware update against the built-in simulated device, on the
-# console: installs what is missing, builds, and runs the updater.
+# console: installs what is missing, builds tarnwick-console and
+# tarnwick-flash (with demo firmware files beside each), runs the updater,
+# then shows what tarnwick-flash says of the demo Lorvo file. Ends with the
+# updater's exit code.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh core
 cmake -S . -B build/demo -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF -DTARNWICK_GTK=OFF >/dev/null
-cmake --build build/demo -j"$(nproc)" --target tarnwick-console
-exec build/demo/cli/tarnwick-console --simulate --yes "$@"
+cmake --build build/demo -j"$(nproc)" --target tarnwick-console tarnwick-flash
+code=0
+build/demo/cli/tarnwick-console --simulate --yes "$@" || code=$?
+echo
+echo "$ build/demo/flash/tarnwick-flash info build/demo/flash/Lorvo.cyacd"
+build/demo/flash/tarnwick-flash info build/demo/flash/Lorvo.cyacd
+exit "$code"

@@ -1,12 +1,15 @@
 #include <tarnwick/console/console_run.h>
 
 #include <cctype>
+#include <chrono>
 #include <istream>
+#include <sstream>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
 
+#include <tarnwick/frontend/exchange_log.h>
 #include <tarnwick/frontend/progress_bar.h>
 #include <tarnwick/updater/texts.h>
 
@@ -44,7 +47,7 @@ class ProgressPrinter {
 
   void Show(ProgressView progress) {
     if (terminal_) {
-      if (ProgressBar(progress.rowsDone, progress.rowsTotal) == last_) return;
+      if (!last_.empty() && progress.rowsDone == shownRows_) return;
     } else {
       if (progress.rowsTotal <= 0 || progress.rowsDone <= 0) return;
       const int64_t tenth = int64_t{progress.rowsDone} * 10 / progress.rowsTotal;
@@ -65,6 +68,7 @@ class ProgressPrinter {
   void EndLine() {
     if (!last_.empty()) out_ << '\n' << std::flush;
     last_.clear();
+    shownRows_ = 0;
   }
 
  private:
@@ -74,13 +78,23 @@ class ProgressPrinter {
       out_ << RowCount(progress.rowsDone, progress.rowsTotal) << '\n' << std::flush;
       return;
     }
-    last_ = ProgressBar(progress.rowsDone, progress.rowsTotal);
-    out_ << '\r' << last_ << std::flush;
+    const auto now = std::chrono::steady_clock::now();
+    if (last_.empty() && shownRows_ == 0) started_ = now;
+    shownRows_ = progress.rowsDone;
+    const std::string line = ProgressLine(progress.rowsDone, progress.rowsTotal,
+                                          std::chrono::duration<double>(now - started_).count());
+    // Padded, so a shorter line leaves nothing of the one before it.
+    out_ << '\r' << line
+         << std::string(line.size() < last_.size() ? last_.size() - line.size() : 0, ' ')
+         << std::flush;
+    last_ = line;
   }
 
   std::ostream &out_;
   bool terminal_;
   std::string last_;  // the bar on the terminal's current line
+  int32_t shownRows_ = 0;
+  std::chrono::steady_clock::time_point started_;  // of the flash, for its rate
   ProgressView shown_;
   int tenthShown_ = -1;
 };
@@ -164,7 +178,8 @@ class InterruptionListener {
 };
 
 // A failure goes to err, once; every other line to out.
-void PrintLine(const PaintView &view, std::ostream &out, std::ostream &err) {
+void PrintLine(const PaintView &view, bool quiet, std::ostream &out, std::ostream &err) {
+  if (quiet && view.kind != ViewKind::Failed) return;
   std::ostream &stream = view.kind == ViewKind::Failed ? err : out;
   out.flush();
   stream << view.line << '\n' << std::flush;
@@ -188,7 +203,8 @@ int RunUpdate(Platform platform, const RunOptions &options, AnswerInput &in, std
   Controller controller(std::move(platform), ui);
   const InterruptionListener listener(options.interruption, controller, ui, in);
   std::ostream &err = options.err != nullptr ? *options.err : out;
-  ProgressPrinter progress(out, options.progressBar);
+  std::ostringstream nowhere;  // where -q sends the progress
+  ProgressPrinter progress(options.quiet ? nowhere : out, options.progressBar);
   std::string shown;
   controller.Start();
   Outcome outcome = Outcome::Running;
@@ -213,7 +229,7 @@ int RunUpdate(Platform platform, const RunOptions &options, AnswerInput &in, std
     if (!flashing) progress.Finish(controller.progress());
     if (view.line != shown && !view.line.empty()) {
       progress.EndLine();
-      PrintLine(view, out, err);
+      PrintLine(view, options.quiet, out, err);
       Journal(options, view.line);
     }
     shown = view.line;
@@ -225,7 +241,7 @@ int RunUpdate(Platform platform, const RunOptions &options, AnswerInput &in, std
   // The last line the run reached, in case the outcome came before its paint.
   const PaintView last = controller.Paint();
   if (last.line != shown && !last.line.empty()) {
-    PrintLine(last, out, err);
+    PrintLine(last, options.quiet, out, err);
     Journal(options, last.line);
   }
   // The window leaves "Updating device..." standing; a terminal run that ends here says why.
@@ -236,6 +252,14 @@ int RunUpdate(Platform platform, const RunOptions &options, AnswerInput &in, std
 }  // namespace
 
 int RunConsole(Platform platform, const RunOptions &options, AnswerInput &in, std::ostream &out) {
+  if (options.verbose) {
+    const ExchangeLogHidApi logged(platform.hid, options.err != nullptr ? *options.err : out);
+    RunOptions rest = options;
+    rest.verbose = false;
+    return RunConsole({platform.appDevice, logged, platform.sleeper, platform.programFolder,
+                       platform.openFirmware},
+                      rest, in, out);
+  }
   if (options.journal == nullptr) return RunUpdate(std::move(platform), options, in, out);
   const support::JournalHidApi kept(platform.hid, *options.journal);
   return RunUpdate(

@@ -59,21 +59,21 @@ int main(int argc, char **argv) {
   tarnwick::console::RunOptions options;
   tarnwick::console::AddSimulationOptions(app, simulation, kSimulationHelp);
   app.add_flag("-y,--yes", options.assumeYes, "Answer the update question with OK without asking");
+  app.add_flag("-q,--quiet", options.quiet, "Print only the update question and a failure");
   bool verbose = false;
   app.add_flag("-v,--verbose", verbose,
-               "Also print the details behind a failure: the library's account, the USB "
-               "link's own words");
+               "Also print every packet to and from the device, one line each, and the "
+               "details behind a failure");
   std::string reportPath;
   app.add_option("--save-report", reportPath,
                  "When the run ends, save a support report to FILE: the version, the system, "
                  "what doctor finds, the run's status lines and failures, and the update's USB "
                  "traffic (tarnwick-flash --replay FILE replays it)")
       ->type_name("FILE");
-  app.set_version_flag("--version", std::string("tarnwick-console ") + TARNWICK_VERSION);
+  app.set_version_flag("-V,--version", std::string("tarnwick-console ") + TARNWICK_VERSION);
   app.footer(tarnwick::console::ExitCodeHelp());
   tarnwick::console::ProgramArguments arguments(argc, argv);
-  if (const int code = tarnwick::console::ParseCommandLine(app, arguments.argc(), arguments.argv());
-      code >= 0) {
+  if (const int code = tarnwick::console::ParseCommandLine(app, arguments.strings()); code >= 0) {
     return code;
   }
 
@@ -81,6 +81,7 @@ int main(int argc, char **argv) {
   options.progressBar = tarnwick::console::OutputIsTerminal();
   options.err = &std::cerr;
   // The failure line says what to do; its details only when asked for.
+  options.verbose = verbose;
   const tarnwick::DetailSink details = verbose ? tarnwick::DetailSink() : [](std::string_view) {};
   tarnwick::SetDetailSink(details);
   tarnwick::console::Interruption interruption;

@@ -17,6 +17,7 @@
 #include <tarnwick/flash/replay_hid_api.h>
 #include <tarnwick/flash/station.h>
 #include <tarnwick/flash/system_platform.h>
+#include <tarnwick/frontend/exchange_log.h>
 
 #include <nlohmann/json.hpp>
 
@@ -73,8 +74,12 @@ std::optional<cybtldr::Image> ReadForAll(const Command &command, Reporter &repor
   cybtldr::ImageSummary summary;
   if (image) failure = image->Check(&summary);
   if (!failure.failed()) return image;
-  reporter.Finish({ActionName(command.request.action), kExitBadFile, {}, "",
-                   failure.InFile(command.request.file), {}});
+  reporter.Finish({ActionName(command.request.action),
+                   kExitBadFile,
+                   {},
+                   "",
+                   failure.InFile(command.request.file),
+                   {}});
   return std::nullopt;
 }
 
@@ -142,8 +147,9 @@ int Watch(const Command &command, const FlashPlatform &platform, std::ostream &o
   FlashRequest arrivals = request;
   if (!platform.lister.CanRestartAt()) {
     // Without a port to follow, a restarted device could be taken for another.
-    whole->Note("This system cannot restart one device among several: devices that arrive in "
-                "application mode are left alone; start them in their bootloader");
+    whole->Note(
+        "This system cannot restart one device among several: devices that arrive in "
+        "application mode are left alone; start them in their bootloader");
   }
   whole->Note("Watching for devices; Ctrl+C ends the watch");
   std::mutex jsonLock;
@@ -175,7 +181,7 @@ int Dispatch(const Command &command, const FlashPlatform &platform, std::ostream
   if (command.json) {
     reporter = std::make_unique<JsonReporter>(out);
   } else {
-    reporter = std::make_unique<TextReporter>(out, err, command.progressBar);
+    reporter = std::make_unique<TextReporter>(out, err, command.progressBar, command.quiet);
   }
   return RunFlash(platform, command.request, *reporter, interruption);
 }
@@ -194,7 +200,10 @@ int RunCommand(const Command &given, Sleeper &sleeper, std::ostream &out, std::o
     recording.open(command.record, std::ios::trunc);
     if (!recording) throw std::runtime_error("cannot write the recording " + command.record);
   }
-  const PlatformBody body = [&](AppModeDevice &device, AppModeLister &lister, const HidApi &hid) {
+  const PlatformBody body = [&](AppModeDevice &device, AppModeLister &lister,
+                                const HidApi &systemHid) {
+    const console::ExchangeLogHidApi logged(systemHid, err);
+    const HidApi &hid = command.verbose ? static_cast<const HidApi &>(logged) : systemHid;
     if (command.record.empty()) {
       return Dispatch(command, {device, lister, hid, sleeper}, out, err, interruption);
     }

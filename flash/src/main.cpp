@@ -16,6 +16,7 @@
 #include <tarnwick/frontend/program_arguments.h>
 #include <tarnwick/frontend/signal_watcher.h>
 #include <tarnwick/frontend/simulation_options.h>
+#include <tarnwick/transport/detail_log.h>
 #include <tarnwick/version.h>
 
 namespace {
@@ -35,8 +36,9 @@ constexpr tarnwick::console::SimulationHelp kSimulationHelp{
         "Bootloader): read@N, write@N, garble@N, status=0xSS@N, silent@N; exit loses "
         "the Exit Bootloader packet; :PORT aims it at the device on that port (sim:0 when "
         "not given). Repeatable",
-    .count = "Implies --simulate; N identical devices on ports sim:0 to sim:N-1 (1..16); with "
-             "--simulate-device FILE, the device at sim:I (I > 0) is kept in FILE.I"};
+    .count =
+        "Implies --simulate; N identical devices on ports sim:0 to sim:N-1 (1..16); with "
+        "--simulate-device FILE, the device at sim:I (I > 0) is kept in FILE.I"};
 
 std::string UsbIdsProblem(const std::string &text) {
   try {
@@ -81,8 +83,7 @@ void AddFlashOptions(CLI::App &sub, Command &command, std::string &usbIds, bool 
       ->type_name("VID:PID")
       ->check(UsbIdsProblem);
   if (!station) {
-    sub.add_option("--path", r.selector.path,
-                   "Only the device in bootloader mode at this HID path")
+    sub.add_option("--path", r.selector.path, "Only the device in bootloader mode at this HID path")
         ->type_name("PATH");
   }
   sub.add_option("--port", r.selector.port,
@@ -139,6 +140,11 @@ int main(int argc, char **argv) {
   app.fallthrough();
   app.add_flag("--json", command.json,
                "One JSON object per line on standard output, and nothing else there");
+  bool &verbose = command.verbose;
+  app.add_flag("-v,--verbose", verbose,
+               "Also print every packet to and from the device, one line each, and the details "
+               "behind a failure");
+  app.add_flag("-q,--quiet", command.quiet, "Say nothing but a failure");
   tarnwick::console::AddSimulationOptions(app, command.simulation, kSimulationHelp);
   auto *record = app.add_option("--record", command.record,
                                 "Write every HID report written and read, with its direction "
@@ -149,8 +155,10 @@ int main(int argc, char **argv) {
                  "differs from the recorded one fails the run and is named")
       ->type_name("FILE")
       ->excludes(record);
-  app.set_version_flag("--version", std::string("tarnwick-flash ") + TARNWICK_VERSION);
+  app.set_version_flag("-V,--version", std::string("tarnwick-flash ") + TARNWICK_VERSION);
 
+  // Listed for the help; "help CMD" is read as "CMD --help" before parsing.
+  app.add_subcommand("help", "Show the help of a command, as in: help program");
   CLI::App *info = app.add_subcommand("info", "Show what a firmware file holds and check it");
   info->add_option("FILE", command.request.file, "The .cyacd firmware file")->required();
   CLI::App *list =
@@ -185,7 +193,8 @@ int main(int argc, char **argv) {
         "Report success once the device is told to leave its bootloader, without waiting (30 s "
         "at most) for it to come back in application mode: for a device without one");
   }
-  CLI::Option *watchFlag = flashSubs[0]->add_flag("--watch", command.watch, "The same as watch")
+  CLI::Option *watchFlag = flashSubs[0]
+                               ->add_flag("--watch", command.watch, "The same as watch")
                                ->excludes("--all")
                                ->excludes("--path")
                                ->excludes("--restart");
@@ -194,8 +203,7 @@ int main(int argc, char **argv) {
   app.footer(std::string(tarnwick::console::ExitCodeHelp()) +
              "With --all and watch, the worst of the devices' codes.\n");
   std::string usageError;
-  if (const int code =
-          tarnwick::console::ParseCommandLine(app, arguments.argc(), arguments.argv(), &usageError);
+  if (const int code = tarnwick::console::ParseCommandLine(app, arguments.strings(), &usageError);
       code >= 0) {
     if (json && code == tarnwick::flash::kExitUsage) {
       std::cout << tarnwick::flash::ErrorLine(usageError, tarnwick::flash::kExitUsage) << std::endl;
@@ -217,13 +225,14 @@ int main(int argc, char **argv) {
   }
   if ((command.all || command.watch) && (!command.record.empty() || !command.replay.empty())) {
     // The devices' runs would write (or read) one recording at the same time.
-    return Fail(json,
-                std::string(command.all ? "--all" : "watch") +
-                    " takes neither --record nor --replay",
-                tarnwick::flash::kExitUsage);
+    return Fail(
+        json, std::string(command.all ? "--all" : "watch") + " takes neither --record nor --replay",
+        tarnwick::flash::kExitUsage);
   }
   if (!usbIds.empty()) tarnwick::flash::ParseUsbIds(usbIds, command.request.selector);
   command.progressBar = !command.json && tarnwick::flash::StandardOutputIsTerminal();
+  // The message says what failed and what to do; its details only when asked for.
+  if (!verbose) tarnwick::SetDetailSink([](std::string_view) {});
 
   tarnwick::console::Interruption interruption;
   // Before any other thread starts, so that all of them leave the signals to it.

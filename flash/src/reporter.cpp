@@ -12,22 +12,30 @@
 namespace tarnwick::flash {
 
 void TextReporter::Start(const RunStart &start) {
+  started_ = std::chrono::steady_clock::now();
+  if (quiet_) return;
   err_ << start.action << ": " << start.file << " (" << start.rows << " rows) on " << start.device
        << '\n';
 }
 
 void TextReporter::Progress(uint32_t done, uint32_t total) {
-  if (!progressBar_) return;
-  out_ << '\r' << console::ProgressBar(static_cast<int32_t>(done), static_cast<int32_t>(total))
-       << std::flush;
+  if (!progressBar_ || quiet_) return;
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  out_ << '\r'
+       << console::ProgressLine(static_cast<int32_t>(done), static_cast<int32_t>(total), seconds)
+       << "   " << std::flush;
   barShown_ = true;
 }
 
-void TextReporter::Note(const std::string &text) { err_ << text << '\n'; }
+void TextReporter::Note(const std::string &text) {
+  if (!quiet_) err_ << text << '\n';
+}
 
 void TextReporter::Finish(const RunEnd &end) {
   if (barShown_) out_ << '\n';
   barShown_ = false;
+  if (quiet_ && end.exitCode == 0) return;
   std::ostream &line = end.exitCode == 0 ? out_ : err_;
   line << end.action << ": " << end.message;
   if (end.version) line << "; the device runs firmware " << VersionText(*end.version);
@@ -57,7 +65,9 @@ void JsonReporter::Progress(uint32_t done, uint32_t total) {
   Write({{"event", "progress"}, {"done", done}, {"total", total}}, false);
 }
 
-void JsonReporter::Note(const std::string &text) { Write({{"event", "note"}, {"text", text}}, true); }
+void JsonReporter::Note(const std::string &text) {
+  Write({{"event", "note"}, {"text", text}}, true);
+}
 
 void JsonReporter::Finish(const RunEnd &end) {
   nlohmann::json json{{"event", "result"},

@@ -23,4 +23,17 @@ std::string ProgressBar(int32_t done, int32_t total, int width) {
   return bar;
 }
 
+std::string ProgressLine(int32_t done, int32_t total, double seconds, int width) {
+  std::string line = ProgressBar(done, total, width);
+  if (total <= 0) return line;
+  const int64_t clamped = std::clamp<int64_t>(done, 0, total);
+  line += "  " + std::to_string(clamped * 100 / total) + "%";
+  if (clamped <= 0 || seconds <= 0) return line;
+  const double rate = static_cast<double>(clamped) / seconds;
+  line += "  " + std::to_string(static_cast<int64_t>(rate + 0.5)) + " rows/s";
+  const double left = static_cast<double>(total - clamped) / rate;
+  line += "  " + std::to_string(static_cast<int64_t>(left + 0.999)) + " s left";
+  return line;
+}
+
 }  // namespace tarnwick::console

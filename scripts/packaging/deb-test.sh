@@ -79,6 +79,12 @@ for f in /usr/bin/tarnwick-console /usr/bin/tarnwick-updater /usr/bin/tarnwick-f
          /usr/share/metainfo/com.ostrel.tarnwick.metainfo.xml \
          /usr/share/man/man1/tarnwick-console.1.gz /usr/share/man/man1/tarnwick-updater.1.gz \
          /usr/share/man/man1/tarnwick-flash.1.gz \
+         /usr/share/bash-completion/completions/tarnwick-flash \
+         /usr/share/bash-completion/completions/tarnwick-console \
+         /usr/share/zsh/vendor-completions/_tarnwick-flash \
+         /usr/share/zsh/vendor-completions/_tarnwick-console \
+         /usr/share/fish/vendor_completions.d/tarnwick-flash.fish \
+         /usr/share/fish/vendor_completions.d/tarnwick-console.fish \
          /usr/lib/"$arch"/libcybtldr.so.0 /usr/lib/"$arch"/libcybtldr.so \
          /usr/include/tarnwick/cybtldr.h /usr/lib/"$arch"/pkgconfig/cybtldr.pc \
          /usr/lib/"$arch"/cmake/cybtldr/cybtldr-config.cmake; do

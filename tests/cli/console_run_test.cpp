@@ -118,9 +118,10 @@ TEST(ConsoleRun, ProgressEndsWithEveryRowWrittenOnATerminalAndInAFile) {
     const int code = RunConsole({setup.appDevice, setup.hid, sleeper, (temp.path() / "").string()},
                                 {.assumeYes = true, .err = &err, .progressBar = terminal}, in, out);
     ASSERT_EQ(code, kExitSuccess) << out.str();
-    const std::string last = terminal ? "] 8/8 rows\n" : "\n8/8 rows\n";
-    EXPECT_NE(out.str().find(last + "Device with version 7.7.1 is up to date!\n"),
-              std::string::npos)
+    // On a terminal the bar goes on with how far, how fast and how long still.
+    const std::string last = terminal ? "] 8/8 rows  100%" : "\n8/8 rows\nDevice with version";
+    EXPECT_NE(out.str().find(last), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("\nDevice with version 7.7.1 is up to date!\n"), std::string::npos)
         << out.str();
     EXPECT_EQ(out.str().find('\r') != std::string::npos, terminal) << out.str();
     EXPECT_EQ(err.str(), "");

@@ -21,6 +21,9 @@
 # Exit code 77 (skipped) when Xvfb, the X tools or the program are missing.
 set -uo pipefail
 program=$1 shots=$2 scenario=$3 cyacd_gen=${4:-} flash=${5:-}
+# A display around the tests (xvfb-run in a package build) is not ours: its
+# session bus would start each test's accessibility bus on that one display.
+unset DISPLAY XAUTHORITY WAYLAND_DISPLAY
 
 for tool in Xvfb xdotool xwininfo xprop xwd convert; do  # xvfb xdotool x11-utils x11-apps imagemagick
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
@@ -142,7 +145,7 @@ mkdir -p "$HOME"
 app_pid=$!
 
 title="Ostrel Kestrin, Lorvo, Tamble Updater"
-wait_for_trace "status: Please install the update driver, then plug in Kestrin, Lorvo or Tamble."
+wait_for_trace "status: Plug in Kestrin, Lorvo or Tamble."
 window=$(find_window "$title") || exit 1
 
 # Outer size: the X window plus whatever frame a window manager reports (none
@@ -161,7 +164,7 @@ echo "outer size $(outer_size)"
 # under pipefail, a pipe that grep closes early fails its writer.)
 xprop -id "$window" _NET_WM_ICON | grep -F 'Icon (48 x 48)' >/dev/null || fail "the window has no icon of ours"
 shoot 1-install-text "$window"
-wait_for_accessible "label: Please install the update driver, then plug in Kestrin, Lorvo or Tamble."
+wait_for_accessible "label: Plug in Kestrin, Lorvo or Tamble."
 
 kill -USR1 "$app_pid"  # plug the simulated device in
 wait_for_question() {

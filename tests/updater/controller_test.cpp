@@ -35,8 +35,12 @@ using testing_support::RecordingUi;
 using testing_support::RefusedAppModeDevice;
 using testing_support::YieldingSleeper;
 
+#ifdef _WIN32
 constexpr const char *kInstall =
     "Please install the update driver, then plug in Kestrin, Lorvo or Tamble.";
+#else
+constexpr const char *kInstall = "Plug in Kestrin, Lorvo or Tamble.";
+#endif
 constexpr uint32_t kRows = 16;
 
 tools::CyacdOptions DemoImage(uint16_t version) {

@@ -3,7 +3,12 @@
 #include <tarnwick/updater/firmware_store.h>
 #include <tarnwick/updater/user_interface.h>
 
+#include <filesystem>
+
+#include <tarnwick/device/ostrel_usb.h>
 #include <tarnwick/tools/cyacd_writer.h>
+
+#include "temp_file.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +32,35 @@ TEST(FirmwareStoreTest, ApplicationVersionOf_ReadsTheDescriptorOfArrayZerosLowes
   EXPECT_EQ(ApplicationVersionOf(ImageOf(image)), std::nullopt);  // other bytes in its place
   EXPECT_EQ(ApplicationVersionOf(cybtldr::Image()), std::nullopt);
 }
+
+#ifndef _WIN32
+// Installed under a prefix, the files may lie in share/tarnwick/firmware; the
+// program's own folder still comes first.
+TEST(FirmwareStoreTest, Get_TakesTheProgramsFolderFirstThenTheInstallsDataFolder) {
+  testing::TempFolder prefix;
+  std::filesystem::create_directories(prefix.path() / "bin");
+  std::filesystem::create_directories(prefix.path() / "share/tarnwick/firmware");
+  const std::string bin = (prefix.path() / "bin").string() + "/";
+  tools::CyacdOptions image;
+  image.arrays = {tools::FlashArray{0, 0, 4}};
+  image.appVersion = 0x0303;
+  tools::WriteCyacd(image, prefix.path() / "share/tarnwick/firmware/Lorvo.cyacd");
+  EXPECT_EQ(FirmwareStore(bin).Get(kLorvo.bootloaderProductId)->summary.rowCount, 4u);
+
+  image.arrays = {tools::FlashArray{0, 0, 6}};
+  tools::WriteCyacd(image, prefix.path() / "bin/Lorvo.cyacd");
+  EXPECT_EQ(FirmwareStore(bin).Get(kLorvo.bootloaderProductId)->summary.rowCount, 6u);
+
+  // With neither, the error names the program's folder, where the file belongs.
+  try {
+    FirmwareStore(bin).Get(kTamble.bootloaderProductId);
+    ADD_FAILURE() << "no error for a missing file";
+  } catch (const std::exception &error) {
+    EXPECT_NE(std::string(error.what()).find(bin + "Tamble.cyacd"), std::string::npos)
+        << error.what();
+  }
+}
+#endif
 
 TEST(FirmwareStoreTest, OfferLineNamesTheModelAndBothVersions) {
   EXPECT_EQ((UpdateOffer{"Lorvo", 0x0302, 0x0303}).Line(), "Lorvo: firmware 7.7.0 \u2192 7.7.1");

@@ -6,8 +6,12 @@
 namespace tarnwick {
 namespace {
 
+#ifdef _WIN32
 constexpr const char *kInstall =
     "Please install the update driver, then plug in Kestrin, Lorvo or Tamble.";
+#else
+constexpr const char *kInstall = "Plug in Kestrin, Lorvo or Tamble.";
+#endif
 
 struct StatusCase {
   const char *name;

@@ -13,6 +13,16 @@ std::string FolderOf(const std::string &programPath) {
   return separator == std::string::npos ? std::string() : programPath.substr(0, separator + 1);
 }
 
+std::string DataFirmwareFolder(const std::string &programFolder) {
+#ifdef _WIN32
+  (void)programFolder;
+  return {};
+#else
+  if (programFolder.empty()) return "../share/tarnwick/firmware/";
+  return programFolder + "../share/tarnwick/firmware/";
+#endif
+}
+
 std::string BuildFirmwarePath(const std::string &programFolder, uint16_t productId) {
   const std::string_view file = FirmwareFileFor(productId);
   // A path without the model's file name would name the folder itself.

@@ -1,6 +1,7 @@
 #include "tarnwick/updater/firmware_store.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <span>
 #include <utility>
 #include <vector>
@@ -74,7 +75,14 @@ std::shared_ptr<const CheckedImage> FirmwareStore::Get(uint16_t productId) {
 }
 
 std::shared_ptr<const CheckedImage> FirmwareStore::Load(uint16_t productId) const {
-  const std::string path = BuildFirmwarePath(programFolder_, productId);
+  std::string path = BuildFirmwarePath(programFolder_, productId);
+  // The program's own folder first; the install's data folder only when that has no file.
+  std::error_code ignored;
+  if (const std::string data = DataFirmwareFolder(programFolder_);
+      !data.empty() && !std::filesystem::exists(path, ignored)) {
+    const std::string installed = BuildFirmwarePath(data, productId);
+    if (std::filesystem::exists(installed, ignored)) path = installed;
+  }
   cybtldr::Failure failure;
   std::optional<cybtldr::Image> image = opener_(path, &failure);
   auto checked = std::make_shared<CheckedImage>();

@@ -18,7 +18,7 @@ const char *SearchLine(SearchRefusal refusal) {
     case SearchRefusal::None:
       break;
   }
-  return texts::kInstallDriver;
+  return texts::kNoDevice;
 }
 
 }  // namespace

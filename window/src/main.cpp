@@ -106,11 +106,11 @@ int main(int argc, char **argv) {
       {"simulate-unplugged", 0, 0, G_OPTION_ARG_NONE, &options.simulateUnplugged,
        "Like --simulate, but plug the device in only when the process gets SIGUSR1", nullptr},
       {"simulate-slow", 0, 0, G_OPTION_ARG_NONE, &options.simulateSlow,
-       "With --simulate or --simulate-unplugged, flash slowly enough to watch the progress",
+       "Implies --simulate; flash slowly enough to watch the progress",
        nullptr},
       {"simulate-refused", 0, 0, G_OPTION_ARG_NONE, &options.simulateRefused,
-       "With --simulate or --simulate-unplugged, the device is present but this user may not "
-       "open it (as without the udev rule)",
+       "Implies --simulate; the device is present but this user may not open it (as without "
+       "the udev rule)",
        nullptr},
       {"trace", 0, 0, G_OPTION_ARG_NONE, &options.trace,
        "Write each new status line, progress step and the update question's state to standard "
@@ -136,7 +136,9 @@ int main(int argc, char **argv) {
 
   tarnwick::gtk::UseWindowIcon();
   const Trace trace = options.trace != FALSE ? Trace::ToStandardOutput() : Trace();
-  if (options.simulate || options.simulateUnplugged) {
+  // Each simulated-device option implies --simulate, as in the other programs.
+  if (options.simulate || options.simulateUnplugged || options.simulateSlow ||
+      options.simulateRefused) {
     tarnwick::ThreadSleeper sleeper;
     return RunSimulated(options, sleeper, std::move(folder), trace);
   }

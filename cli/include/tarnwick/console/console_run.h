@@ -35,6 +35,10 @@ struct RunOptions {
   std::ostream *err = nullptr;
   // out is a terminal: the bar is redrawn in place. Otherwise a line at each tenth.
   bool progressBar = false;
+  // Only the question and a failure are printed.
+  bool quiet = false;
+  // Every packet to and from the device, one line each, on err.
+  bool verbose = false;
   // Keeps the status lines and the HID traffic for a support report; none: not kept.
   support::RunJournal *journal = nullptr;
 };

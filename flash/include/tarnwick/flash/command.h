@@ -18,6 +18,8 @@ struct Command {
   FlashRequest request;  // info: its file only
   bool json = false;
   bool progressBar = false;  // stdout is a terminal
+  bool quiet = false;        // -q: only failures are said
+  bool verbose = false;      // -v: every packet, one line each, on err
   bool all = false;
   bool watch = false;  // watch, or program --watch
   int count = 0;       // --count N: the station ends after N devices; 0: at a signal

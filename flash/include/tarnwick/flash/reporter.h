@@ -2,6 +2,7 @@
 // How a run of program, verify or erase tells the user what happens: plain
 // text with a progress bar on a terminal, or JSON lines (--json).
 
+#include <chrono>
 #include <cstdint>
 #include <iosfwd>
 #include <mutex>
@@ -42,8 +43,9 @@ class Reporter {
 // Notes and failures on err, the outcome on out; the bar on out when it is a terminal.
 class TextReporter final : public Reporter {
  public:
-  TextReporter(std::ostream &out, std::ostream &err, bool progressBar)
-      : out_(out), err_(err), progressBar_(progressBar) {}
+  // quiet: only a failure is said.
+  TextReporter(std::ostream &out, std::ostream &err, bool progressBar, bool quiet = false)
+      : out_(out), err_(err), progressBar_(progressBar), quiet_(quiet) {}
   void Start(const RunStart &start) override;
   void Progress(uint32_t done, uint32_t total) override;
   void Note(const std::string &text) override;
@@ -53,7 +55,9 @@ class TextReporter final : public Reporter {
   std::ostream &out_;
   std::ostream &err_;
   bool progressBar_;
+  bool quiet_;
   bool barShown_ = false;
+  std::chrono::steady_clock::time_point started_;  // of the run, for the rate
 };
 
 // One JSON object per line on out, and nothing else there. Runs side by side

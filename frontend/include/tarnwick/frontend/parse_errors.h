@@ -3,6 +3,7 @@
 // on standard error that ends with where to look, and the usage exit code.
 
 #include <string>
+#include <vector>
 
 namespace CLI {
 class App;
@@ -10,10 +11,18 @@ class App;
 
 namespace tarnwick::console {
 
-// Parses into app; returns the code to exit with (0 after --help or
-// --version), or -1 when the run goes on. A bad command line's text goes to
-// *error as well, when given.
-int ParseCommandLine(CLI::App &app, int argc, const char *const *argv,
+// Parses the program's arguments (its name first) into app, with "help [CMD]"
+// taken as "[CMD] --help" and the help plain (UsePlainHelp); returns the code
+// to exit with (0 after --help or --version), or -1 when the run goes on. A
+// bad command line's text goes to *error as well, when given.
+int ParseCommandLine(CLI::App &app, const std::vector<std::string> &arguments,
                      std::string *error = nullptr);
+
+// Help without the parser's own labels ("TEXT REQUIRED", "INT in [0 - 14]",
+// "Excludes: --all"): an option shows only the name of its value (FILE, MS).
+void UsePlainHelp(CLI::App &app);
+
+// "PROGRAM help [CMD]" as "PROGRAM [CMD] --help": the arguments to parse.
+std::vector<std::string> HelpAsOption(std::vector<std::string> arguments);
 
 }  // namespace tarnwick::console

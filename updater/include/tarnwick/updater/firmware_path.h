@@ -14,4 +14,10 @@ std::string FolderOf(const std::string &programPath);
 // outside the identity table.
 std::string BuildFirmwarePath(const std::string &programFolder, uint16_t productId);
 
+// Where an installed program's firmware files lie when its own folder has
+// none: share/tarnwick/firmware/ of the install prefix, the program folder's
+// parent (so /usr/share/tarnwick/firmware/ for /usr/bin/). Empty on Windows,
+// where the installer puts them beside the program.
+std::string DataFirmwareFolder(const std::string &programFolder);
+
 }  // namespace tarnwick

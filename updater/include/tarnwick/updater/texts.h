@@ -5,6 +5,13 @@ namespace tarnwick::texts {
 
 inline constexpr const char *kInstallDriver =
     "Please install the update driver, then plug in Kestrin, Lorvo or Tamble.";
+// The line while no device is found. Linux needs no driver (the kernel's own
+// and the udev rule serve the devices), so there it only asks for the device.
+#ifdef _WIN32
+inline constexpr const char *kNoDevice = kInstallDriver;
+#else
+inline constexpr const char *kNoDevice = "Plug in Kestrin, Lorvo or Tamble.";
+#endif
 // Only a platform that tells a refused device from an absent one (Linux, where
 // the udev rule grants access) shows this in place of kInstallDriver.
 inline constexpr const char *kNoPermission =

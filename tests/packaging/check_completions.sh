@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The bash completions offer the commands and options that the programs take.
+# Usage: check_completions.sh COMPLETIONS_FOLDER
+set -u
+dir=$1
+fail() { echo "FAIL: $*"; exit 1; }
+# complete WORDS...: what the completion offers for the last word.
+offers() {
+  COMP_WORDS=("$@")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  "$function"
+  printf '%s\n' "${COMPREPLY[@]}"
+}
+source "$dir/tarnwick-flash.bash"
+function=_tarnwick_flash
+[ "$(offers tarnwick-flash pro)" = program ] || fail "tarnwick-flash pro"
+offers tarnwick-flash program --re | grep -qx -- --restart || fail "program --re"
+offers tarnwick-flash help v | grep -qx verify || fail "help v"
+source "$dir/tarnwick-console.bash"
+function=_tarnwick_console
+offers tarnwick-console --simulate-r | grep -qx -- --simulate-refused || fail "console --simulate-r"
+echo ok
