@@ -72,8 +72,8 @@ bool InUse(const windows::WindowsUsbApi &api, const std::wstring &instance) {
   bool inUse = false;
   SP_DEVICE_INTERFACE_DATA entry{};
   entry.cbSize = sizeof entry;
-  for (DWORD i = 0; api.EnumDeviceInterfaces(set, nullptr, &GUID_DEVINTERFACE_USB_DEVICE, i, &entry);
-       ++i) {
+  for (DWORD i = 0;
+       api.EnumDeviceInterfaces(set, nullptr, &GUID_DEVINTERFACE_USB_DEVICE, i, &entry); ++i) {
     alignas(SP_DEVICE_INTERFACE_DETAIL_DATA_W) unsigned char storage[2048] = {};
     auto *detail = reinterpret_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_W>(storage);
     detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);

@@ -65,9 +65,8 @@ class WindowsDoctorTest : public ::testing::TestWithParam<DoctorCase> {
     Command command;
     command.json = json;
     std::ostringstream out;
-    const int code =
-        PrintDoctor(command, doctor::JudgeWindowsDevices(doctor::ListWindowsDevices(api_), true),
-                    out);
+    const int code = PrintDoctor(
+        command, doctor::JudgeWindowsDevices(doctor::ListWindowsDevices(api_), true), out);
     printed = out.str();
     return code;
   }

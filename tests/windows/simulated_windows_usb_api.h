@@ -84,8 +84,8 @@ class SimulatedWindowsUsbApi final : public WindowsUsbApi {
                                 PDWORD requiredSize, PSP_DEVINFO_DATA deviceInfo) const override;
   BOOL DestroyDeviceInfoList(HDEVINFO set) const override;
   BOOL EnumDeviceInfo(HDEVINFO set, DWORD index, PSP_DEVINFO_DATA deviceInfo) const override;
-  BOOL GetDeviceInstanceId(HDEVINFO set, PSP_DEVINFO_DATA deviceInfo, PWSTR instanceId,
-                           DWORD size, PDWORD requiredSize) const override;
+  BOOL GetDeviceInstanceId(HDEVINFO set, PSP_DEVINFO_DATA deviceInfo, PWSTR instanceId, DWORD size,
+                           PDWORD requiredSize) const override;
   HANDLE CreateDeviceFile(PCWSTR path, DWORD access, DWORD shareMode,
                           LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
                           HANDLE templateFile) const override;
