@@ -1,3 +1,5 @@
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -5,6 +7,7 @@
 
 #include <tarnwick/doctor/doctor_output.h>
 #include <tarnwick/doctor/windows_doctor.h>
+#include <tarnwick/flash/doctor_command.h>
 
 namespace tarnwick::doctor {
 namespace {
@@ -32,10 +35,21 @@ struct Case {
   const char *fix;
 };
 
+// With TARNWICK_JSON_LINES set, the line --json doctor prints is kept there for the schema test.
+void KeepJson(const Findings &findings) {
+  const char *file = std::getenv("TARNWICK_JSON_LINES");
+  if (file == nullptr) return;
+  flash::Command command;
+  command.json = true;
+  std::ofstream out(file, std::ios::app);
+  flash::PrintDoctor(command, findings, out);
+}
+
 class WindowsDoctorCase : public ::testing::TestWithParam<Case> {};
 
 TEST_P(WindowsDoctorCase, NamesTheProblemAndItsFix) {
   const Findings findings = JudgeWindowsDevices({GetParam().device}, GetParam().driverPackage);
+  KeepJson(findings);
   ASSERT_EQ(findings.devices.size(), 1u);
   const DeviceFinding &d = findings.devices.front();
   EXPECT_EQ(d.model, "Lorvo");
@@ -91,6 +105,7 @@ TEST(WindowsDoctor, SkipsOtherProductsAndSaysWhenNoneIsPresent) {
   WindowsDevice other = App("WinUSB");
   other.productId = 0x00FF;
   const Findings findings = JudgeWindowsDevices({other}, true);
+  KeepJson(findings);
   EXPECT_TRUE(findings.devices.empty());
   EXPECT_FALSE(AllReady(findings));
 }
