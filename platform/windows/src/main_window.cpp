@@ -10,6 +10,7 @@
 #include "resource.h"
 #include "tarnwick/updater/texts.h"
 #include "tarnwick/windows/wide_text.h"
+#include "win32_user_interface.h"
 
 namespace tarnwick::windows {
 namespace {
@@ -17,11 +18,15 @@ namespace {
 constexpr int kTextCapacity = 100;
 constexpr UINT kRefreshMessage = WM_APP + 1;
 constexpr UINT kWorkersStoppedMessage = WM_APP + 2;
+constexpr UINT kQuestionMessage = WM_APP + 3;  // lParam: the Win32UserInterface
 // At 96 DPI; the window scales them for its own.
 constexpr int kOuterWidth = 520;
 constexpr int kOuterHeight = 100;
 constexpr int kMargin = 5;
 constexpr int kProgressHeight = 16;
+
+constexpr const char *kPostponed =
+    "The update was postponed. Choose File > Check again to be asked again.";
 
 // Owned by the window from WM_NCCREATE to WM_NCDESTROY.
 struct WindowState {
@@ -125,8 +130,12 @@ void ShowProgress(HWND window, WindowState &state, const PaintView &view) {
 // The controller's paint rules and the controls that show their result.
 void Refresh(HWND window, WindowState &state) {
   const PaintView view = state.controller.Paint();
-  state.statusTrace.Painted(view.line);
-  const std::wstring line = Widen(view.line);
+  // The question's paint draws nothing; once it was answered Cancel, it says how to ask again.
+  const bool postponed = view.kind == ViewKind::Question && view.line.empty() &&
+                         state.controller.outcome() == Outcome::Declined;
+  const std::string text = postponed ? std::string(kPostponed) : view.line;
+  state.statusTrace.Painted(text);
+  const std::wstring line = Widen(text);
   wchar_t shown[512] = {};
   if (state.status != nullptr) GetWindowTextW(state.status, shown, 512);
   if (state.status != nullptr && line != shown) SetWindowTextW(state.status, line.c_str());
@@ -186,6 +195,12 @@ void Close(HWND window, WindowState &state) {
     controller.StopWorkers();
     PostMessageW(window, kWorkersStoppedMessage, 0, 0);
   });
+}
+
+void CheckAgain(HWND window, WindowState &state) {
+  if (state.closing) return;
+  if (state.controller.OfferAgain()) state.trace.Line("check again", "asked");
+  Refresh(window, state);
 }
 
 void RefreshRequested(HWND window, WindowState &state) {
@@ -282,7 +297,14 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         Close(window, *state);
         return 0;
       }
+      if (LOWORD(wParam) == IDM_CHECK_AGAIN) {
+        CheckAgain(window, *state);
+        return 0;
+      }
       break;
+    case kQuestionMessage:
+      if (!state->closing) reinterpret_cast<Win32UserInterface *>(lParam)->ShowQuestion(window);
+      return 0;
     case WM_CLOSE:
       Close(window, *state);
       return 0;
@@ -316,13 +338,19 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
 void RequestRefresh(HWND window) { PostMessageW(window, kRefreshMessage, 0, 0); }
 
+bool PostQuestion(HWND window, Win32UserInterface &ui) {
+  return PostMessageW(window, kQuestionMessage, 0, reinterpret_cast<LPARAM>(&ui)) != FALSE;
+}
+
 int RunMessageLoop(HINSTANCE instance) {
-  // The table has no entry; Windows may then hand back no table at all, which
-  // translates nothing either.
   HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDC_TARNWICK));
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    if (accelerators == nullptr || !TranslateAcceleratorW(message.hwnd, accelerators, &message)) {
+    // The commands go to the main window, whichever of its controls has the keys.
+    HWND root = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+    const bool main = root != nullptr && GetWindowLongPtrW(root, GWLP_WNDPROC) ==
+                                             reinterpret_cast<LONG_PTR>(MainWindowProc);
+    if (accelerators == nullptr || !main || !TranslateAcceleratorW(root, accelerators, &message)) {
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The main window: class "TARNWICK", one status line (a static control in the
 // message font), under it a progress bar while the flash runs, a File menu
-// with Exit.
+// with Check again and Exit (Ctrl+Q).
 
 #include <windows.h>
 
@@ -11,6 +11,8 @@
 #include "tarnwick/updater/trace.h"
 
 namespace tarnwick::windows {
+
+class Win32UserInterface;
 
 // The window class's name, from the resources ("TARNWICK").
 std::wstring MainWindowClass(HINSTANCE instance);
@@ -25,6 +27,10 @@ HWND CreateMainWindow(HINSTANCE instance, Controller &controller, Trace trace = 
 // own thread; safe from any thread, and it works while the window is minimized
 // (which gets no WM_PAINT).
 void RequestRefresh(HWND window);
+
+// Has the window's thread open the user interface's update question, owned by
+// the window; false when the message cannot be posted. Safe from any thread.
+bool PostQuestion(HWND window, Win32UserInterface &ui);
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
