@@ -106,6 +106,9 @@ class Station {
   void Scan() {
     std::map<std::string, std::pair<BootloaderEntry, std::optional<uint16_t>>> present;
     for (const BootloaderEntry &device : ListBootloaderDevices(platform_.hid, platform_.lister)) {
+      // Where places can be told, one that cannot is leaving as it is listed (its run
+      // just ended); taken by its path it would be a second arrival of that device.
+      if (platform_.lister.CanRestartAt() && !platform_.lister.LocationOf(device.path)) continue;
       if (Matches(request_.selector, device)) present.try_emplace(device.port, device, std::nullopt);
     }
     for (const AppModeEntry &app : platform_.lister.List()) {

@@ -29,10 +29,14 @@ uint16_t ProductIdInPath(const std::wstring &path) {
   return 0;
 }
 
-// The interface path stands in where the location cannot be read: a device
-// so named is still listed and restarted, though its bootloader is not found.
-std::string LocationOrPath(const windows::WindowsUsbApi &api, const std::wstring &path) {
-  return windows::Narrow(windows::UsbDeviceLocation(api, path).value_or(path));
+// The location path as the lister names places; none for a device that
+// Windows gives none: a present USB device has one, so that device is leaving
+// (it restarted as it was listed).
+std::optional<std::string> LocationOfDevice(const windows::WindowsUsbApi &api,
+                                            const std::wstring &path) {
+  const std::optional<std::wstring> location = windows::UsbDeviceLocation(api, path);
+  if (!location) return std::nullopt;
+  return windows::Narrow(*location);
 }
 
 HANDLE OpenDevice(const windows::WindowsUsbApi &api, const std::wstring &path) {
@@ -95,8 +99,10 @@ WinUsbAppModeLister::~WinUsbAppModeLister() = default;
 std::vector<AppModeEntry> WinUsbAppModeLister::List() {
   std::vector<AppModeEntry> entries;
   for (const std::wstring &path : windows::FindAppModeDevicePaths(api_)) {
+    std::optional<std::string> location = LocationOfDevice(api_, path);
+    if (!location) continue;
     entries.push_back(
-        {kOstrelVendorId, ProductIdInPath(path), LocationOrPath(api_, path), ReadVersion(api_, path)});
+        {kOstrelVendorId, ProductIdInPath(path), std::move(*location), ReadVersion(api_, path)});
   }
   return entries;
 }
@@ -110,7 +116,7 @@ std::optional<std::string> WinUsbAppModeLister::LocationOf(const std::string &hi
 
 RestartOutcome WinUsbAppModeLister::RestartAt(const std::string &location) {
   for (const std::wstring &path : windows::FindAppModeDevicePaths(api_)) {
-    if (LocationOrPath(api_, path) == location) return SendRestart(api_, path);
+    if (LocationOfDevice(api_, path) == location) return SendRestart(api_, path);
   }
   return RestartOutcome::NoDevice;
 }

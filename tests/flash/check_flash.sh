@@ -8,12 +8,14 @@ gen=$2
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
-# expect CODE COMMAND...: runs it with its output in $dir/out.
+. "$(dirname "$0")/json_lines.sh"
+# expect CODE COMMAND...: runs it with its output in $dir/out; --json's is kept for the schema.
 expect() {
   want=$1; shift
   "$@" >"$dir/out" 2>"$dir/err"
   got=$?
   [ "$got" -eq "$want" ] || { cat "$dir/out" "$dir/err"; fail "$* gave $got, expected $want"; }
+  case " $* " in *" --json "*) keep_json "$dir/out" ;; esac
 }
 
 "$gen" --demo Lorvo -o "$dir/Lorvo.cyacd" || fail "cyacd-gen"
@@ -157,5 +159,6 @@ interrupt_after "the flashes did not begin" '"event":"progress".*"port":"sim:2"'
 grep -vq '^{.*}$' "$dir/err" && fail "a line that is not a JSON object"
 [ "$(grep -c '"event":"result"' "$dir/err")" -eq 3 ] || fail "not a result for each device"
 tail -n 1 "$dir/err" | grep -q '"event":"summary".*"exit_code":130' || fail "no summary"
+keep_json "$dir/err"
 for f in "$many" "$many.1" "$many.2"; do [ -s "$f" ] || fail "device $f not saved"; done
 echo "ok"

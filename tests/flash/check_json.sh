@@ -1,10 +1,12 @@
 #!/bin/sh
 # Every JSON object tarnwick-flash --json prints, in success and in each way a
 # run can fail, and each line of a recording, against the schema as it is
-# installed; and nothing but JSON objects on standard output.
-# Usage: check_json.sh CMAKE BUILD_DIR PYTHON VALIDATOR FLASH CYACD_GEN
+# installed; and nothing but JSON objects on standard output. Each COLLECTED
+# file holds the --json lines another test printed (json_lines.sh).
+# Usage: check_json.sh CMAKE BUILD_DIR PYTHON VALIDATOR FLASH CYACD_GEN [COLLECTED...]
 set -u
 cmake=$1 build=$2 python=$3 validator=$4 flash=$5 gen=$6
+shift 6
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -79,7 +81,10 @@ json 3 doctor --root "$sys"
 json 3 doctor --root "$dir/nothing"
 "$flash" --json doctor >"$dir/out.this" 2>"$dir/err.this"
 
-"$python" "$validator" "$schema" "" "$dir"/out.* || fail "output that the schema does not accept"
+for collected in "$@"; do
+  [ -s "$collected" ] || fail "$collected: no lines collected; did its test run?"
+done
+"$python" "$validator" "$schema" "" "$dir"/out.* "$@" || fail "output that the schema does not accept"
 "$python" "$validator" "$schema" traffic "$dir/rec.jsonl" || fail "a recording line that the schema does not accept"
 "$python" "$validator" "$schema" station_report "$dir/station.jsonl" || fail "a station report line that the schema does not accept"
 grep -q '"event":"error"' "$dir"/out.* || fail "no error object"

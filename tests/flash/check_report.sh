@@ -1,7 +1,8 @@
 #!/bin/sh
 # A failing simulated update of tarnwick-console saves a support report that
 # the installed schema accepts, that holds no home folder path, and whose
-# recording makes tarnwick-flash --replay fail at the same row with the same result.
+# recording makes tarnwick-flash --replay fail at the same row with the same
+# result, in lines that the schema accepts.
 # Usage: check_report.sh CMAKE BUILD_DIR PYTHON VALIDATOR CONSOLE FLASH
 set -u
 cmake=$1 build=$2 python=$3 validator=$4 console=$5 flash=$6
@@ -39,6 +40,7 @@ for run in "status=0x0A@20 4" "write@20 5" "garble@30 4"; do
 
   "$flash" --json --replay "$rep" program "$firmware" >"$dir/replay" 2>"$dir/replay.err"
   got=$?
+  cat "$dir/replay" >>"$dir/replays"
   [ "$got" -eq "$code" ] || { cat "$dir/replay" "$dir/replay.err"; fail "$fault: the replay gave $got, not $code"; }
   grep -q 'differs from the recording\|not in the recording' "$dir/replay" &&
     fail "$fault: the replay's packets differ from the report's"
@@ -47,6 +49,7 @@ for run in "status=0x0A@20 4" "write@20 5" "garble@30 4"; do
   [ "$(grep -c '"event":"progress"' "$dir/replay")" -eq "$row" ] ||
     fail "$fault: the replay did not fail at row $row"
 done
+"$python" "$validator" "$schema" "" "$dir/replays" || fail "a replay line that the schema does not accept"
 
 # A run that cannot start saves its report too; one that cannot be written says so.
 # Its reason names a folder in the home folder, which the report shows as ~.

@@ -2,7 +2,11 @@
 // A simulated demo device, an image for it and a run of tarnwick-flash's core
 // against them with its JSON lines captured.
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -44,6 +48,21 @@ class PlacelessLister final : public AppModeLister {
 
  private:
   AppModeLister &inner_;
+};
+
+// Virtual time: the station's waits between its searches (the only waits for
+// bootloaders through WaitForDevices) drive what happens on the bus.
+class StationSleeper final : public Sleeper {
+ public:
+  void Sleep(std::chrono::milliseconds) override { std::this_thread::yield(); }
+  std::chrono::milliseconds WaitForDevices(DeviceWait kind, std::chrono::milliseconds period,
+                                           std::chrono::milliseconds atMost) override {
+    if (kind == DeviceWait::Bootloader && onStationWait) onStationWait(++stationWaits);
+    std::this_thread::yield();
+    return std::min(period, atMost);
+  }
+  std::function<void(int)> onStationWait;
+  int stationWaits = 0;
 };
 
 class FlashTest : public ::testing::Test {

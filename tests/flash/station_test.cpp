@@ -14,21 +14,6 @@
 namespace tarnwick::flash {
 namespace {
 
-// Virtual time: the station's waits between its searches (the only waits for
-// bootloaders through WaitForDevices) drive what happens on the bus.
-class StationSleeper final : public Sleeper {
- public:
-  void Sleep(std::chrono::milliseconds) override { std::this_thread::yield(); }
-  std::chrono::milliseconds WaitForDevices(DeviceWait kind, std::chrono::milliseconds period,
-                                           std::chrono::milliseconds atMost) override {
-    if (kind == DeviceWait::Bootloader && onStationWait) onStationWait(++stationWaits);
-    std::this_thread::yield();
-    return std::min(period, atMost);
-  }
-  std::function<void(int)> onStationWait;
-  int stationWaits = 0;
-};
-
 class StationTest : public FlashTest {
  protected:
   StationTest() : FlashTest(false) {

@@ -1,5 +1,7 @@
 #include <tarnwick/flash/winusb_app_mode_lister.h>
 
+#include <csignal>
+#include <map>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -47,12 +49,12 @@ TEST_F(WinUsbListerTest, ListsEachApplicationModeDeviceByLocationWithItsVersion)
   Plug(kTamble, 0x0105);
   // Another program holds the first Tamble: it is listed, without a version.
   api_.Fail(SimulatedWindowsUsbApi::Call::CreateDeviceFile, ERROR_ACCESS_DENIED, 2);
-  // Where Windows tells no location, the interface path names the device.
+  // A device without a location is leaving: it is not listed.
   api_.Fail(SimulatedWindowsUsbApi::Call::LocationPaths, CR_NO_SUCH_VALUE, 3);
 
   const std::vector<AppModeEntry> entries = WinUsbAppModeLister(api_).List();
 
-  ASSERT_EQ(entries.size(), 3u);
+  ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].vendorId, kOstrelVendorId);
   EXPECT_EQ(entries[0].productId, kLorvo.appProductId);
   EXPECT_EQ(entries[0].location, "PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(2)#USB(1)");
@@ -60,9 +62,6 @@ TEST_F(WinUsbListerTest, ListsEachApplicationModeDeviceByLocationWithItsVersion)
   EXPECT_EQ(entries[1].productId, kTamble.appProductId);
   EXPECT_EQ(entries[1].location, Location(2));
   EXPECT_EQ(entries[1].version, std::nullopt);
-  EXPECT_EQ(entries[2].location,
-            windows::Narrow(SimulatedWindowsUsbApi::PathOf(kTamble.appProductId, 3)));
-  EXPECT_EQ(entries[2].version, 0x0105);
 
   const SimulatedWindowsUsbApi::Counts c = api_.counts();
   EXPECT_EQ(c.listsMade, c.listsDestroyed);
@@ -140,14 +139,17 @@ class WinUsbFlashTest : public FlashTest {
 
 TEST_F(WinUsbFlashTest, RestartAtAPort_ProgramsThatDeviceAloneWhileAnotherWaitsInItsBootloader) {
   Plug(false);
+  Plug(false);
   sim::SimulatedDevice &waiting = Plug(true);
   FlashRequest request = Request(Action::Program, image_, true);
   request.selector.port = Location(1);
 
   EXPECT_EQ(Run(request), kExitSuccess) << Message();
   EXPECT_TRUE(RunsTheImage(*setup_.bus.Device(1)));
-  EXPECT_EQ(setup_.device.CurrentMode(), sim::Mode::Application);
-  EXPECT_EQ(setup_.device.ApplicationVersion(), sim::demo::kOldVersion);
+  for (const size_t other : {0u, 2u}) {
+    EXPECT_EQ(setup_.bus.Device(other)->CurrentMode(), sim::Mode::Application) << other;
+    EXPECT_EQ(setup_.bus.Device(other)->ApplicationVersion(), sim::demo::kOldVersion) << other;
+  }
   EXPECT_EQ(waiting.CurrentMode(), sim::Mode::Bootloader);
   EXPECT_FALSE(RunsTheImage(waiting));
   for (const nlohmann::json &event : events_) {
@@ -180,29 +182,38 @@ TEST_F(WinUsbFlashTest, RestartAll_ProgramsEachDevicesOwnBootloader) {
   for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(RunsTheImage(*setup_.bus.Device(i))) << i;
 }
 
-TEST_F(WinUsbFlashTest, Watch_RestartsAndProgramsEachDeviceThatArrivesInApplicationMode) {
-  Plug(false);
+TEST_F(WinUsbFlashTest, Watch_ADeviceBackAtItsPlaceAfterItsUpdateIsNotProgrammedAgain) {
   FlashRequest request = Request(Action::Program, image_);
   cybtldr::Failure failure;
   request.image = ReadImageFile(image_, &failure);
+  StationSleeper sleeper;
+  sim::SimulatedDevice *second = nullptr;
+  int doneAt = 0;
+  console::Interruption interruption;
+  sleeper.onStationWait = [&](int wait) {
+    if (wait == 2) second = &Plug(false);
+    if (doneAt == 0 && second != nullptr && RunsTheImage(setup_.device) && RunsTheImage(*second)) {
+      doneAt = wait;
+    }
+    // Many searches with both back in application mode, then Ctrl+C.
+    if (doneAt != 0 && wait == doneAt + 50) interruption.Raise(SIGINT);
+  };
   StationOptions options;
-  options.count = 2;
   options.appModeArrivals = winUsbLister_.CanRestartAt();
   std::ostringstream out;
   std::mutex lock;
   const ReporterFactory reporterFor = [&](const std::string &port) {
     return std::make_unique<JsonReporter>(out, lock, port);
   };
+  const FlashPlatform platform{winUsbDevice_, winUsbLister_, setup_.hid, sleeper};
   const std::vector<DeviceRun> runs =
-      RunStation(Platform(), request, reporterFor, options, nullptr);
-  ASSERT_EQ(runs.size(), 2u);
-  for (size_t i = 0; i < 2; ++i) {
-    EXPECT_EQ(runs[i].exitCode, kExitSuccess) << out.str();
-    EXPECT_TRUE(RunsTheImage(*setup_.bus.Device(i))) << i;
+      RunStation(platform, request, reporterFor, options, &interruption);
+  ASSERT_EQ(runs.size(), 2u) << out.str();
+  std::map<std::string, int> starts;
+  for (const nlohmann::json &event : JsonLines(out.str())) {
+    if (event["event"] == "start") ++starts[event["port"]];
   }
-  int starts = 0;
-  for (const nlohmann::json &event : JsonLines(out.str())) starts += event["event"] == "start";
-  EXPECT_EQ(starts, 2);
+  EXPECT_EQ(starts, (std::map<std::string, int>{{Location(0), 1}, {Location(1), 1}}));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #pragma once
 // The application-mode list over SetupAPI and WinUSB: each device's place is
-// its location path (the interface path where Windows gives none), and
-// bcdDevice comes from its descriptor.
+// its location path, and bcdDevice comes from its descriptor.
 
 #include <memory>
 
