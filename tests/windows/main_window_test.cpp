@@ -78,7 +78,7 @@ class MainWindowTest : public ::testing::Test {
     if (version) {
       bus_.Add(sim::DemoDeviceConfig({.startInBootloader = false, .appVersion = *version}));
     }
-    window_ = CreateMainWindow(GetModuleHandleW(nullptr), controller_, trace_.trace());
+    window_ = CreateMainWindow(GetModuleHandleW(nullptr), controller_, trace_.trace(), setup_);
     ASSERT_NE(window_, nullptr);
     ui_.SetWindow(window_);
     ShowWindow(window_, show);
@@ -128,6 +128,7 @@ class MainWindowTest : public ::testing::Test {
   testing_support::YieldingSleeper sleeper_;
   Win32UserInterface ui_{trace_.trace()};
   Controller controller_{{appDevice_, gated_, sleeper_, folder_.withSeparator()}, ui_};
+  WindowSetup setup_;  // as the program sets it up, less the log
   HWND window_ = nullptr;
 };
 
@@ -390,6 +391,65 @@ TEST_F(MainWindowTest, FailedUpdateShowsItsReasonAndHidesTheBarAndLogsItsDetail)
   EXPECT_EQ(trace_.LastStatus(), "status: " + line);
   EXPECT_FALSE(IsWindowVisible(ProgressBar()));
   EXPECT_TRUE(SaveWindowShot(window_, "window-failed"));
+}
+
+// Windows 10's frame around a window with a menu bar, which Wine's is not:
+// 8 pixels of frame, a caption of 31 with the frame's top, a 20-pixel menu bar
+// (at 96 DPI; scaled).
+FrameMetrics Windows10Frame(DWORD, DWORD, unsigned dpi) {
+  const int frame = ScaleForDpi(8, dpi);
+  return {frame, ScaleForDpi(31, dpi) + ScaleForDpi(20, dpi), frame, frame};
+}
+
+TEST_F(MainWindowTest, WithWindows10sFrameTheFailureLineNamingTheLogAndTheBarAreWholeAtEachDpi) {
+  const std::filesystem::path logPath = folder_.path() / "a folder with a long name" / "tarnwick.log";
+  setup_ = {.logFile = logPath, .frame = Windows10Frame};
+  OpenInBootloader(0x0303, 0x12345678);  // a file for another device: the longest line
+  controller_.Start();
+  ASSERT_TRUE(PumpUntil([&] { return controller_.outcome() == Outcome::Failed; }));
+  InvalidateRect(window_, nullptr, TRUE);
+  UpdateWindow(window_);
+  HWND status = FindWindowExW(window_, nullptr, L"Static", nullptr);
+  const std::wstring line = TextOf(status);
+  const std::wstring log = L" The details are in " + logPath.wstring() + L".";
+  ASSERT_TRUE(line.ends_with(log)) << Narrow(line);
+  EXPECT_EQ(trace_.LastStatus(), "status: " + Narrow(line));
+
+  // Up and back down: the window is as high as the DPI needs, not as it was.
+  std::vector<long> heights;
+  for (const unsigned dpi : {96u, 120u, 144u, 168u, 192u, 96u}) {
+    SCOPED_TRACE(dpi);
+    // Windows suggests the designed size at the new DPI.
+    RECT suggested{0, 0, ScaleForDpi(520, dpi), ScaleForDpi(100, dpi)};
+    SendMessageW(window_, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    RECT outer;
+    GetWindowRect(window_, &outer);
+    const FrameMetrics frame = Windows10Frame(0, 0, dpi);
+    const int clientWidth = outer.right - outer.left - frame.left - frame.right;
+    const int clientHeight = outer.bottom - outer.top - frame.top - frame.bottom;
+    heights.push_back(outer.bottom - outer.top);
+    if (dpi == 96) {
+      EXPECT_EQ(outer.right - outer.left, 520);  // wider ones meet the Xvfb screen's edge
+    }
+    // What the line takes as the static control wraps it, in its font.
+    const int margin = ScaleForDpi(5, dpi);
+    HDC context = GetDC(status);
+    HGDIOBJ old = SelectObject(context, reinterpret_cast<HFONT>(SendMessageW(status, WM_GETFONT, 0, 0)));
+    RECT text{0, 0, clientWidth - 2 * margin, 0};
+    DrawTextW(context, line.c_str(), static_cast<int>(line.size()), &text,
+              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(context, &metrics);
+    SelectObject(context, old);
+    ReleaseDC(status, context);
+    const int lineHeight = metrics.tmHeight + metrics.tmExternalLeading;
+    EXPECT_GE(text.bottom, 2 * lineHeight) << "the line takes two lines or more";
+    EXPECT_LE(2 * margin + text.bottom, clientHeight) << "the failure line is cut";
+    // While the flash runs: one line, the bar under it, a margin under that.
+    EXPECT_LE(3 * margin + lineHeight + ScaleForDpi(16, dpi), clientHeight) << "the bar is cut";
+  }
+  EXPECT_EQ(heights.back(), heights.front());
+  EXPECT_TRUE(SaveWindowShot(window_, "window-failed-windows-10-frame"));
 }
 
 // The close question, once it is open over the window; null after 30 s.

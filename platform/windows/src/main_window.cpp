@@ -39,11 +39,13 @@ struct WindowState {
   int lineHeight = 16;
   unsigned dpi = kDesignDpi;
   Trace trace;
+  WindowSetup setup;
   // Runs the stop sequence, so that the window thread never waits for a worker.
   std::thread stopper;
   bool closing = false;
   bool asking = false;  // the close question is open
   bool blockingShutdown = false;
+  bool changingDpi = false;  // the old font and DPI must not fit the new size
 };
 
 WindowState *StateOf(HWND window) {
@@ -78,6 +80,32 @@ void LayOut(HWND window, const WindowState &state) {
   }
 }
 
+// Taller where the frame (Windows 10's caption and menu bar, a large DPI)
+// leaves the status line or the bar cut; never narrower, never lower than designed.
+void Fit(HWND window, const WindowState &state) {
+  // A minimized window's rectangle is its icon's: it is fitted once restored.
+  if (state.status == nullptr || IsIconic(window)) return;
+  const auto style = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
+  const auto exStyle = static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE));
+  const FrameMetrics frame = state.setup.frame(style, exStyle, state.dpi);
+  RECT outer;
+  GetWindowRect(window, &outer);
+  const int outerWidth = outer.right - outer.left;
+  const int margin = ScaleForDpi(kMargin, state.dpi);
+  const int textWidth = outerWidth - frame.left - frame.right - 2 * margin;
+  wchar_t text[512] = {};
+  GetWindowTextW(state.status, text, 512);
+  const ClientNeeds needs{margin, state.lineHeight,
+                         WrappedTextHeight(state.status, state.font, text, textWidth),
+                         ScaleForDpi(kProgressHeight, state.dpi)};
+  const int height =
+      OuterHeightFor(frame, ClientHeightFor(needs), ScaleForDpi(kOuterHeight, state.dpi));
+  if (height > outer.bottom - outer.top) {
+    SetWindowPos(window, nullptr, 0, 0, outerWidth, height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
 // The message font at the window's DPI; null keeps the control's default.
 void UseFontFor(HWND window, WindowState &state, unsigned dpi) {
   state.dpi = dpi;
@@ -88,6 +116,7 @@ void UseFontFor(HWND window, WindowState &state, unsigned dpi) {
   }
   if (old != nullptr) DeleteObject(old);
   if (state.status != nullptr) state.lineHeight = LineHeightOf(state.status, state.font);
+  Fit(window, state);
   LayOut(window, state);
 }
 
@@ -106,8 +135,10 @@ void CreateControls(HWND window, WindowState &state) {
 
 // Another monitor's DPI: Windows suggests the rectangle that keeps the size.
 void ChangeDpi(HWND window, WindowState &state, unsigned dpi, const RECT &suggested) {
+  state.changingDpi = true;
   SetWindowPos(window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  state.changingDpi = false;
   UseFontFor(window, state, dpi);
 }
 
@@ -133,12 +164,19 @@ void Refresh(HWND window, WindowState &state) {
   // The question's paint draws nothing; once it was answered Cancel, it says how to ask again.
   const bool postponed = view.kind == ViewKind::Question && view.line.empty() &&
                          state.controller.outcome() == Outcome::Declined;
-  const std::string text = postponed ? std::string(kPostponed) : view.line;
+  std::string text = postponed ? std::string(kPostponed) : view.line;
+  // A window program's details go to its log only: the line says where it is.
+  if (view.kind == ViewKind::Failed && !state.setup.logFile.empty()) {
+    text += " The details are in " + Narrow(state.setup.logFile.wstring()) + ".";
+  }
   state.statusTrace.Painted(text);
   const std::wstring line = Widen(text);
   wchar_t shown[512] = {};
   if (state.status != nullptr) GetWindowTextW(state.status, shown, 512);
-  if (state.status != nullptr && line != shown) SetWindowTextW(state.status, line.c_str());
+  if (state.status != nullptr && line != shown) {
+    SetWindowTextW(state.status, line.c_str());
+    Fit(window, state);
+  }
   ShowProgress(window, state, view);
 }
 
@@ -230,7 +268,8 @@ std::wstring MainWindowClass(HINSTANCE instance) {
   return className;
 }
 
-HWND CreateMainWindow(HINSTANCE instance, Controller &controller, Trace trace) {
+HWND CreateMainWindow(HINSTANCE instance, Controller &controller, Trace trace,
+                      WindowSetup setup) {
   wchar_t title[kTextCapacity] = {};
   LoadStringW(instance, IDS_APP_TITLE, title, kTextCapacity);
   const std::wstring className = MainWindowClass(instance);
@@ -254,6 +293,7 @@ HWND CreateMainWindow(HINSTANCE instance, Controller &controller, Trace trace) {
   auto state = std::make_unique<WindowState>(controller, StatusLineTrace(trace),
                                              ProgressTrace(trace));
   state->trace = trace;
+  state->setup = std::move(setup);
   return CreateWindowExW(0, className.c_str(), title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0,
                          kOuterWidth, kOuterHeight, nullptr, nullptr, instance, &state);
 }
@@ -277,6 +317,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       RequestRefresh(window);
       break;
     case WM_SIZE:
+      if (wParam == SIZE_RESTORED && !state->changingDpi) Fit(window, *state);
       LayOut(window, *state);
       break;
     case WM_DPICHANGED:
