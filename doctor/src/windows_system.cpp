@@ -8,6 +8,8 @@
 
 #include <cctype>
 #include <cwchar>
+#include <cwctype>
+#include <string_view>
 #include <filesystem>
 #include <iterator>
 #include <fstream>
@@ -15,6 +17,8 @@
 
 #include <tarnwick/device/ostrel_usb.h>
 #include <tarnwick/doctor/windows_doctor.h>
+#include <tarnwick/windows/device_location.h>
+#include <tarnwick/windows/system_windows_usb_api.h>
 
 namespace tarnwick::doctor {
 namespace {
@@ -25,11 +29,14 @@ std::string Narrow(const std::wstring &text) {
   return out;
 }
 
-std::wstring Property(HDEVINFO set, SP_DEVINFO_DATA &info, DWORD property) {
-  wchar_t buffer[512] = {};
-  if (!SetupDiGetDeviceRegistryPropertyW(set, &info, property, nullptr,
-                                         reinterpret_cast<PBYTE>(buffer), sizeof buffer - 2,
-                                         nullptr)) {
+// A node's driver service ("WinUSB"), or empty when none is bound.
+std::wstring Service(const windows::WindowsUsbApi &api, DEVINST node) {
+  wchar_t buffer[256] = {};
+  ULONG type = 0;
+  ULONG length = sizeof buffer - sizeof(wchar_t);  // the last one stays a null
+  if (api.GetDevNodeRegistryProperty(node, CM_DRP_SERVICE, &type, buffer, &length, 0) !=
+          CR_SUCCESS ||
+      type != REG_SZ) {
     return {};
   }
   return buffer;
@@ -44,32 +51,64 @@ bool IdsOf(const std::wstring &instance, uint16_t &vendor, uint16_t &product) {
   return true;
 }
 
-// Opened without sharing, a device another program holds fails with a sharing violation.
-bool InUse(const std::wstring &instance) {
-  HDEVINFO set = SetupDiGetClassDevsW(&GUID_DEVINTERFACE_USB_DEVICE, instance.c_str(), nullptr,
-                                      DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+// A USB device's interface path is "\\?\" and its instance ID with '#' for '\', then "#{class}".
+bool PathOfInstance(std::wstring_view path, const std::wstring &instance) {
+  constexpr std::wstring_view kPrefix = L"\\\\?\\";
+  if (!path.starts_with(kPrefix) || path.size() < kPrefix.size() + instance.size() + 1) {
+    return false;
+  }
+  for (size_t i = 0; i < instance.size(); ++i) {
+    const wchar_t want = instance[i] == L'\\' ? L'#' : instance[i];
+    if (std::towupper(path[kPrefix.size() + i]) != std::towupper(want)) return false;
+  }
+  return path[kPrefix.size() + instance.size()] == L'#';
+}
+
+// Opened as the updater opens it, a device another program holds fails with a sharing violation.
+bool InUse(const windows::WindowsUsbApi &api, const std::wstring &instance) {
+  HDEVINFO set = api.GetClassDevs(&GUID_DEVINTERFACE_USB_DEVICE, nullptr, nullptr,
+                                  DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
   if (set == INVALID_HANDLE_VALUE) return false;
   bool inUse = false;
   SP_DEVICE_INTERFACE_DATA entry{};
   entry.cbSize = sizeof entry;
-  if (SetupDiEnumDeviceInterfaces(set, nullptr, &GUID_DEVINTERFACE_USB_DEVICE, 0, &entry)) {
+  for (DWORD i = 0;
+       api.EnumDeviceInterfaces(set, nullptr, &GUID_DEVINTERFACE_USB_DEVICE, i, &entry); ++i) {
     alignas(SP_DEVICE_INTERFACE_DETAIL_DATA_W) unsigned char storage[2048] = {};
     auto *detail = reinterpret_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_W>(storage);
     detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
-    if (SetupDiGetDeviceInterfaceDetailW(set, &entry, detail, sizeof storage, nullptr,
-                                         nullptr)) {
-      HANDLE file = CreateFileW(detail->DevicePath, GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_OVERLAPPED, nullptr);
-      if (file == INVALID_HANDLE_VALUE) {
-        inUse = GetLastError() == ERROR_SHARING_VIOLATION;
-      } else {
-        CloseHandle(file);
-      }
+    if (!api.GetDeviceInterfaceDetail(set, &entry, detail, sizeof storage, nullptr, nullptr) ||
+        !PathOfInstance(detail->DevicePath, instance)) {
+      continue;
     }
+    HANDLE file = api.CreateDeviceFile(detail->DevicePath, GENERIC_READ | GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_OVERLAPPED, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      inUse = api.LastError() == ERROR_SHARING_VIOLATION;
+    } else {
+      api.CloseDeviceFile(file);
+    }
+    break;
   }
-  SetupDiDestroyDeviceInfoList(set);
+  api.DestroyDeviceInfoList(set);
   return inUse;
+}
+
+WindowsDevice Describe(const windows::WindowsUsbApi &api, const std::wstring &instance,
+                       DEVINST node) {
+  WindowsDevice device;
+  IdsOf(instance, device.vendorId, device.productId);
+  device.instanceId = Narrow(instance);
+  device.location = Narrow(windows::UsbNodeLocation(api, node).value_or(L""));
+  device.service = Narrow(Service(api, node));
+  ULONG status = 0, problem = 0;
+  if (api.GetDevNodeStatus(&status, &problem, node, 0) == CR_SUCCESS &&
+      (status & DN_HAS_PROBLEM) != 0) {
+    device.problemCode = problem;
+  }
+  device.inUse = InUse(api, instance);
+  return device;
 }
 
 // The installer's package lands in the driver store as an oem*.inf that names our vendor ID.
@@ -96,32 +135,28 @@ bool DriverPackagePresent() {
 
 }  // namespace
 
-Findings ExamineWindowsSystem() {
+std::vector<WindowsDevice> ListWindowsDevices(const windows::WindowsUsbApi &api) {
   std::vector<WindowsDevice> devices;
-  HDEVINFO set = SetupDiGetClassDevsW(nullptr, L"USB", nullptr, DIGCF_ALLCLASSES | DIGCF_PRESENT);
-  if (set != INVALID_HANDLE_VALUE) {
-    SP_DEVINFO_DATA info{};
-    info.cbSize = sizeof info;
-    for (DWORD i = 0; SetupDiEnumDeviceInfo(set, i, &info); ++i) {
-      wchar_t instance[512] = {};
-      if (!SetupDiGetDeviceInstanceIdW(set, &info, instance, 512, nullptr)) continue;
-      WindowsDevice device;
-      if (!IdsOf(instance, device.vendorId, device.productId)) continue;
-      if (device.vendorId != kOstrelVendorId) continue;
-      device.instanceId = Narrow(instance);
-      device.location = Narrow(Property(set, info, SPDRP_LOCATION_INFORMATION));
-      device.service = Narrow(Property(set, info, SPDRP_SERVICE));
-      ULONG status = 0, problem = 0;
-      if (CM_Get_DevNode_Status(&status, &problem, info.DevInst, 0) == CR_SUCCESS &&
-          (status & DN_HAS_PROBLEM) != 0) {
-        device.problemCode = problem;
-      }
-      device.inUse = InUse(instance);
-      devices.push_back(std::move(device));
+  HDEVINFO set = api.GetClassDevs(nullptr, L"USB", nullptr, DIGCF_ALLCLASSES | DIGCF_PRESENT);
+  if (set == INVALID_HANDLE_VALUE) return devices;
+  SP_DEVINFO_DATA info{};
+  info.cbSize = sizeof info;
+  for (DWORD i = 0; api.EnumDeviceInfo(set, i, &info); ++i) {
+    wchar_t instance[MAX_DEVICE_ID_LEN + 1] = {};
+    uint16_t vendor = 0, product = 0;
+    if (!api.GetDeviceInstanceId(set, &info, instance, MAX_DEVICE_ID_LEN, nullptr) ||
+        !IdsOf(instance, vendor, product) || vendor != kOstrelVendorId) {
+      continue;
     }
-    SetupDiDestroyDeviceInfoList(set);
+    devices.push_back(Describe(api, instance, info.DevInst));
   }
-  return JudgeWindowsDevices(devices, DriverPackagePresent());
+  api.DestroyDeviceInfoList(set);
+  return devices;
+}
+
+Findings ExamineWindowsSystem() {
+  const windows::SystemWindowsUsbApi api;
+  return JudgeWindowsDevices(ListWindowsDevices(api), DriverPackagePresent());
 }
 
 }  // namespace tarnwick::doctor

@@ -72,7 +72,8 @@ check "on Windows 8.1 the silent install refuses (exit code $rc) and installs no
 settle
 dir="$WINEPREFIX/drive_c/Program Files/Tarnwick"
 link="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$title.lnk"
-files=(tarnwick.exe tarnwick-console.exe tarnwick-flash.exe libcybtldr.dll Lorvo.cyacd Tamble.cyacd
+files=(tarnwick.exe tarnwick-console.exe tarnwick-flash.exe libcybtldr.dll lib/libcybtldr.dll.a
+       include/tarnwick/cybtldr.h include/tarnwick/cybtldr.hpp Lorvo.cyacd Tamble.cyacd
        Kestrin.cyacd uninstall.exe driver/tarnwick-winusb.inf)
 all_files() { local f; for f in "${files[@]}"; do [ -f "$dir/$f" ] || return 1; done; }
 check "silent install puts ${#files[@]} files into Program Files\\Tarnwick" all_files

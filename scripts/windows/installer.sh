@@ -39,6 +39,7 @@ done
 
 mkdir -p "$out"
 makensis -V2 -NOCD "-DVERSION=$version" "-DBIN_DIR=$bin" "-DFIRMWARE_DIR=$firmware" \
+  "-DLIB_DIR=$root/build/windows/bootloader" "-DINCLUDE_DIR=$root/bootloader/include/tarnwick" \
   "-DINF=$root/platform/windows/tarnwick-winusb.inf" "-DOUT_FILE=$out/$name" \
   "-DSIGN=$root/scripts/windows/sign.sh" "${defines[@]}" \
   packaging/windows/tarnwick.nsi

@@ -2,11 +2,12 @@
 # scripts/windows/test.sh, which runs Xvfb and provides bin, tmp, wine, title,
 # pass and fail.
 
-# A folder of its own holding the program, its DLL and the files named after them.
+# A folder of its own holding the window and the files named after it; the
+# programs need no DLL of ours beside them.
 program_folder() {  # name files...: prints the folder's path
   local folder=$tmp/$1; shift
   mkdir -p "$folder"
-  cp "$bin/tarnwick.exe" "$bin/libcybtldr.dll" "$folder/"
+  cp "$bin/tarnwick.exe" "$folder/"
   local file
   for file in "$@"; do cp "$bin/$file" "$folder/"; done
   echo "$folder"
@@ -60,7 +61,7 @@ for run in "en_US 1252 José" "ru_RU 1251 Жук" "en_US 1252 固件"; do
   read -r locale codepage name <<<"$run"
   folder=$tmp/codepage-$codepage/$name
   mkdir -p "$folder"
-  cp "$bin/windows_platform_tests.exe" "$bin/libcybtldr.dll" "$folder/"
+  cp "$bin/windows_platform_tests.exe" "$folder/"
   # Wine's first start in a new locale rewrites its settings, which on a busy
   # machine takes minutes: the time limit is for a hang, not for that.
   run_in_codepage() {
@@ -260,11 +261,12 @@ for run in "Jösé.cyacd 0" "固件.cyacd 0" "Lorvō.cyacd 2"; do
 done
 
 cp "$bin/planted_dll.dll" "$flash/hid.dll"
+cp "$bin/planted_dll.dll" "$flash/libcybtldr.dll"
 (cd "$flash" && WINEDLLOVERRIDES=$planted WINEDEBUG=+loaddll timeout 30 "$wine" tarnwick-flash.exe \
    list >"$flash/list.log" 2>&1) || true
 system_hid=$(grep -ciF 'Loaded L"C:\\windows\\system32\\hid.dll"' "$flash/list.log" || true)
 if [ ! -f "$flash/planted-dll-loaded" ] && [ "$system_hid" -gt 0 ]; then
-  pass "tarnwick-flash.exe loads hid.dll from System32, not the one planted beside it"
+  pass "tarnwick-flash.exe loads hid.dll from System32, and neither it nor libcybtldr.dll planted beside it"
 else
   fail "tarnwick-flash.exe and a planted hid.dll: planted loaded: $([ -f "$flash/planted-dll-loaded" ] && echo yes || echo no), System32's loaded: $system_hid"
 fi

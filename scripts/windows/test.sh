@@ -172,15 +172,24 @@ windows_dlls="kernel32.dll user32.dll gdi32.dll msvcrt.dll setupapi.dll advapi32
   cfgmgr32.dll hid.dll ole32.dll shell32.dll comctl32.dll ws2_32.dll"
 for file in tarnwick.exe tarnwick-console.exe tarnwick-flash.exe libcybtldr.dll; do
   allowed=" $windows_dlls "
-  [ "$file" != libcybtldr.dll ] && allowed="$allowed libcybtldr.dll "
   foreign=""
   for dll in $("$objdump" -p "$bin/$file" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z'); do
     case "$allowed" in *" $dll "*) ;; *) case "$dll" in api-ms-win-*) ;; *) foreign="$foreign $dll" ;; esac ;; esac
   done
   if [ -z "$foreign" ]; then
-    pass "$file imports only Windows' own DLLs (and ours)"
+    pass "$file imports only Windows' own DLLs"
   else
     fail "$file imports$foreign"
+  fi
+done
+
+# The programs carry the library inside: Windows searches no libcybtldr.dll
+# for them, so one planted beside them is never loaded.
+for file in tarnwick.exe tarnwick-console.exe tarnwick-flash.exe; do
+  if "$objdump" -p "$bin/$file" | grep -qi 'DLL Name: libcybtldr'; then
+    fail "$file imports libcybtldr.dll"
+  else
+    pass "$file does not import libcybtldr.dll"
   fi
 done
 

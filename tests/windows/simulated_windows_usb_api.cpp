@@ -96,6 +96,16 @@ std::wstring SimulatedWindowsUsbApi::LocationOf(size_t device) {
   return L"PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(2)#USB(" + std::to_wstring(device + 1) + L")";
 }
 
+void SimulatedWindowsUsbApi::SetService(size_t device, std::wstring service) {
+  std::lock_guard lock(mutex_);
+  services_[device] = std::move(service);
+}
+
+void SimulatedWindowsUsbApi::SetProblem(size_t device, ULONG problem) {
+  std::lock_guard lock(mutex_);
+  problems_[device] = problem;
+}
+
 SimulatedWindowsUsbApi::Counts SimulatedWindowsUsbApi::counts() const {
   std::lock_guard lock(mutex_);
   return counts_;
@@ -123,6 +133,12 @@ std::wstring SimulatedWindowsUsbApi::PathLocked(size_t device, uint16_t productI
   return set != paths_.end() ? set->second : PathOf(productId, device);
 }
 
+size_t SimulatedWindowsUsbApi::UsbDeviceLocked(DEVINST node) const {
+  if (InstanceIdLocked(node).empty()) return kEveryDevice;
+  const size_t index = (node - 1) / 2;
+  return node == UsbNode(index) ? index : kEveryDevice;
+}
+
 std::wstring SimulatedWindowsUsbApi::InstanceIdLocked(DEVINST node) const {
   if (node == 0) return {};
   const size_t index = (node - 1) / 2;
@@ -140,8 +156,12 @@ std::wstring SimulatedWindowsUsbApi::InstanceIdLocked(DEVINST node) const {
 HDEVINFO SimulatedWindowsUsbApi::GetClassDevs(const GUID *classGuid, PCWSTR enumerator, HWND parent,
                                               DWORD flags) const {
   std::lock_guard lock(mutex_);
-  if (!SameGuid(classGuid) || enumerator != nullptr || parent != nullptr ||
-      flags != (DIGCF_PRESENT | DIGCF_DEVICEINTERFACE)) {
+  const bool interfaces = SameGuid(classGuid) && enumerator == nullptr &&
+                          flags == (DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+  const bool allClasses = classGuid == nullptr && enumerator != nullptr &&
+                          std::wstring_view(enumerator) == L"USB" &&
+                          flags == (DIGCF_ALLCLASSES | DIGCF_PRESENT);
+  if ((!interfaces && !allClasses) || parent != nullptr) {
     Failure(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
@@ -205,6 +225,36 @@ BOOL SimulatedWindowsUsbApi::GetDeviceInterfaceDetail(HDEVINFO set,
   }
   std::wmemcpy(detail->DevicePath, entry.path.c_str(), entry.path.size() + 1);
   if (requiredSize != nullptr) *requiredSize = needed;
+  return TRUE;
+}
+
+BOOL SimulatedWindowsUsbApi::EnumDeviceInfo(HDEVINFO set, DWORD index,
+                                            PSP_DEVINFO_DATA deviceInfo) const {
+  std::lock_guard lock(mutex_);
+  const auto list = lists_.find(set);
+  if (list == lists_.end()) return Failure(ERROR_INVALID_HANDLE);
+  if (deviceInfo == nullptr || deviceInfo->cbSize != sizeof(SP_DEVINFO_DATA)) {
+    return Failure(ERROR_INVALID_USER_BUFFER);
+  }
+  if (index >= list->second->size()) return Failure(ERROR_NO_MORE_ITEMS);
+  deviceInfo->DevInst = UsbNode((*list->second)[index].device);
+  deviceInfo->Reserved = index;
+  return TRUE;
+}
+
+BOOL SimulatedWindowsUsbApi::GetDeviceInstanceId(HDEVINFO set, PSP_DEVINFO_DATA deviceInfo,
+                                                 PWSTR instanceId, DWORD size,
+                                                 PDWORD requiredSize) const {
+  std::lock_guard lock(mutex_);
+  if (lists_.find(set) == lists_.end()) return Failure(ERROR_INVALID_HANDLE);
+  if (deviceInfo == nullptr || deviceInfo->cbSize != sizeof(SP_DEVINFO_DATA)) {
+    return Failure(ERROR_INVALID_USER_BUFFER);
+  }
+  const std::wstring id = InstanceIdLocked(deviceInfo->DevInst);
+  if (id.empty()) return Failure(ERROR_NO_SUCH_DEVINST);
+  if (requiredSize != nullptr) *requiredSize = static_cast<DWORD>(id.size() + 1);
+  if (instanceId == nullptr || size < id.size() + 1) return Failure(ERROR_INSUFFICIENT_BUFFER);
+  std::wmemcpy(instanceId, id.c_str(), id.size() + 1);
   return TRUE;
 }
 
@@ -397,6 +447,7 @@ CONFIGRET SimulatedWindowsUsbApi::GetDevNodeRegistryProperty(DEVINST node, ULONG
   std::lock_guard lock(mutex_);
   if (length == nullptr) return CR_INVALID_POINTER;
   if (flags != 0) return CR_INVALID_FLAG;
+  if (property == CM_DRP_SERVICE) return ServiceLocked(node, type, buffer, length);
   if (property != CM_DRP_LOCATION_PATHS) return CR_INVALID_PROPERTY;
   if (InstanceIdLocked(node).empty()) return CR_NO_SUCH_DEVNODE;
   const size_t index = (node - 1) / 2;
@@ -412,6 +463,35 @@ CONFIGRET SimulatedWindowsUsbApi::GetDevNodeRegistryProperty(DEVINST node, ULONG
   value += L'\0';
   if (type != nullptr) *type = REG_MULTI_SZ;
   return Answer(value, buffer, length);
+}
+
+CONFIGRET SimulatedWindowsUsbApi::ServiceLocked(DEVINST node, PULONG type, PVOID buffer,
+                                                PULONG length) const {
+  const size_t index = UsbDeviceLocked(node);
+  if (index == kEveryDevice) return CR_NO_SUCH_DEVNODE;
+  const auto set = services_.find(index);
+  const bool application = bus_.Device(index)->CurrentMode() == Mode::Application;
+  const std::wstring service =
+      set != services_.end() ? set->second : application ? L"WinUSB" : L"HidUsb";
+  if (service.empty()) return CR_NO_SUCH_VALUE;
+  if (type != nullptr) *type = REG_SZ;
+  return Answer(std::wstring_view(service.c_str(), service.size() + 1), buffer, length);
+}
+
+CONFIGRET SimulatedWindowsUsbApi::GetDevNodeStatus(PULONG status, PULONG problem, DEVINST node,
+                                                   ULONG flags) const {
+  std::lock_guard lock(mutex_);
+  if (status == nullptr || problem == nullptr) return CR_INVALID_POINTER;
+  if (flags != 0) return CR_INVALID_FLAG;
+  if (InstanceIdLocked(node).empty()) return CR_NO_SUCH_DEVNODE;
+  const auto set = problems_.find(UsbDeviceLocked(node));
+  *status = DN_DRIVER_LOADED | DN_STARTED;
+  *problem = 0;
+  if (set != problems_.end()) {
+    *status = DN_HAS_PROBLEM;
+    *problem = set->second;
+  }
+  return CR_SUCCESS;
 }
 
 DWORD SimulatedWindowsUsbApi::LastError() const { return lastError; }

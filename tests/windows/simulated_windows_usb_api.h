@@ -8,6 +8,9 @@
 // The configuration manager knows each device's USB node, in either mode, at
 // a location of its own, and in bootloader mode a HID node under it whose
 // interface path is the hidapi stand-in's ("sim:<index>").
+// Listed over all classes (enumerator "USB"), each present device's USB node
+// is bound to WinUSB in application mode and HidUsb in bootloader mode, with
+// no problem, unless a test sets its driver or problem code.
 
 #include <array>
 #include <cstddef>
@@ -63,6 +66,10 @@ class SimulatedWindowsUsbApi final : public WindowsUsbApi {
   // The location of the device at this bus index, in either mode.
   void SetLocation(size_t device, std::wstring location);
   static std::wstring LocationOf(size_t device);
+  // The driver service bound to the device at this bus index ("": none).
+  void SetService(size_t device, std::wstring service);
+  // The problem code Windows reports for the device at this bus index.
+  void SetProblem(size_t device, ULONG problem);
 
   Counts counts() const;
   // The setup packet of each control transfer that reached WinUSB, as its 8 bytes.
@@ -76,6 +83,9 @@ class SimulatedWindowsUsbApi final : public WindowsUsbApi {
                                 PSP_DEVICE_INTERFACE_DETAIL_DATA_W detail, DWORD detailSize,
                                 PDWORD requiredSize, PSP_DEVINFO_DATA deviceInfo) const override;
   BOOL DestroyDeviceInfoList(HDEVINFO set) const override;
+  BOOL EnumDeviceInfo(HDEVINFO set, DWORD index, PSP_DEVINFO_DATA deviceInfo) const override;
+  BOOL GetDeviceInstanceId(HDEVINFO set, PSP_DEVINFO_DATA deviceInfo, PWSTR instanceId, DWORD size,
+                           PDWORD requiredSize) const override;
   HANDLE CreateDeviceFile(PCWSTR path, DWORD access, DWORD shareMode,
                           LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
                           HANDLE templateFile) const override;
@@ -95,6 +105,8 @@ class SimulatedWindowsUsbApi final : public WindowsUsbApi {
   CONFIGRET GetParent(PDEVINST parent, DEVINST node, ULONG flags) const override;
   CONFIGRET GetDevNodeRegistryProperty(DEVINST node, ULONG property, PULONG type, PVOID buffer,
                                        PULONG length, ULONG flags) const override;
+  CONFIGRET GetDevNodeStatus(PULONG status, PULONG problem, DEVINST node,
+                             ULONG flags) const override;
   DWORD LastError() const override;
 
  private:
@@ -117,6 +129,10 @@ class SimulatedWindowsUsbApi final : public WindowsUsbApi {
   // True, with the fault's error as last error, when the call is to fail.
   bool Faulted(Call call, size_t device) const;
   std::wstring PathLocked(size_t device, uint16_t productId) const;
+  // CM_DRP_SERVICE of a USB node.
+  CONFIGRET ServiceLocked(DEVINST node, PULONG type, PVOID buffer, PULONG length) const;
+  // The bus index of a present device's USB node, or kEveryDevice for any other node.
+  size_t UsbDeviceLocked(DEVINST node) const;
   // A device node's instance ID; empty when the node is not present.
   std::wstring InstanceIdLocked(DEVINST node) const;
   // The device an interface was initialized on, while it has not restarted since.
@@ -127,6 +143,8 @@ class SimulatedWindowsUsbApi final : public WindowsUsbApi {
   std::vector<Fault> faults_;
   std::map<size_t, std::wstring> paths_;
   std::map<size_t, std::wstring> locations_;
+  std::map<size_t, std::wstring> services_;
+  std::map<size_t, ULONG> problems_;
   mutable Counts counts_;
   mutable std::vector<std::array<uint8_t, 8>> controlTransfers_;
   mutable std::map<void *, std::unique_ptr<std::vector<Listed>>> lists_;

@@ -61,6 +61,10 @@ std::optional<std::wstring> UsbDeviceLocation(const WindowsUsbApi &api,
   return FirstLocationPath(api, *node);
 }
 
+std::optional<std::wstring> UsbNodeLocation(const WindowsUsbApi &api, unsigned long node) {
+  return FirstLocationPath(api, node);
+}
+
 std::optional<std::wstring> HidDeviceLocation(const WindowsUsbApi &api,
                                               const std::wstring &hidPath) {
   const std::optional<DEVINST> node = NodeOfInterface(api, hidPath);

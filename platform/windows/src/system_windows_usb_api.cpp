@@ -21,6 +21,7 @@ SystemWindowsUsbApi::SystemWindowsUsbApi(const wchar_t *winUsbName) {
     Resolve(configManager_, "CM_Locate_DevNodeW", locateDevNode_);
     Resolve(configManager_, "CM_Get_Parent", getParent_);
     Resolve(configManager_, "CM_Get_DevNode_Registry_PropertyW", registryProperty_);
+    Resolve(configManager_, "CM_Get_DevNode_Status", devNodeStatus_);
   }
   // System32 only: a winusb.dll planted beside the program is never loaded.
   module_ = LoadLibraryExW(winUsbName, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
@@ -68,6 +69,17 @@ BOOL SystemWindowsUsbApi::GetDeviceInterfaceDetail(HDEVINFO set,
 
 BOOL SystemWindowsUsbApi::DestroyDeviceInfoList(HDEVINFO set) const {
   return SetupDiDestroyDeviceInfoList(set);
+}
+
+BOOL SystemWindowsUsbApi::EnumDeviceInfo(HDEVINFO set, DWORD index,
+                                         PSP_DEVINFO_DATA deviceInfo) const {
+  return SetupDiEnumDeviceInfo(set, index, deviceInfo);
+}
+
+BOOL SystemWindowsUsbApi::GetDeviceInstanceId(HDEVINFO set, PSP_DEVINFO_DATA deviceInfo,
+                                              PWSTR instanceId, DWORD size,
+                                              PDWORD requiredSize) const {
+  return SetupDiGetDeviceInstanceIdW(set, deviceInfo, instanceId, size, requiredSize);
 }
 
 HANDLE SystemWindowsUsbApi::CreateDeviceFile(PCWSTR path, DWORD access, DWORD shareMode,
@@ -127,6 +139,12 @@ CONFIGRET SystemWindowsUsbApi::GetDevNodeRegistryProperty(DEVINST node, ULONG pr
   return registryProperty_ != nullptr
              ? registryProperty_(node, property, type, buffer, length, flags)
              : CR_CALL_NOT_IMPLEMENTED;
+}
+
+CONFIGRET SystemWindowsUsbApi::GetDevNodeStatus(PULONG status, PULONG problem, DEVINST node,
+                                                ULONG flags) const {
+  return devNodeStatus_ != nullptr ? devNodeStatus_(status, problem, node, flags)
+                                   : CR_CALL_NOT_IMPLEMENTED;
 }
 
 DWORD SystemWindowsUsbApi::LastError() const { return GetLastError(); }

@@ -10,6 +10,10 @@
 
 #include <tarnwick/doctor/findings.h>
 
+namespace tarnwick::windows {
+class WindowsUsbApi;
+}
+
 namespace tarnwick::doctor {
 
 struct WindowsDevice {
@@ -25,7 +29,9 @@ struct WindowsDevice {
 Findings JudgeWindowsDevices(const std::vector<WindowsDevice> &devices, bool driverPackage);
 
 #ifdef _WIN32
-// Every present device with our vendor ID over all classes, and the driver store.
+// Every present device with our vendor ID over all classes, as the API tells.
+std::vector<WindowsDevice> ListWindowsDevices(const windows::WindowsUsbApi &api);
+// Those of this system, and its driver store.
 Findings ExamineWindowsSystem();
 #endif
 

@@ -20,6 +20,9 @@ std::optional<std::wstring> UsbDeviceLocation(const WindowsUsbApi &api,
 std::optional<std::wstring> HidDeviceLocation(const WindowsUsbApi &api,
                                               const std::wstring &hidPath);
 
+// The place of a USB device's node (DEVINST, as from SetupDiEnumDeviceInfo).
+std::optional<std::wstring> UsbNodeLocation(const WindowsUsbApi &api, unsigned long node);
+
 // A USB interface's place ("...#USB(3)#USBMI(0)") as its device's; any other unchanged.
 std::wstring_view DeviceOfInterfaceLocation(std::wstring_view location);
 

@@ -27,6 +27,9 @@ class SystemWindowsUsbApi final : public WindowsUsbApi {
                                 PSP_DEVICE_INTERFACE_DETAIL_DATA_W detail, DWORD detailSize,
                                 PDWORD requiredSize, PSP_DEVINFO_DATA deviceInfo) const override;
   BOOL DestroyDeviceInfoList(HDEVINFO set) const override;
+  BOOL EnumDeviceInfo(HDEVINFO set, DWORD index, PSP_DEVINFO_DATA deviceInfo) const override;
+  BOOL GetDeviceInstanceId(HDEVINFO set, PSP_DEVINFO_DATA deviceInfo, PWSTR instanceId, DWORD size,
+                           PDWORD requiredSize) const override;
   HANDLE CreateDeviceFile(PCWSTR path, DWORD access, DWORD shareMode,
                           LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
                           HANDLE templateFile) const override;
@@ -47,6 +50,8 @@ class SystemWindowsUsbApi final : public WindowsUsbApi {
   CONFIGRET GetParent(PDEVINST parent, DEVINST node, ULONG flags) const override;
   CONFIGRET GetDevNodeRegistryProperty(DEVINST node, ULONG property, PULONG type, PVOID buffer,
                                        PULONG length, ULONG flags) const override;
+  CONFIGRET GetDevNodeStatus(PULONG status, PULONG problem, DEVINST node,
+                             ULONG flags) const override;
   DWORD LastError() const override;
 
  private:
@@ -68,6 +73,7 @@ class SystemWindowsUsbApi final : public WindowsUsbApi {
   decltype(&::CM_Locate_DevNodeW) locateDevNode_ = nullptr;
   decltype(&::CM_Get_Parent) getParent_ = nullptr;
   decltype(&::CM_Get_DevNode_Registry_PropertyW) registryProperty_ = nullptr;
+  decltype(&::CM_Get_DevNode_Status) devNodeStatus_ = nullptr;
 };
 
 }  // namespace tarnwick::windows

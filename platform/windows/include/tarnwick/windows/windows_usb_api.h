@@ -28,6 +28,11 @@ class WindowsUsbApi {
                                         PSP_DEVICE_INTERFACE_DETAIL_DATA_W detail, DWORD detailSize,
                                         PDWORD requiredSize, PSP_DEVINFO_DATA deviceInfo) const = 0;
   virtual BOOL DestroyDeviceInfoList(HDEVINFO set) const = 0;
+  // SetupDiEnumDeviceInfo and SetupDiGetDeviceInstanceIdW: the devices of a
+  // list made without DIGCF_DEVICEINTERFACE, as the doctor lists every class.
+  virtual BOOL EnumDeviceInfo(HDEVINFO set, DWORD index, PSP_DEVINFO_DATA deviceInfo) const = 0;
+  virtual BOOL GetDeviceInstanceId(HDEVINFO set, PSP_DEVINFO_DATA deviceInfo, PWSTR instanceId,
+                                   DWORD size, PDWORD requiredSize) const = 0;
 
   // CreateFileW and CloseHandle on a device path.
   virtual HANDLE CreateDeviceFile(PCWSTR path, DWORD access, DWORD shareMode,
@@ -54,6 +59,9 @@ class WindowsUsbApi {
   virtual CONFIGRET GetParent(PDEVINST parent, DEVINST node, ULONG flags) const = 0;
   virtual CONFIGRET GetDevNodeRegistryProperty(DEVINST node, ULONG property, PULONG type,
                                                PVOID buffer, PULONG length, ULONG flags) const = 0;
+  // CM_Get_DevNode_Status: whether the node has a problem, and its code.
+  virtual CONFIGRET GetDevNodeStatus(PULONG status, PULONG problem, DEVINST node,
+                                     ULONG flags) const = 0;
 
   // GetLastError of the calling thread, right after a call above failed.
   virtual DWORD LastError() const = 0;
