@@ -44,6 +44,31 @@ constexpr const wchar_t *kTitle = L"Ostrel Kestrin, Lorvo, Tamble Updater";
 constexpr const char *kInstall =
     "Please install the update driver, then plug in Kestrin, Lorvo or Tamble.";
 constexpr WPARAM kExit = 105;
+constexpr WPARAM kCheckAgain = 106;
+constexpr const wchar_t *kQuestionCaption = L"Update Available";
+constexpr const char *kPostponed =
+    "status: The update was postponed. Choose File > Check again to be asked again.";
+
+// A message box with this caption once it is open, owned by the window; null after 30 s.
+HWND WaitForOwnedBox(HWND window, const wchar_t *caption) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    HWND box = FindWindowW(L"#32770", caption);
+    if (box != nullptr && GetWindow(box, GW_OWNER) == window) return box;
+    std::this_thread::yield();
+  }
+  return nullptr;
+}
+
+// Waits on another thread for what the window thread records; false after 30 s.
+bool WaitFor(const std::function<bool()> &done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
 
 // The window over a simulated bus holding one device in application mode
 // with the given version, or none.
@@ -53,7 +78,7 @@ class MainWindowTest : public ::testing::Test {
     if (version) {
       bus_.Add(sim::DemoDeviceConfig({.startInBootloader = false, .appVersion = *version}));
     }
-    window_ = CreateMainWindow(GetModuleHandleW(nullptr), controller_, trace_.trace());
+    window_ = CreateMainWindow(GetModuleHandleW(nullptr), controller_, trace_.trace(), setup_);
     ASSERT_NE(window_, nullptr);
     ui_.SetWindow(window_);
     ShowWindow(window_, show);
@@ -103,6 +128,7 @@ class MainWindowTest : public ::testing::Test {
   testing_support::YieldingSleeper sleeper_;
   Win32UserInterface ui_{trace_.trace()};
   Controller controller_{{appDevice_, gated_, sleeper_, folder_.withSeparator()}, ui_};
+  WindowSetup setup_;  // as the program sets it up, less the log
   HWND window_ = nullptr;
 };
 
@@ -123,7 +149,26 @@ TEST_F(MainWindowTest, IsClassTarnwickWithTitleOuterSizeIconsAndFileExitMenu) {
 
   HMENU file = GetSubMenu(GetMenu(window_), 0);
   ASSERT_NE(file, nullptr);
-  EXPECT_EQ(GetMenuItemID(file, 0), kExit);
+  EXPECT_EQ(GetMenuItemID(file, 0), kCheckAgain);
+  EXPECT_EQ(GetMenuItemID(file, 2), kExit);
+}
+
+TEST_F(MainWindowTest, CtrlQQuitsWhicheverOfItsWindowsHasTheKey) {
+  Open(std::nullopt);
+  HWND status = FindWindowExW(window_, nullptr, L"Static", nullptr);
+  ASSERT_NE(status, nullptr);
+  // The key state the accelerator reads, as if Ctrl were held.
+  BYTE keys[256] = {};
+  ASSERT_TRUE(GetKeyboardState(keys));
+  const BYTE control = keys[VK_CONTROL];
+  keys[VK_CONTROL] = 0x80;
+  SetKeyboardState(keys);
+  PostMessageW(status, WM_KEYDOWN, 'Q', 1);
+  const int code = RunMessageLoop(GetModuleHandleW(nullptr));
+  keys[VK_CONTROL] = control;
+  SetKeyboardState(keys);
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(IsWindow(window_));
 }
 
 TEST_F(MainWindowTest, ShowsTheInstallLineUntilADeviceIsFoundAndExitEndsTheLoopWithZero) {
@@ -161,40 +206,77 @@ TEST_F(MainWindowTest, ShowsTheUpToDateLineForACurrentVersion) {
   EXPECT_EQ(trace_.LastStatus(), "status: " + UpToDateLine(0x0303));
 }
 
-TEST_F(MainWindowTest, OutdatedDeviceGetsTheQuestionWithCancelAsDefaultAndExitAnswersIt) {
+TEST_F(MainWindowTest, OutdatedDeviceGetsTheQuestionOverTheWindowWithItsDeviceLine) {
   WriteFirmware(0x0303);
   Open(0x0302);
+  // The box is modal on this thread: another one reads it and chooses Exit.
+  std::wstring text;
+  LONG cancelType = 0, okType = 0;
+  int focus = 0;
+  std::string statusWhileOpen;
+  std::thread user([&] {
+    HWND box = WaitForOwnedBox(window_, kQuestionCaption);
+    if (box == nullptr) return;
+    text = TextOf(GetDlgItem(box, 0xFFFF));
+    const auto buttonType = [&](int id) {
+      return GetWindowLongW(GetDlgItem(box, id), GWL_STYLE) & BS_TYPEMASK;
+    };
+    cancelType = buttonType(IDCANCEL);
+    okType = buttonType(IDOK);
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof(thread);
+    if (GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &thread)) {
+      focus = GetDlgCtrlID(thread.hwndFocus);
+    }
+    WaitFor([&] { return trace_.Has("question: Update Available"); });
+    statusWhileOpen = trace_.LastStatus();
+    SendMessageW(window_, WM_COMMAND, kExit, 0);
+  });
   controller_.Start();
-  HWND box = nullptr;
-  ASSERT_TRUE(
-      PumpUntil([&] { return (box = FindWindowW(L"#32770", L"Update Available")) != nullptr; }));
-  EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);  // the main window keeps working
-  EXPECT_EQ(TextOf(GetDlgItem(box, 0xFFFF)),
-            L"Device update available\nClick OK to start updating");
-  EXPECT_NE(GetDlgItem(box, IDOK), nullptr);
-  EXPECT_NE(GetDlgItem(box, IDCANCEL), nullptr);
+  const bool closed = PumpUntil([&] { return !IsWindow(window_); });
+  user.join();
+  ASSERT_TRUE(closed);
+  const std::string device = UpdateOffer{"Lorvo", 0x0302, 0x0303}.Line();
+  EXPECT_EQ(text, Widen("Device update available\nClick OK to start updating\n\n" + device));
+  EXPECT_TRUE(trace_.Has("text: Device update available\\nClick OK to start updating\\n\\n" +
+                         device));
   // Cancel is the default button: it has the default style and the focus.
-  const auto buttonType = [&](int id) {
-    return GetWindowLongW(GetDlgItem(box, id), GWL_STYLE) & BS_TYPEMASK;
-  };
-  EXPECT_EQ(buttonType(IDCANCEL), BS_DEFPUSHBUTTON);
-  EXPECT_EQ(buttonType(IDOK), BS_PUSHBUTTON);
-  GUITHREADINFO prompt{};
-  prompt.cbSize = sizeof(prompt);
-  ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &prompt));
-  EXPECT_EQ(GetDlgCtrlID(prompt.hwndFocus), IDCANCEL);
-  EXPECT_TRUE(Traced("question: Update Available"));
-  EXPECT_TRUE(Traced("text: Device update available\\nClick OK to start updating"));
-  // While the question is open the line is empty.
-  InvalidateRect(window_, nullptr, TRUE);
-  UpdateWindow(window_);
-  EXPECT_EQ(trace_.LastStatus(), "status: ");
+  EXPECT_EQ(cancelType, BS_DEFPUSHBUTTON);
+  EXPECT_EQ(okType, BS_PUSHBUTTON);
+  EXPECT_EQ(focus, IDCANCEL);
+  EXPECT_EQ(statusWhileOpen, "status: ");  // the line is empty while the question is open
+  EXPECT_TRUE(trace_.Has("answer: dismissed"));
+  EXPECT_EQ(appDevice_.restartRequestsSent(), 0u);  // no restart request
+}
 
-  SendMessageW(window_, WM_COMMAND, kExit, 0);
-  ASSERT_TRUE(PumpUntil([&] { return !IsWindow(window_); }));
-  EXPECT_FALSE(IsWindow(box));
-  EXPECT_TRUE(Traced("answer: dismissed"));
-  EXPECT_EQ(appDevice_.restartRequestsSent(), 0u);  // Cancel: no restart request
+TEST_F(MainWindowTest, CancelSaysTheUpdateWasPostponedAndCheckAgainAsksAgain) {
+  WriteFirmware(0x0303);
+  Open(0x0302);
+  bool askedAgain = false;
+  std::thread user([&] {
+    HWND first = WaitForOwnedBox(window_, kQuestionCaption);
+    if (first == nullptr || !WaitFor([&] { return trace_.Has("question: Update Available"); })) {
+      return;
+    }
+    PostMessageW(first, WM_COMMAND, IDCANCEL, 0);
+    if (!WaitFor([&] { return trace_.Has(kPostponed); })) return;
+    PostMessageW(window_, WM_COMMAND, kCheckAgain, 0);
+    askedAgain = WaitFor([&] { return trace_.Count("question: Update Available") == 2; });
+    if (HWND second = WaitForOwnedBox(window_, kQuestionCaption)) {
+      PostMessageW(second, WM_COMMAND, IDOK, 0);
+    }
+  });
+  controller_.Start();
+  const bool answered = PumpUntil([&] { return trace_.Has("answer: OK"); });
+  user.join();
+  ASSERT_TRUE(answered) << trace_.LastStatus();
+  EXPECT_TRUE(askedAgain) << trace_.All();
+  EXPECT_EQ(trace_.Count("answer: Cancel"), 1);
+  EXPECT_TRUE(trace_.HasAfter("answer: Cancel", kPostponed));
+  EXPECT_TRUE(trace_.HasAfter(kPostponed, "check again: asked"));
+  EXPECT_TRUE(PumpUntil([&] { return controller_.outcome() == Outcome::Updated; }))
+      << trace_.LastStatus();
+  EXPECT_EQ(appDevice_.restartRequestsSent(), 1u);
 }
 
 TEST_F(MainWindowTest, FollowsTheDeviceAndAsksItsQuestionWithoutEverBeingPainted) {
@@ -204,10 +286,20 @@ TEST_F(MainWindowTest, FollowsTheDeviceAndAsksItsQuestionWithoutEverBeingPainted
   window_ = CreateMainWindow(GetModuleHandleW(nullptr), controller_, trace_.trace());
   ASSERT_NE(window_, nullptr);
   ui_.SetWindow(window_);
+  std::string statusWhileOpen;
+  bool visible = true;
+  std::thread user([&] {
+    if (!WaitFor([&] { return trace_.Has("question: Update Available"); })) return;
+    statusWhileOpen = trace_.LastStatus();
+    visible = IsWindowVisible(window_) != FALSE;
+    PostMessageW(window_, WM_CLOSE, 0, 0);
+  });
   controller_.Start();
-  EXPECT_TRUE(Traced("question: Update Available"));
-  EXPECT_EQ(trace_.LastStatus(), "status: ");  // the line is empty while the question is open
-  EXPECT_FALSE(IsWindowVisible(window_));
+  const bool closed = PumpUntil([&] { return !IsWindow(window_); });
+  user.join();
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(statusWhileOpen, "status: ");  // the line is empty while the question is open
+  EXPECT_FALSE(visible);
 }
 
 TEST_F(MainWindowTest, StartedMinimizedItFindsTheBootloaderAndUpdatesIt) {
@@ -301,28 +393,69 @@ TEST_F(MainWindowTest, FailedUpdateShowsItsReasonAndHidesTheBarAndLogsItsDetail)
   EXPECT_TRUE(SaveWindowShot(window_, "window-failed"));
 }
 
-// The close question, once it is open over the window; null after 30 s.
-HWND WaitForCloseQuestion(HWND window) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < deadline) {
-    HWND box = FindWindowW(L"#32770", L"Close the updater?");
-    if (box != nullptr && GetWindow(box, GW_OWNER) == window) return box;
-    std::this_thread::yield();
-  }
-  return nullptr;
+// Windows 10's frame around a window with a menu bar, which Wine's is not:
+// 8 pixels of frame, a caption of 31 with the frame's top, a 20-pixel menu bar
+// (at 96 DPI; scaled).
+FrameMetrics Windows10Frame(DWORD, DWORD, unsigned dpi) {
+  const int frame = ScaleForDpi(8, dpi);
+  return {frame, ScaleForDpi(31, dpi) + ScaleForDpi(20, dpi), frame, frame};
 }
+
+TEST_F(MainWindowTest, WithWindows10sFrameTheFailureLineNamingTheLogAndTheBarAreWholeAtEachDpi) {
+  const std::filesystem::path logPath = folder_.path() / "a folder with a long name" / "tarnwick.log";
+  setup_ = {.logFile = logPath, .frame = Windows10Frame};
+  OpenInBootloader(0x0303, 0x12345678);  // a file for another device: the longest line
+  controller_.Start();
+  ASSERT_TRUE(PumpUntil([&] { return controller_.outcome() == Outcome::Failed; }));
+  InvalidateRect(window_, nullptr, TRUE);
+  UpdateWindow(window_);
+  HWND status = FindWindowExW(window_, nullptr, L"Static", nullptr);
+  const std::wstring line = TextOf(status);
+  const std::wstring log = L" The details are in " + logPath.wstring() + L".";
+  ASSERT_TRUE(line.ends_with(log)) << Narrow(line);
+  EXPECT_EQ(trace_.LastStatus(), "status: " + Narrow(line));
+
+  // Up and back down: the window is as high as the DPI needs, not as it was.
+  std::vector<long> heights;
+  for (const unsigned dpi : {96u, 120u, 144u, 168u, 192u, 96u}) {
+    SCOPED_TRACE(dpi);
+    // Windows suggests the designed size at the new DPI.
+    RECT suggested{0, 0, ScaleForDpi(520, dpi), ScaleForDpi(100, dpi)};
+    SendMessageW(window_, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    RECT outer;
+    GetWindowRect(window_, &outer);
+    const FrameMetrics frame = Windows10Frame(0, 0, dpi);
+    const int clientWidth = outer.right - outer.left - frame.left - frame.right;
+    const int clientHeight = outer.bottom - outer.top - frame.top - frame.bottom;
+    heights.push_back(outer.bottom - outer.top);
+    if (dpi == 96) {
+      EXPECT_EQ(outer.right - outer.left, 520);  // wider ones meet the Xvfb screen's edge
+    }
+    // What the line takes as the static control wraps it, in its font.
+    const int margin = ScaleForDpi(5, dpi);
+    HDC context = GetDC(status);
+    HGDIOBJ old = SelectObject(context, reinterpret_cast<HFONT>(SendMessageW(status, WM_GETFONT, 0, 0)));
+    RECT text{0, 0, clientWidth - 2 * margin, 0};
+    DrawTextW(context, line.c_str(), static_cast<int>(line.size()), &text,
+              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(context, &metrics);
+    SelectObject(context, old);
+    ReleaseDC(status, context);
+    const int lineHeight = metrics.tmHeight + metrics.tmExternalLeading;
+    EXPECT_GE(text.bottom, 2 * lineHeight) << "the line takes two lines or more";
+    EXPECT_LE(2 * margin + text.bottom, clientHeight) << "the failure line is cut";
+    // While the flash runs: one line, the bar under it, a margin under that.
+    EXPECT_LE(3 * margin + lineHeight + ScaleForDpi(16, dpi), clientHeight) << "the bar is cut";
+  }
+  EXPECT_EQ(heights.back(), heights.front());
+  EXPECT_TRUE(SaveWindowShot(window_, "window-failed-windows-10-frame"));
+}
+
+// The close question, once it is open over the window; null after 30 s.
+HWND WaitForCloseQuestion(HWND window) { return WaitForOwnedBox(window, L"Close the updater?"); }
 
 constexpr int kHeldAfterWrites = 20;  // Enter Bootloader and the first rows
-
-// Waits on another thread for what the window thread records; false after 30 s.
-bool WaitFor(const std::function<bool()> &done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
 
 TEST_F(MainWindowTest, CloseDuringTheFlashAsksAndTheWindowPaintsTheFlashWhileItAsks) {
   gated_.HoldAfter(kHeldAfterWrites);

@@ -32,24 +32,30 @@ TEST(Resources, HoldTheTitleAndTheClassName) {
   EXPECT_EQ(String(109), L"TARNWICK");
 }
 
-TEST(Resources, MenuIsFileWithExitAsCommand105) {
+TEST(Resources, MenuIsFileWithCheckAgainAndExitWithMnemonics) {
   HMENU menu = LoadMenuW(Self(), MAKEINTRESOURCEW(109));
   ASSERT_NE(menu, nullptr);
   ASSERT_EQ(GetMenuItemCount(menu), 1);
   EXPECT_EQ(MenuText(menu, 0), L"&File");
   HMENU file = GetSubMenu(menu, 0);
   ASSERT_NE(file, nullptr);
-  ASSERT_EQ(GetMenuItemCount(file), 1);
-  EXPECT_EQ(GetMenuItemID(file, 0), 105u);
-  EXPECT_EQ(MenuText(file, 0), L"E&xit");
+  ASSERT_EQ(GetMenuItemCount(file), 3);
+  EXPECT_EQ(GetMenuItemID(file, 0), 106u);
+  EXPECT_EQ(MenuText(file, 0), L"&Check again");
+  EXPECT_EQ(GetMenuItemID(file, 2), 105u);
+  EXPECT_EQ(MenuText(file, 2), L"E&xit\tCtrl+Q");
   DestroyMenu(menu);
 }
 
-TEST(Resources, AcceleratorTable109HoldsNoEntry) {
-  HRSRC table =
-      FindResourceW(Self(), MAKEINTRESOURCEW(109), MAKEINTRESOURCEW(9));  // RT_ACCELERATOR
+TEST(Resources, CtrlQIsExit) {
+  HACCEL table = LoadAcceleratorsW(Self(), MAKEINTRESOURCEW(109));
   ASSERT_NE(table, nullptr);
-  EXPECT_EQ(SizeofResource(Self(), table), 0u);
+  ACCEL entries[4] = {};
+  ASSERT_EQ(CopyAcceleratorTableW(table, entries, 4), 1);
+  EXPECT_EQ(entries[0].fVirt & (FVIRTKEY | FCONTROL | FSHIFT | FALT), FVIRTKEY | FCONTROL);
+  EXPECT_EQ(entries[0].key, 'Q');
+  EXPECT_EQ(entries[0].cmd, 105);
+  DestroyAcceleratorTable(table);
 }
 
 TEST(Resources, IconGroups107And108LoadAtTheirSizes) {

@@ -44,6 +44,10 @@ class RecordedTrace {
     std::lock_guard lock(mutex_);
     return std::find(records_.begin(), records_.end(), record) != records_.end();
   }
+  int Count(const std::string &record) const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(std::count(records_.begin(), records_.end(), record));
+  }
   // A record that starts with prefix comes after the record first.
   bool HasAfter(const std::string &first, const std::string &prefix) const {
     std::lock_guard lock(mutex_);
@@ -63,6 +67,13 @@ class RecordedTrace {
       }
     }
     return steps;
+  }
+  // Every record, one a line, for a failure's message.
+  std::string All() const {
+    std::lock_guard lock(mutex_);
+    std::string all;
+    for (const auto &record : records_) all += record + "\n";
+    return all;
   }
   std::string LastStatus() const {
     std::lock_guard lock(mutex_);

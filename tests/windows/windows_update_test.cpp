@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <tarnwick/sim/demo_identity.h>
@@ -76,14 +78,39 @@ class WindowsUpdateTest : public ::testing::Test {
     return PumpUntil([&] { return trace_.Has(record); });
   }
 
-  // Clicks OK in the update question once it is open.
+  // Clicks OK in the update question once it is open. The box is modal on
+  // this thread, so another one clicks while this one pumps.
   bool AnswerOk() {
-    HWND box = nullptr;
-    if (!PumpUntil([&] { return (box = FindWindowW(L"#32770", L"Update Available")) != nullptr; }))
-      return false;
-    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
-    return Traced("answer: OK");
+    std::thread user([&] {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      HWND box = nullptr;
+      while ((box = FindWindowW(L"#32770", L"Update Available")) == nullptr &&
+             std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+      }
+      if (box != nullptr) {
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+      }
+    });
+    const bool answered = Traced("answer: OK");
+    user.join();
+    return answered;
+  }
+
+  // Closes the window once the trace has the record; true when it had it.
+  bool TracedThenClosed(const std::string &record) {
+    bool traced = false;
+    std::thread user([&] {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!(traced = trace_.Has(record)) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+      }
+      PostMessageW(window_, WM_CLOSE, 0, 0);
+    });
+    PumpUntil([&] { return !IsWindow(window_); });
+    user.join();
+    return traced;
   }
 
   // The status line once the outcome is reached, painted afresh.
@@ -143,7 +170,7 @@ TEST_F(WindowsUpdateTest, DeviceHeldByAnotherProgramGetsItsLineUntilItIsFreed) {
   EXPECT_EQ(Narrow(TextOf(FindWindowExW(window_, nullptr, L"Static", nullptr))),
             texts::kDeviceInUse);
   usb_.ClearFaults();  // the other program closes it: the search goes on and finds it
-  EXPECT_TRUE(Traced("question: Update Available"));
+  EXPECT_TRUE(TracedThenClosed("question: Update Available"));
 }
 
 }  // namespace

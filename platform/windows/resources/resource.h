@@ -3,6 +3,7 @@
 
 #define IDS_APP_TITLE 103
 #define IDM_EXIT 105
+#define IDM_CHECK_AGAIN 106
 #define IDI_TARNWICK 107
 #define IDI_SMALL 108
 #define IDC_TARNWICK 109

@@ -3,6 +3,7 @@
 // writes what the window shows to standard output, for the window tests.
 #include <windows.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -45,7 +46,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     return 1;
   }
   // A window program's standard error goes nowhere: the details go to a file the user can send.
-  static windows::LogFile log(windows::UserLogPath());
+  const std::filesystem::path logPath = windows::UserLogPath();
+  static windows::LogFile log(logPath);
   SetDetailSink([](std::string_view line) { log.Write(line); });
   windows::WinUsbAppModeDevice appDevice;
   ThreadSleeper sleeper;
@@ -55,7 +57,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   const SystemHidApi hid;
   Controller controller({appDevice, hid, sleeper, *folder}, ui);
 
-  HWND window = windows::CreateMainWindow(instance, controller, trace);
+  HWND window = windows::CreateMainWindow(instance, controller, trace, {.logFile = logPath});
   if (window == nullptr) {
     const DWORD error = GetLastError();
     WriteDetail("Cannot create the main window: " + windows::WindowsErrorText(error));

@@ -10,6 +10,7 @@
 #include "resource.h"
 #include "tarnwick/updater/texts.h"
 #include "tarnwick/windows/wide_text.h"
+#include "win32_user_interface.h"
 
 namespace tarnwick::windows {
 namespace {
@@ -17,11 +18,15 @@ namespace {
 constexpr int kTextCapacity = 100;
 constexpr UINT kRefreshMessage = WM_APP + 1;
 constexpr UINT kWorkersStoppedMessage = WM_APP + 2;
+constexpr UINT kQuestionMessage = WM_APP + 3;  // lParam: the Win32UserInterface
 // At 96 DPI; the window scales them for its own.
 constexpr int kOuterWidth = 520;
 constexpr int kOuterHeight = 100;
 constexpr int kMargin = 5;
 constexpr int kProgressHeight = 16;
+
+constexpr const char *kPostponed =
+    "The update was postponed. Choose File > Check again to be asked again.";
 
 // Owned by the window from WM_NCCREATE to WM_NCDESTROY.
 struct WindowState {
@@ -34,11 +39,13 @@ struct WindowState {
   int lineHeight = 16;
   unsigned dpi = kDesignDpi;
   Trace trace;
+  WindowSetup setup;
   // Runs the stop sequence, so that the window thread never waits for a worker.
   std::thread stopper;
   bool closing = false;
   bool asking = false;  // the close question is open
   bool blockingShutdown = false;
+  bool changingDpi = false;  // the old font and DPI must not fit the new size
 };
 
 WindowState *StateOf(HWND window) {
@@ -73,6 +80,32 @@ void LayOut(HWND window, const WindowState &state) {
   }
 }
 
+// Taller where the frame (Windows 10's caption and menu bar, a large DPI)
+// leaves the status line or the bar cut; never narrower, never lower than designed.
+void Fit(HWND window, const WindowState &state) {
+  // A minimized window's rectangle is its icon's: it is fitted once restored.
+  if (state.status == nullptr || IsIconic(window)) return;
+  const auto style = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
+  const auto exStyle = static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE));
+  const FrameMetrics frame = state.setup.frame(style, exStyle, state.dpi);
+  RECT outer;
+  GetWindowRect(window, &outer);
+  const int outerWidth = outer.right - outer.left;
+  const int margin = ScaleForDpi(kMargin, state.dpi);
+  const int textWidth = outerWidth - frame.left - frame.right - 2 * margin;
+  wchar_t text[512] = {};
+  GetWindowTextW(state.status, text, 512);
+  const ClientNeeds needs{margin, state.lineHeight,
+                         WrappedTextHeight(state.status, state.font, text, textWidth),
+                         ScaleForDpi(kProgressHeight, state.dpi)};
+  const int height =
+      OuterHeightFor(frame, ClientHeightFor(needs), ScaleForDpi(kOuterHeight, state.dpi));
+  if (height > outer.bottom - outer.top) {
+    SetWindowPos(window, nullptr, 0, 0, outerWidth, height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
 // The message font at the window's DPI; null keeps the control's default.
 void UseFontFor(HWND window, WindowState &state, unsigned dpi) {
   state.dpi = dpi;
@@ -83,6 +116,7 @@ void UseFontFor(HWND window, WindowState &state, unsigned dpi) {
   }
   if (old != nullptr) DeleteObject(old);
   if (state.status != nullptr) state.lineHeight = LineHeightOf(state.status, state.font);
+  Fit(window, state);
   LayOut(window, state);
 }
 
@@ -101,8 +135,10 @@ void CreateControls(HWND window, WindowState &state) {
 
 // Another monitor's DPI: Windows suggests the rectangle that keeps the size.
 void ChangeDpi(HWND window, WindowState &state, unsigned dpi, const RECT &suggested) {
+  state.changingDpi = true;
   SetWindowPos(window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  state.changingDpi = false;
   UseFontFor(window, state, dpi);
 }
 
@@ -125,11 +161,22 @@ void ShowProgress(HWND window, WindowState &state, const PaintView &view) {
 // The controller's paint rules and the controls that show their result.
 void Refresh(HWND window, WindowState &state) {
   const PaintView view = state.controller.Paint();
-  state.statusTrace.Painted(view.line);
-  const std::wstring line = Widen(view.line);
+  // The question's paint draws nothing; once it was answered Cancel, it says how to ask again.
+  const bool postponed = view.kind == ViewKind::Question && view.line.empty() &&
+                         state.controller.outcome() == Outcome::Declined;
+  std::string text = postponed ? std::string(kPostponed) : view.line;
+  // A window program's details go to its log only: the line says where it is.
+  if (view.kind == ViewKind::Failed && !state.setup.logFile.empty()) {
+    text += " The details are in " + Narrow(state.setup.logFile.wstring()) + ".";
+  }
+  state.statusTrace.Painted(text);
+  const std::wstring line = Widen(text);
   wchar_t shown[512] = {};
   if (state.status != nullptr) GetWindowTextW(state.status, shown, 512);
-  if (state.status != nullptr && line != shown) SetWindowTextW(state.status, line.c_str());
+  if (state.status != nullptr && line != shown) {
+    SetWindowTextW(state.status, line.c_str());
+    Fit(window, state);
+  }
   ShowProgress(window, state, view);
 }
 
@@ -188,6 +235,12 @@ void Close(HWND window, WindowState &state) {
   });
 }
 
+void CheckAgain(HWND window, WindowState &state) {
+  if (state.closing) return;
+  if (state.controller.OfferAgain()) state.trace.Line("check again", "asked");
+  Refresh(window, state);
+}
+
 void RefreshRequested(HWND window, WindowState &state) {
   // Requests already queued are met by this one; one posted while the
   // controller is read brings another.
@@ -215,7 +268,8 @@ std::wstring MainWindowClass(HINSTANCE instance) {
   return className;
 }
 
-HWND CreateMainWindow(HINSTANCE instance, Controller &controller, Trace trace) {
+HWND CreateMainWindow(HINSTANCE instance, Controller &controller, Trace trace,
+                      WindowSetup setup) {
   wchar_t title[kTextCapacity] = {};
   LoadStringW(instance, IDS_APP_TITLE, title, kTextCapacity);
   const std::wstring className = MainWindowClass(instance);
@@ -239,6 +293,7 @@ HWND CreateMainWindow(HINSTANCE instance, Controller &controller, Trace trace) {
   auto state = std::make_unique<WindowState>(controller, StatusLineTrace(trace),
                                              ProgressTrace(trace));
   state->trace = trace;
+  state->setup = std::move(setup);
   return CreateWindowExW(0, className.c_str(), title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0,
                          kOuterWidth, kOuterHeight, nullptr, nullptr, instance, &state);
 }
@@ -262,6 +317,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       RequestRefresh(window);
       break;
     case WM_SIZE:
+      if (wParam == SIZE_RESTORED && !state->changingDpi) Fit(window, *state);
       LayOut(window, *state);
       break;
     case WM_DPICHANGED:
@@ -282,7 +338,14 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         Close(window, *state);
         return 0;
       }
+      if (LOWORD(wParam) == IDM_CHECK_AGAIN) {
+        CheckAgain(window, *state);
+        return 0;
+      }
       break;
+    case kQuestionMessage:
+      if (!state->closing) reinterpret_cast<Win32UserInterface *>(lParam)->ShowQuestion(window);
+      return 0;
     case WM_CLOSE:
       Close(window, *state);
       return 0;
@@ -316,13 +379,19 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
 void RequestRefresh(HWND window) { PostMessageW(window, kRefreshMessage, 0, 0); }
 
+bool PostQuestion(HWND window, Win32UserInterface &ui) {
+  return PostMessageW(window, kQuestionMessage, 0, reinterpret_cast<LPARAM>(&ui)) != FALSE;
+}
+
 int RunMessageLoop(HINSTANCE instance) {
-  // The table has no entry; Windows may then hand back no table at all, which
-  // translates nothing either.
   HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDC_TARNWICK));
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    if (accelerators == nullptr || !TranslateAcceleratorW(message.hwnd, accelerators, &message)) {
+    // The commands go to the main window, whichever of its controls has the keys.
+    HWND root = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+    const bool main = root != nullptr && GetWindowLongPtrW(root, GWLP_WNDPROC) ==
+                                             reinterpret_cast<LONG_PTR>(MainWindowProc);
+    if (accelerators == nullptr || !main || !TranslateAcceleratorW(root, accelerators, &message)) {
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }

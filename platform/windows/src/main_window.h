@@ -1,30 +1,46 @@
 #pragma once
 // The main window: class "TARNWICK", one status line (a static control in the
 // message font), under it a progress bar while the flash runs, a File menu
-// with Exit.
+// with Check again and Exit (Ctrl+Q).
 
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tarnwick/updater/controller.h"
 #include "tarnwick/updater/trace.h"
+#include "window_size.h"
 
 namespace tarnwick::windows {
+
+class Win32UserInterface;
 
 // The window class's name, from the resources ("TARNWICK").
 std::wstring MainWindowClass(HINSTANCE instance);
 
+// What the window is told besides its controller.
+struct WindowSetup {
+  std::filesystem::path logFile;  // named in a failure's line; none when empty
+  FrameMetricsFunction frame = SystemFrameMetrics;
+};
+
 // Registers the window class and creates the main window (520 by 100 pixels
-// at 96 DPI, scaled with its controls and font for the window's DPI), which
-// writes its status line and its progress steps to the trace; null when the
-// window cannot be created. The controller must outlive it.
-HWND CreateMainWindow(HINSTANCE instance, Controller &controller, Trace trace = {});
+// at 96 DPI, scaled with its controls and font for the window's DPI, and
+// higher where its frame leaves too little for two lines of text or a line
+// and the bar), which writes its status line and its progress steps to the
+// trace; null when the window cannot be created. The controller must outlive it.
+HWND CreateMainWindow(HINSTANCE instance, Controller &controller, Trace trace = {},
+                      WindowSetup setup = {});
 
 // Has the window read the controller again and update its controls, from its
 // own thread; safe from any thread, and it works while the window is minimized
 // (which gets no WM_PAINT).
 void RequestRefresh(HWND window);
+
+// Has the window's thread open the user interface's update question, owned by
+// the window; false when the message cannot be posted. Safe from any thread.
+bool PostQuestion(HWND window, Win32UserInterface &ui);
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -12,17 +12,20 @@ namespace {
 
 constexpr int kMessageTextId = 0xFFFF;  // the static control of a message box
 
-BOOL CALLBACK CancelBox(HWND box, LPARAM) {
-  PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
-  return TRUE;
-}
-
 BOOL CALLBACK FindBox(HWND window, LPARAM found) {
   wchar_t className[8] = {};
   GetClassNameW(window, className, 8);
   if (std::wstring_view(className) != L"#32770") return TRUE;
   *reinterpret_cast<HWND *>(found) = window;
   return FALSE;
+}
+
+// The message boxes of a thread, not its other windows.
+BOOL CALLBACK CancelBox(HWND window, LPARAM) {
+  HWND box = nullptr;
+  FindBox(window, reinterpret_cast<LPARAM>(&box));
+  if (box != nullptr) PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+  return TRUE;
 }
 
 std::string TextOf(HWND window) {
@@ -32,7 +35,7 @@ std::string TextOf(HWND window) {
   return Narrow(text);
 }
 
-// The question open on this (prompt) thread.
+// The question open on this (window) thread.
 struct OpenQuestion {
   const std::atomic<bool> &dismissed;
   const Trace &trace;
@@ -58,11 +61,6 @@ void CALLBACK WatchQuestion(HWND, UINT, UINT_PTR, DWORD) {
   openQuestion->traced = true;
 }
 
-const char *AnswerName(int answer, bool dismissed) {
-  if (dismissed) return "dismissed";
-  return answer == IDOK ? "OK" : "Cancel";
-}
-
 }  // namespace
 
 void Win32UserInterface::Invalidate() {
@@ -71,30 +69,66 @@ void Win32UserInterface::Invalidate() {
   }
 }
 
-// The Win32 box keeps the question's own text; the offer is not shown there yet.
-bool Win32UserInterface::AskUpdate(const UpdateOffer & /*offer*/) {
-  promptThread_ = GetCurrentThreadId();
-  if (dismissed_) {
+bool Win32UserInterface::AskUpdate(const UpdateOffer &offer) {
+  std::unique_lock lock(mutex_);
+  HWND window = window_;
+  // Without a window there is no one to ask: the update waits.
+  if (dismissed_ || window == nullptr) return false;
+  // The device line under the question, as in the other front ends.
+  text_ = Widen(std::string(texts::kUpdateQuestion) + "\n\n" + offer.Line());
+  answer_.reset();
+  asking_ = true;
+  if (!PostQuestion(window, *this)) {
+    asking_ = false;
     return false;
   }
-  const std::wstring text = Widen(texts::kUpdateQuestion);
+  answered_.wait(lock, [this] { return answer_.has_value() || dismissed_; });
+  const bool ok = answer_.value_or(false) && !dismissed_;
+  answer_.reset();
+  asking_ = false;
+  return ok;
+}
+
+void Win32UserInterface::ShowQuestion(HWND owner) {
+  std::wstring text;
+  {
+    std::lock_guard lock(mutex_);
+    // The stop sequence may have come first and already sent the prompt home.
+    if (!asking_ || dismissed_ || answer_.has_value()) return;
+    text = text_;
+  }
   const std::wstring caption = Widen(texts::kUpdateCaption);
   OpenQuestion question{dismissed_, trace_};
+  OpenQuestion *outer = openQuestion;
   openQuestion = &question;
+  boxThread_ = GetCurrentThreadId();
   const UINT_PTR timer = SetTimer(nullptr, 0, 100, WatchQuestion);
-  const int answer = MessageBoxW(nullptr, text.c_str(), caption.c_str(),
+  const int answer = MessageBoxW(owner, text.c_str(), caption.c_str(),
                                  MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2);
   KillTimer(nullptr, timer);
-  openQuestion = nullptr;
-  promptThread_ = 0;
+  boxThread_ = 0;
+  openQuestion = outer;
+  Answer(answer == IDOK);
+}
+
+void Win32UserInterface::Answer(bool ok) {
   const bool dismissed = dismissed_;
-  trace_.Line("answer", AnswerName(answer, dismissed));
-  return answer == IDOK && !dismissed;
+  trace_.Line("answer", dismissed ? "dismissed" : ok ? "OK" : "Cancel");
+  {
+    std::lock_guard lock(mutex_);
+    if (!asking_ || answer_.has_value()) return;
+    answer_ = ok && !dismissed;
+  }
+  answered_.notify_all();
 }
 
 void Win32UserInterface::DismissQuestion() {
-  dismissed_ = true;
-  if (const DWORD thread = promptThread_.load(); thread != 0) {
+  {
+    std::lock_guard lock(mutex_);
+    dismissed_ = true;
+  }
+  answered_.notify_all();
+  if (const DWORD thread = boxThread_.load(); thread != 0) {
     EnumThreadWindows(thread, CancelBox, 0);
   }
 }
