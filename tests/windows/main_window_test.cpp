@@ -449,6 +449,8 @@ TEST_F(MainWindowTest, WithWindows10sFrameTheFailureLineNamingTheLogAndTheBarAre
     EXPECT_LE(3 * margin + lineHeight + ScaleForDpi(16, dpi), clientHeight) << "the bar is cut";
   }
   EXPECT_EQ(heights.back(), heights.front());
+  EXPECT_EQ(TextOf(status), line);
+  RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   EXPECT_TRUE(SaveWindowShot(window_, "window-failed-windows-10-frame"));
 }
 
