@@ -67,6 +67,13 @@ int List(const Command &command, const FlashPlatform &platform, std::ostream &ou
   return kExitSuccess;
 }
 
+// Says what concerns every device at once: the file's failure, the station's notes.
+std::unique_ptr<Reporter> WholeRunReporter(const Command &command, std::ostream &out,
+                                           std::ostream &err) {
+  if (command.json) return std::make_unique<JsonReporter>(out);
+  return std::make_unique<TextReporter>(out, err, false);
+}
+
 // The file, read and checked once for every device; none, having said why, when it fails.
 std::optional<cybtldr::Image> ReadForAll(const Command &command, Reporter &reporter) {
   cybtldr::Failure failure;
@@ -91,12 +98,7 @@ int FlashAll(const Command &command, const FlashPlatform &platform, std::ostream
     return kExitUsage;
   }
   std::mutex jsonLock;
-  std::unique_ptr<Reporter> whole;
-  if (command.json) {
-    whole = std::make_unique<JsonReporter>(out);
-  } else {
-    whole = std::make_unique<TextReporter>(out, err, false);
-  }
+  const std::unique_ptr<Reporter> whole = WholeRunReporter(command, out, err);
   FlashRequest request = command.request;
   request.image = ReadForAll(command, *whole);
   if (!request.image) return kExitBadFile;
@@ -135,12 +137,7 @@ int Watch(const Command &command, const FlashPlatform &platform, std::ostream &o
     report.open(command.report, std::ios::app);
     if (!report) throw std::runtime_error("cannot append to the report " + command.report);
   }
-  std::unique_ptr<Reporter> whole;
-  if (command.json) {
-    whole = std::make_unique<JsonReporter>(out);
-  } else {
-    whole = std::make_unique<TextReporter>(out, err, false);
-  }
+  const std::unique_ptr<Reporter> whole = WholeRunReporter(command, out, err);
   FlashRequest request = command.request;
   request.image = ReadForAll(command, *whole);
   if (!request.image) return kExitBadFile;
