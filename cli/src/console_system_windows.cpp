@@ -1,9 +1,11 @@
 #include <tarnwick/transport/system_hid_api.h>
 #include <tarnwick/updater/sleeper.h>
 #include <tarnwick/frontend/exit_codes.h>
+#include <tarnwick/windows/arrival_sleeper.h>
 #include <tarnwick/windows/dll_search.h>
 #include <tarnwick/windows/flashing_lock.h>
 #include <tarnwick/windows/program_folder.h>
+#include <tarnwick/windows/system_windows_usb_api.h>
 #include <tarnwick/windows/winusb_app_mode_device.h>
 
 #include <cstdio>
@@ -28,9 +30,10 @@ int RunOnDevice(const std::string &programFolder, const RunOptions &options, Ans
     std::cerr << windows::FlashingLockRefusal() << '\n';
     return kExitNoDevice;
   }
-  windows::WinUsbAppModeDevice device;
+  const windows::SystemWindowsUsbApi usbApi;
+  windows::WinUsbAppModeDevice device(usbApi);
   const SystemHidApi hid;
-  ThreadSleeper sleeper;  // no word of arrivals yet: the searches poll
+  windows::ArrivalSleeper sleeper(usbApi);
   return RunConsole({device, hid, sleeper, programFolder}, options, in, out);
 }
 

@@ -62,7 +62,47 @@ DWORD DetailSizeOf(const std::wstring &path) {
 
 }  // namespace
 
-SimulatedWindowsUsbApi::~SimulatedWindowsUsbApi() = default;
+SimulatedWindowsUsbApi::~SimulatedWindowsUsbApi() {
+  if (listening_) bus_.SetChangeListener(nullptr);
+}
+
+CONFIGRET SimulatedWindowsUsbApi::RegisterNotification(PCM_NOTIFY_FILTER filter, PVOID context,
+                                                       PCM_NOTIFY_CALLBACK callback,
+                                                       PHCMNOTIFICATION notification) const {
+  {
+    std::lock_guard lock(mutex_);
+    if (Faulted(Call::RegisterNotification, kEveryDevice)) return CR_FAILURE;
+  }
+  if (filter == nullptr || callback == nullptr || notification == nullptr) {
+    return CR_INVALID_POINTER;
+  }
+  // Never under notifyMutex_: the bus calls Notify under its listener's lock.
+  if (!listening_.exchange(true)) bus_.SetChangeListener([this] { Notify(); });
+  std::lock_guard lock(notifyMutex_);
+  auto made = std::make_unique<Notification>(Notification{context, callback});
+  *notification = reinterpret_cast<HCMNOTIFICATION>(made.get());
+  notifications_[made.get()] = std::move(made);
+  return CR_SUCCESS;
+}
+
+CONFIGRET SimulatedWindowsUsbApi::UnregisterNotification(HCMNOTIFICATION notification) const {
+  // Under the lock Notify holds, so no callback of it runs once this returns.
+  std::lock_guard lock(notifyMutex_);
+  if (notifications_.erase(notification) == 0) {
+    std::lock_guard counting(mutex_);
+    ++counts_.unknownHandles;
+    return CR_INVALID_DATA;
+  }
+  return CR_SUCCESS;
+}
+
+void SimulatedWindowsUsbApi::Notify() const {
+  std::lock_guard lock(notifyMutex_);
+  for (const auto &[handle, notification] : notifications_) {
+    notification->callback(reinterpret_cast<HCMNOTIFICATION>(handle), notification->context,
+                           CM_NOTIFY_ACTION_DEVICEINTERFACEARRIVAL, nullptr, 0);
+  }
+}
 
 void SimulatedWindowsUsbApi::Fail(Call call, DWORD error, size_t device) {
   std::lock_guard lock(mutex_);

@@ -11,8 +11,11 @@
 // Listed over all classes (enumerator "USB"), each present device's USB node
 // is bound to WinUSB in application mode and HidUsb in bootloader mode, with
 // no problem, unless a test sets its driver or problem code.
+// Each registered notification hears an interface arrival whenever a device
+// is plugged in or restarts, on the thread that made the change.
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -39,6 +42,7 @@ class SimulatedWindowsUsbApi final : public WindowsUsbApi {
     WinUsbGetDescriptor,
     WinUsbControlTransfer,
     LocationPaths,  // fails with CR_NO_SUCH_VALUE, the error as the value's
+    RegisterNotification,  // fails with CR_FAILURE
   };
   static constexpr size_t kEveryDevice = SIZE_MAX;
 
@@ -107,6 +111,10 @@ class SimulatedWindowsUsbApi final : public WindowsUsbApi {
                                        PULONG length, ULONG flags) const override;
   CONFIGRET GetDevNodeStatus(PULONG status, PULONG problem, DEVINST node,
                              ULONG flags) const override;
+  CONFIGRET RegisterNotification(PCM_NOTIFY_FILTER filter, PVOID context,
+                                 PCM_NOTIFY_CALLBACK callback,
+                                 PHCMNOTIFICATION notification) const override;
+  CONFIGRET UnregisterNotification(HCMNOTIFICATION notification) const override;
   DWORD LastError() const override;
 
  private:
@@ -125,6 +133,12 @@ class SimulatedWindowsUsbApi final : public WindowsUsbApi {
     size_t device;
     uint32_t generation;
   };
+
+  struct Notification {
+    PVOID context;
+    PCM_NOTIFY_CALLBACK callback;
+  };
+  void Notify() const;
 
   // True, with the fault's error as last error, when the call is to fail.
   bool Faulted(Call call, size_t device) const;
@@ -150,6 +164,10 @@ class SimulatedWindowsUsbApi final : public WindowsUsbApi {
   mutable std::map<void *, std::unique_ptr<std::vector<Listed>>> lists_;
   mutable std::map<void *, std::unique_ptr<Opened>> files_;
   mutable std::map<void *, std::unique_ptr<Opened>> interfaces_;
+  // Its own lock: a restart notifies with the device's mutex held.
+  mutable std::atomic<bool> listening_{false};
+  mutable std::mutex notifyMutex_;
+  mutable std::map<void *, std::unique_ptr<Notification>> notifications_;
 };
 
 }  // namespace tarnwick::windows

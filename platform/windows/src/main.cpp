@@ -8,11 +8,13 @@
 #include <string>
 
 #include "command_line.h"
+#include "tarnwick/windows/arrival_sleeper.h"
 #include "tarnwick/windows/dll_search.h"
 #include "tarnwick/windows/flashing_lock.h"
 #include "log_file.h"
 #include "main_window.h"
 #include "tarnwick/windows/program_folder.h"
+#include "tarnwick/windows/system_windows_usb_api.h"
 #include "single_instance.h"
 #include "startup_error.h"
 #include "tarnwick/transport/detail_log.h"
@@ -49,8 +51,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   const std::filesystem::path logPath = windows::UserLogPath();
   static windows::LogFile log(logPath);
   SetDetailSink([](std::string_view line) { log.Write(line); });
-  windows::WinUsbAppModeDevice appDevice;
-  ThreadSleeper sleeper;
+  const windows::SystemWindowsUsbApi usbApi;
+  windows::WinUsbAppModeDevice appDevice(usbApi);
+  windows::ArrivalSleeper sleeper(usbApi);
   const Trace trace =
       windows::HasOption(GetCommandLineW(), L"--trace") ? Trace::ToStandardOutput() : Trace();
   windows::Win32UserInterface ui(trace);

@@ -22,6 +22,8 @@ SystemWindowsUsbApi::SystemWindowsUsbApi(const wchar_t *winUsbName) {
     Resolve(configManager_, "CM_Get_Parent", getParent_);
     Resolve(configManager_, "CM_Get_DevNode_Registry_PropertyW", registryProperty_);
     Resolve(configManager_, "CM_Get_DevNode_Status", devNodeStatus_);
+    Resolve(configManager_, "CM_Register_Notification", registerNotification_);
+    Resolve(configManager_, "CM_Unregister_Notification", unregisterNotification_);
   }
   // System32 only: a winusb.dll planted beside the program is never loaded.
   module_ = LoadLibraryExW(winUsbName, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
@@ -145,6 +147,21 @@ CONFIGRET SystemWindowsUsbApi::GetDevNodeStatus(PULONG status, PULONG problem, D
                                                 ULONG flags) const {
   return devNodeStatus_ != nullptr ? devNodeStatus_(status, problem, node, flags)
                                    : CR_CALL_NOT_IMPLEMENTED;
+}
+
+CONFIGRET SystemWindowsUsbApi::RegisterNotification(PCM_NOTIFY_FILTER filter, PVOID context,
+                                                    PCM_NOTIFY_CALLBACK callback,
+                                                    PHCMNOTIFICATION notification) const {
+  // Both or neither: a registration that cannot be undone is never made.
+  if (registerNotification_ == nullptr || unregisterNotification_ == nullptr) {
+    return CR_CALL_NOT_IMPLEMENTED;
+  }
+  return registerNotification_(filter, context, callback, notification);
+}
+
+CONFIGRET SystemWindowsUsbApi::UnregisterNotification(HCMNOTIFICATION notification) const {
+  return unregisterNotification_ != nullptr ? unregisterNotification_(notification)
+                                            : CR_CALL_NOT_IMPLEMENTED;
 }
 
 DWORD SystemWindowsUsbApi::LastError() const { return GetLastError(); }

@@ -52,6 +52,10 @@ class SystemWindowsUsbApi final : public WindowsUsbApi {
                                        PULONG length, ULONG flags) const override;
   CONFIGRET GetDevNodeStatus(PULONG status, PULONG problem, DEVINST node,
                              ULONG flags) const override;
+  CONFIGRET RegisterNotification(PCM_NOTIFY_FILTER filter, PVOID context,
+                                 PCM_NOTIFY_CALLBACK callback,
+                                 PHCMNOTIFICATION notification) const override;
+  CONFIGRET UnregisterNotification(HCMNOTIFICATION notification) const override;
   DWORD LastError() const override;
 
  private:
@@ -74,6 +78,11 @@ class SystemWindowsUsbApi final : public WindowsUsbApi {
   decltype(&::CM_Get_Parent) getParent_ = nullptr;
   decltype(&::CM_Get_DevNode_Registry_PropertyW) registryProperty_ = nullptr;
   decltype(&::CM_Get_DevNode_Status) devNodeStatus_ = nullptr;
+  using RegisterFunction = CONFIGRET(WINAPI *)(PCM_NOTIFY_FILTER, PVOID, PCM_NOTIFY_CALLBACK,
+                                               PHCMNOTIFICATION);
+  using UnregisterFunction = CONFIGRET(WINAPI *)(HCMNOTIFICATION);
+  RegisterFunction registerNotification_ = nullptr;
+  UnregisterFunction unregisterNotification_ = nullptr;
 };
 
 }  // namespace tarnwick::windows

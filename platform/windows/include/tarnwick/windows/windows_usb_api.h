@@ -63,6 +63,19 @@ class WindowsUsbApi {
   virtual CONFIGRET GetDevNodeStatus(PULONG status, PULONG problem, DEVINST node,
                                      ULONG flags) const = 0;
 
+  // CM_Register_Notification and CM_Unregister_Notification: word of an
+  // interface class's devices arriving and leaving. Not every table has them.
+  virtual CONFIGRET RegisterNotification(PCM_NOTIFY_FILTER filter, PVOID context,
+                                         PCM_NOTIFY_CALLBACK callback,
+                                         PHCMNOTIFICATION notification) const {
+    (void)filter, (void)context, (void)callback, (void)notification;
+    return CR_CALL_NOT_IMPLEMENTED;
+  }
+  virtual CONFIGRET UnregisterNotification(HCMNOTIFICATION notification) const {
+    (void)notification;
+    return CR_CALL_NOT_IMPLEMENTED;
+  }
+
   // GetLastError of the calling thread, right after a call above failed.
   virtual DWORD LastError() const = 0;
 };
