@@ -33,9 +33,8 @@ class ArrivalSleeper final : public ThreadSleeper {
   void Wake() override;
 
  private:
-  static DWORD CALLBACK Heard(HCMNOTIFICATION notification, PVOID context,
-                              CM_NOTIFY_ACTION action, PCM_NOTIFY_EVENT_DATA data,
-                              DWORD size);
+  static DWORD CALLBACK Heard(HCMNOTIFICATION notification, PVOID context, CM_NOTIFY_ACTION action,
+                              PCM_NOTIFY_EVENT_DATA data, DWORD size);
   void Unregister();
 
   const WindowsUsbApi &api_;
