@@ -486,6 +486,43 @@ TEST_F(MainWindowTest, SavedSupportReportOfAFailedUpdateReplaysToTheSameFailure)
       << output;
 }
 
+// The real save dialog, driven from another thread as a user would: it opens over
+// the window with the suggested name, and Save writes the report there.
+TEST_F(MainWindowTest, SaveDialogOpensOverTheWindowWithTheSuggestedNameAndSavesThere) {
+  const std::filesystem::path report = folder_.path() / L"chosen.jsonl";
+  setup_.saveReport = [this](const std::filesystem::path &path) {
+    return support::SaveReport(path, {"tarnwick", "1.0", "Windows", nullptr, journal_.Copy(),
+                                      support::HomeFolder(), folder_.path().string()});
+  };
+  setup_.reportFolder = folder_.path();
+  Open(std::nullopt);
+  std::wstring suggested;
+  bool owned = false;
+  std::thread user([&] {
+    HWND box = WaitForOwnedBox(window_, L"Save support report");
+    owned = box != nullptr;
+    if (box == nullptr) {  // not over the window: close it, so that the test ends
+      PostMessageW(FindWindowW(L"#32770", L"Save support report"), WM_CLOSE, 0, 0);
+      return;
+    }
+    // Shown once its controls are filled in.
+    if (!WaitFor([&] { return IsWindowVisible(box) != FALSE; })) return;
+    HWND name = GetDlgItem(box, 0x47c);  // cmb13, the file name; edt1 in older dialogs
+    if (name == nullptr) name = GetDlgItem(box, 0x480);
+    wchar_t text[MAX_PATH] = {};
+    if (name != nullptr) GetWindowTextW(name, text, MAX_PATH);
+    suggested = text;
+    if (name != nullptr) SetWindowTextW(name, report.c_str());
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  });
+  SendMessageW(window_, WM_COMMAND, kSaveReport, 0);  // returns once the dialog closed
+  user.join();
+  EXPECT_TRUE(owned);
+  EXPECT_EQ(suggested, L"tarnwick-support-report.jsonl");
+  EXPECT_TRUE(trace_.Has("support report: saved")) << trace_.All();
+  EXPECT_TRUE(std::filesystem::exists(report));
+}
+
 // Windows 10's frame around a window with a menu bar, which Wine's is not:
 // 8 pixels of frame, a caption of 31 with the frame's top, a 20-pixel menu bar
 // (at 96 DPI; scaled).
