@@ -169,7 +169,7 @@ done
 # Windows' own DLLs that these programs may import, lower case; not winusb.dll,
 # which the updater loads from System32 at run time.
 windows_dlls="kernel32.dll user32.dll gdi32.dll msvcrt.dll setupapi.dll advapi32.dll
-  cfgmgr32.dll hid.dll ole32.dll shell32.dll comctl32.dll ws2_32.dll"
+  cfgmgr32.dll hid.dll ole32.dll shell32.dll comctl32.dll comdlg32.dll ws2_32.dll"
 for file in tarnwick.exe tarnwick-console.exe tarnwick-flash.exe libcybtldr.dll; do
   allowed=" $windows_dlls "
   foreign=""

@@ -91,23 +91,27 @@ void WriteReport(std::ostream &out, const ReportContents &c) {
   for (const TrafficRecord &r : c.journal.traffic) out << TrafficLine(r, number++) << '\n';
 }
 
-std::string SaveReport(const std::string &path, const ReportContents &contents) {
-  const std::string part = path + ".part";
+std::string SaveReport(const std::filesystem::path &path, const ReportContents &contents) {
+  // Wide on Windows, so that a folder name in any script can be written to.
+  const std::filesystem::path part = path.native() + std::filesystem::path(".part").native();
+  const std::u8string utf8 = path.u8string();
+  const std::string name(utf8.begin(), utf8.end());
+  std::error_code ignored;
   {
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    if (!out) return "cannot write " + path;
+    if (!out) return "cannot write " + name;
     WriteReport(out, contents);
     out.close();
     if (!out) {
-      std::remove(part.c_str());
-      return "cannot write " + path;
+      std::filesystem::remove(part, ignored);
+      return "cannot write " + name;
     }
   }
   std::error_code error;
   std::filesystem::rename(part, path, error);
   if (error) {
-    std::remove(part.c_str());
-    return "cannot write " + path + ": " + error.message();
+    std::filesystem::remove(part, ignored);
+    return "cannot write " + name + ": " + error.message();
   }
   return {};
 }

@@ -20,7 +20,10 @@
 #include <vector>
 
 #include <tarnwick/cybtldr.h>
+#include <tarnwick/frontend/exit_codes.h>
 #include <tarnwick/sim/simulated_setup.h>
+#include <tarnwick/support/run_journal.h>
+#include <tarnwick/support/support_report.h>
 #include <tarnwick/transport/detail_log.h>
 #include <tarnwick/tools/cyacd_writer.h>
 #include <tarnwick/updater/status_line.h>
@@ -45,6 +48,7 @@ constexpr const char *kInstall =
     "Please install the update driver, then plug in Kestrin, Lorvo or Tamble.";
 constexpr WPARAM kExit = 105;
 constexpr WPARAM kCheckAgain = 106;
+constexpr WPARAM kSaveReport = 110;
 constexpr const wchar_t *kQuestionCaption = L"Update Available";
 constexpr const char *kPostponed =
     "status: The update was postponed. Choose File > Check again to be asked again.";
@@ -125,9 +129,11 @@ class MainWindowTest : public ::testing::Test {
   sim::SimulatedAppModeDevice appDevice_{bus_};
   sim::SimulatedHidApi hid_{bus_};
   GatedHidApi gated_{hid_};  // open unless a test holds it
+  support::RunJournal journal_;
+  support::JournalHidApi kept_{gated_, journal_};  // as the program keeps the traffic
   testing_support::YieldingSleeper sleeper_;
   Win32UserInterface ui_{trace_.trace()};
-  Controller controller_{{appDevice_, gated_, sleeper_, folder_.withSeparator()}, ui_};
+  Controller controller_{{appDevice_, kept_, sleeper_, folder_.withSeparator()}, ui_};
   WindowSetup setup_;  // as the program sets it up, less the log
   HWND window_ = nullptr;
 };
@@ -391,6 +397,130 @@ TEST_F(MainWindowTest, FailedUpdateShowsItsReasonAndHidesTheBarAndLogsItsDetail)
   EXPECT_EQ(trace_.LastStatus(), "status: " + line);
   EXPECT_FALSE(IsWindowVisible(ProgressBar()));
   EXPECT_TRUE(SaveWindowShot(window_, "window-failed"));
+}
+
+// tarnwick-flash.exe, beside this program, run in folder; its exit code, and its
+// standard output in output. -1 when it cannot be started or does not end.
+int RunFlash(const std::filesystem::path &folder, const std::wstring &arguments,
+             std::string &output) {
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  const std::filesystem::path program = std::filesystem::path(self).parent_path() / L"tarnwick-flash.exe";
+  const std::filesystem::path outPath = folder / L"flash-output.txt";
+  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+  HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return -1;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = out;
+  startup.hStdError = out;
+  std::wstring commandLine = L"\"" + program.wstring() + L"\" " + arguments;
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                      CREATE_NO_WINDOW, nullptr, folder.c_str(), &startup, &process);
+  CloseHandle(out);
+  if (!started) return -1;
+  DWORD code = static_cast<DWORD>(-1);
+  if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) {
+    GetExitCodeProcess(process.hProcess, &code);
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  std::ifstream in(outPath, std::ios::binary);
+  output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return static_cast<int>(code);
+}
+
+TEST_F(MainWindowTest, SavedSupportReportOfAFailedUpdateReplaysToTheSameFailure) {
+  const support::JournalDetails details(journal_, [](std::string_view) {});
+  const std::filesystem::path report = folder_.path() / L"support report.jsonl";
+  HWND owner = nullptr;
+  std::filesystem::path suggested;
+  setup_.statusLine = [this](const std::string &line) { journal_.AddStatusLine(line); };
+  setup_.saveReport = [this](const std::filesystem::path &path) {
+    return support::SaveReport(path, {"tarnwick", "1.0", "Windows", nullptr, journal_.Copy(),
+                                      support::HomeFolder(), folder_.path().string()});
+  };
+  setup_.reportFolder = folder_.path();
+  setup_.chooseReportPath = [&](HWND window, const std::filesystem::path &start) {
+    owner = window;
+    suggested = start;
+    return std::optional<std::filesystem::path>(report);
+  };
+  OpenInBootloader(0x0303, 0x12345678);  // a file for another device
+  controller_.Start();
+  ASSERT_TRUE(PumpUntil([&] { return controller_.outcome() == Outcome::Failed; }));
+  InvalidateRect(window_, nullptr, TRUE);
+  UpdateWindow(window_);
+
+  // Check again, the report, a separator, Exit.
+  HMENU file = GetSubMenu(GetMenu(window_), 0);
+  ASSERT_EQ(GetMenuItemCount(file), 4);
+  EXPECT_EQ(GetMenuItemID(file, 0), kCheckAgain);
+  EXPECT_EQ(GetMenuItemID(file, 1), kSaveReport);
+  EXPECT_EQ(GetMenuItemID(file, 3), kExit);
+  wchar_t text[64] = {};
+  GetMenuStringW(file, 1, text, 64, MF_BYPOSITION);
+  EXPECT_EQ(std::wstring(text), L"&Save support report\u2026");
+
+  SendMessageW(window_, WM_COMMAND, kSaveReport, 0);
+  ASSERT_TRUE(Traced("support report: saved")) << trace_.All();
+  EXPECT_EQ(owner, window_);
+  EXPECT_EQ(suggested, folder_.path() / L"tarnwick-support-report.jsonl");
+  std::ifstream saved(report);
+  std::string index;
+  std::getline(saved, index);
+  EXPECT_NE(index.find("\"event\":\"report\""), std::string::npos) << index;
+  const std::string all(std::istreambuf_iterator<char>(saved), {});
+  EXPECT_NE(all.find("\"line\":\"Firmware update failed: "), std::string::npos);
+  EXPECT_NE(all.find("\"dir\":\"write\""), std::string::npos);
+
+  std::string output;
+  const int code =
+      RunFlash(folder_.path(), L"--json --replay \"support report.jsonl\" program Lorvo.cyacd", output);
+  EXPECT_EQ(code, console::kExitDeviceError) << output;
+  EXPECT_NE(output.find(std::string("\"result_text\":\"") + CyBtldr_ResultText(DeviceMismatch) + "\""),
+            std::string::npos)
+      << output;
+}
+
+// The real save dialog, driven from another thread as a user would: it opens over
+// the window with the suggested name, and Save writes the report there.
+TEST_F(MainWindowTest, SaveDialogOpensOverTheWindowWithTheSuggestedNameAndSavesThere) {
+  const std::filesystem::path report = folder_.path() / L"chosen.jsonl";
+  setup_.saveReport = [this](const std::filesystem::path &path) {
+    return support::SaveReport(path, {"tarnwick", "1.0", "Windows", nullptr, journal_.Copy(),
+                                      support::HomeFolder(), folder_.path().string()});
+  };
+  setup_.reportFolder = folder_.path();
+  Open(std::nullopt);
+  std::wstring suggested;
+  bool owned = false;
+  std::thread user([&] {
+    HWND box = WaitForOwnedBox(window_, L"Save support report");
+    owned = box != nullptr;
+    if (box == nullptr) {  // not over the window: close it, so that the test ends
+      PostMessageW(FindWindowW(L"#32770", L"Save support report"), WM_CLOSE, 0, 0);
+      return;
+    }
+    // Shown once its controls are filled in.
+    if (!WaitFor([&] { return IsWindowVisible(box) != FALSE; })) return;
+    HWND name = GetDlgItem(box, 0x47c);  // cmb13, the file name; edt1 in older dialogs
+    if (name == nullptr) name = GetDlgItem(box, 0x480);
+    wchar_t text[MAX_PATH] = {};
+    if (name != nullptr) GetWindowTextW(name, text, MAX_PATH);
+    suggested = text;
+    if (name != nullptr) SetWindowTextW(name, report.c_str());
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  });
+  SendMessageW(window_, WM_COMMAND, kSaveReport, 0);  // returns once the dialog closed
+  user.join();
+  EXPECT_TRUE(owned);
+  EXPECT_EQ(suggested, L"tarnwick-support-report.jsonl");
+  EXPECT_TRUE(trace_.Has("support report: saved")) << trace_.All();
+  EXPECT_TRUE(std::filesystem::exists(report));
 }
 
 // Windows 10's frame around a window with a menu bar, which Wine's is not:

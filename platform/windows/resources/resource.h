@@ -7,3 +7,4 @@
 #define IDI_TARNWICK 107
 #define IDI_SMALL 108
 #define IDC_TARNWICK 109
+#define IDM_SAVE_REPORT 110

@@ -3,6 +3,9 @@
 // writes what the window shows to standard output, for the window tests.
 #include <windows.h>
 
+#include <knownfolders.h>
+#include <shlobj.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,15 +19,34 @@
 #include "tarnwick/windows/program_folder.h"
 #include "tarnwick/windows/system_windows_usb_api.h"
 #include "single_instance.h"
+#include "tarnwick/doctor/doctor_output.h"
+#include "tarnwick/support/run_journal.h"
+#include "tarnwick/support/support_report.h"
 #include "startup_error.h"
 #include "tarnwick/transport/detail_log.h"
 #include "tarnwick/transport/system_hid_api.h"
 #include "tarnwick/updater/controller.h"
+#include "tarnwick/version.h"
 #include "version_request.h"
 #include "tarnwick/windows/wide_text.h"
 #include "win32_user_interface.h"
 #include "windows_error.h"
 #include "tarnwick/windows/winusb_app_mode_device.h"
+
+namespace {
+
+// The save dialog starts in the user's Documents, else beside the log.
+std::filesystem::path ReportFolder(const std::filesystem::path &logPath) {
+  PWSTR documents = nullptr;
+  std::filesystem::path folder = logPath.parent_path();
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &documents))) {
+    folder = documents;
+  }
+  CoTaskMemFree(documents);
+  return folder;
+}
+
+}  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   using namespace tarnwick;
@@ -50,17 +72,29 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   // A window program's standard error goes nowhere: the details go to a file the user can send.
   const std::filesystem::path logPath = windows::UserLogPath();
   static windows::LogFile log(logPath);
-  SetDetailSink([](std::string_view line) { log.Write(line); });
+  // What File > Save support report... saves: this run's lines, details and traffic.
+  static support::RunJournal journal;
+  const support::JournalDetails details(journal, [](std::string_view line) { log.Write(line); });
   const windows::SystemWindowsUsbApi usbApi;
   windows::WinUsbAppModeDevice appDevice(usbApi);
   windows::ArrivalSleeper sleeper(usbApi);
   const Trace trace =
       windows::HasOption(GetCommandLineW(), L"--trace") ? Trace::ToStandardOutput() : Trace();
   windows::Win32UserInterface ui(trace);
-  const SystemHidApi hid;
+  const SystemHidApi systemHid;
+  const support::JournalHidApi hid(systemHid, journal);
   Controller controller({appDevice, hid, sleeper, *folder}, ui);
 
-  HWND window = windows::CreateMainWindow(instance, controller, trace, {.logFile = logPath});
+  windows::WindowSetup setup{.logFile = logPath};
+  setup.statusLine = [](const std::string &line) { journal.AddStatusLine(line); };
+  setup.saveReport = [folder = *folder](const std::filesystem::path &path) {
+    return support::SaveReport(
+        path,
+        {"tarnwick", TARNWICK_VERSION, support::SystemDescription(),
+         doctor::SystemFindingsJson(), journal.Copy(), support::HomeFolder(), folder});
+  };
+  setup.reportFolder = ReportFolder(logPath);
+  HWND window = windows::CreateMainWindow(instance, controller, trace, std::move(setup));
   if (window == nullptr) {
     const DWORD error = GetLastError();
     WriteDetail("Cannot create the main window: " + windows::WindowsErrorText(error));

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include <commctrl.h>
+#include <commdlg.h>
 
 #include <memory>
 #include <string>
@@ -175,6 +176,7 @@ void Refresh(HWND window, WindowState &state) {
   if (state.status != nullptr) GetWindowTextW(state.status, shown, 512);
   if (state.status != nullptr && line != shown) {
     SetWindowTextW(state.status, line.c_str());
+    if (state.setup.statusLine && !text.empty()) state.setup.statusLine(text);
     Fit(window, state);
   }
   ShowProgress(window, state, view);
@@ -241,6 +243,28 @@ void CheckAgain(HWND window, WindowState &state) {
   Refresh(window, state);
 }
 
+// Beside Check again, only where the program keeps what a report holds.
+void AddSaveReportItem(HWND window, const WindowState &state) {
+  HMENU file = GetSubMenu(GetMenu(window), 0);
+  if (!state.setup.saveReport || file == nullptr) return;
+  InsertMenuW(file, 1, MF_BYPOSITION | MF_STRING, IDM_SAVE_REPORT,
+              L"&Save support report\u2026");
+  DrawMenuBar(window);
+}
+
+void SaveReport(HWND window, WindowState &state) {
+  if (state.closing || !state.setup.saveReport) return;
+  const std::optional<std::filesystem::path> path = state.setup.chooseReportPath(
+      window, state.setup.reportFolder / L"tarnwick-support-report.jsonl");
+  if (!path) return;
+  const std::string problem = state.setup.saveReport(*path);
+  state.trace.Line("support report", problem.empty() ? "saved" : problem);
+  if (problem.empty()) return;
+  const std::wstring text = Widen("The support report was not saved: " + problem +
+                                  ". Choose another folder and try again.");
+  MessageBoxW(window, text.c_str(), L"Save support report", MB_OK | MB_ICONERROR);
+}
+
 void RefreshRequested(HWND window, WindowState &state) {
   // Requests already queued are met by this one; one posted while the
   // controller is read brings another.
@@ -261,6 +285,25 @@ void Paint(HWND window, WindowState &state) {
 }
 
 }  // namespace
+
+std::optional<std::filesystem::path> AskForReportPath(HWND owner,
+                                                      const std::filesystem::path &suggested) {
+  std::wstring folder = suggested.parent_path().wstring();
+  wchar_t file[MAX_PATH] = {};
+  suggested.filename().wstring().copy(file, MAX_PATH - 1);
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof(dialog);
+  dialog.hwndOwner = owner;
+  dialog.lpstrFilter = L"Support reports (*.jsonl)\0*.jsonl\0All files\0*.*\0";
+  dialog.lpstrFile = file;
+  dialog.nMaxFile = MAX_PATH;
+  dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+  dialog.lpstrTitle = L"Save support report";
+  dialog.lpstrDefExt = L"jsonl";
+  dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+  if (!GetSaveFileNameW(&dialog)) return std::nullopt;
+  return std::filesystem::path(file);
+}
 
 std::wstring MainWindowClass(HINSTANCE instance) {
   wchar_t className[kTextCapacity] = {};
@@ -312,6 +355,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
   switch (message) {
     case WM_CREATE:
       CreateControls(window, *state);
+      AddSaveReportItem(window, *state);
       // The first refresh (it starts the poll thread) comes from the message
       // loop, whether or not the window is ever painted (it may start minimized).
       RequestRefresh(window);
@@ -340,6 +384,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       }
       if (LOWORD(wParam) == IDM_CHECK_AGAIN) {
         CheckAgain(window, *state);
+        return 0;
+      }
+      if (LOWORD(wParam) == IDM_SAVE_REPORT) {
+        SaveReport(window, *state);
         return 0;
       }
       break;

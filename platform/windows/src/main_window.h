@@ -1,11 +1,13 @@
 #pragma once
 // The main window: class "TARNWICK", one status line (a static control in the
 // message font), under it a progress bar while the flash runs, a File menu
-// with Check again and Exit (Ctrl+Q).
+// with Check again, Save support report and Exit (Ctrl+Q).
 
 #include <windows.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "tarnwick/updater/controller.h"
@@ -19,10 +21,24 @@ class Win32UserInterface;
 // The window class's name, from the resources ("TARNWICK").
 std::wstring MainWindowClass(HINSTANCE instance);
 
+// The path the user chose for a support report, asked over owner and starting at
+// suggested; none when the user cancelled.
+using ReportPathFunction = std::function<std::optional<std::filesystem::path>(
+    HWND owner, const std::filesystem::path &suggested)>;
+std::optional<std::filesystem::path> AskForReportPath(HWND owner,
+                                                      const std::filesystem::path &suggested);
+
 // What the window is told besides its controller.
 struct WindowSetup {
   std::filesystem::path logFile;  // named in a failure's line; none when empty
   FrameMetricsFunction frame = SystemFrameMetrics;
+  // File > Save support report...: each status line goes to statusLine as it is
+  // shown; saveReport writes the report and returns why it could not, or empty.
+  // No saveReport: no such menu item.
+  std::function<void(const std::string &line)> statusLine{};
+  std::function<std::string(const std::filesystem::path &path)> saveReport{};
+  std::filesystem::path reportFolder{};  // where the save dialog starts
+  ReportPathFunction chooseReportPath = AskForReportPath;
 };
 
 // Registers the window class and creates the main window (520 by 100 pixels

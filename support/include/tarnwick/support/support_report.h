@@ -7,6 +7,7 @@
 // REPORT program FILE` runs the update again against it. Nothing else: no
 // user or host names, no paths but the program's own and the devices'.
 
+#include <filesystem>
 #include <iosfwd>
 #include <string>
 
@@ -34,7 +35,7 @@ std::string HomeFolder();
 void WriteReport(std::ostream &out, const ReportContents &contents);
 // Written to a new file beside path and moved over it, so that a failed save leaves
 // no half report; returns the reason of a failure, or empty.
-std::string SaveReport(const std::string &path, const ReportContents &contents);
+std::string SaveReport(const std::filesystem::path &path, const ReportContents &contents);
 
 // "Linux 6.1.0-18-amd64 x86_64, Debian GNU/Linux 12 (bookworm)": no host name.
 std::string SystemDescription();
