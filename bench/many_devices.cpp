@@ -65,8 +65,7 @@ Outcome ProgramAll(const flash::FlashRequest &request, int devices, uint16_t row
   std::vector<QuietReporter> reporters(found.size());
   const std::vector<flash::DeviceRun> runs =
       flash::RunSideBySide(found, [&](size_t i, const flash::BootloaderEntry &device) {
-        return flash::RunFlash(platform, flash::RequestFor(request, device), reporters[i],
-                               nullptr);
+        return flash::RunFlash(platform, flash::RequestFor(request, device), reporters[i], nullptr);
       });
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   const bool all = runs.size() == static_cast<size_t>(devices);

@@ -66,8 +66,8 @@ void DeviceBoard::Start(size_t row, const RunStart &start) {
   Row &r = rows_[row];
   r.action = start.action;
   r.started = clock_();
-  const std::string text = start.action + ": " + start.file + " (" +
-                           std::to_string(start.rows) + " rows) on " + start.device;
+  const std::string text = start.action + ": " + start.file + " (" + std::to_string(start.rows) +
+                           " rows) on " + start.device;
   r.text = r.port + "  " + text;
   if (live_) return Draw(row);
   err_ << r.port << ": " << text << '\n' << std::flush;

@@ -104,8 +104,7 @@ RestartOutcome RestartApplication(AppModeDevice &device, const DeviceSelector &s
 }
 
 std::optional<BootloaderEntry> WaitForBootloader(const HidApi &hid, const AppModeLister &lister,
-                                                 const DeviceSelector &selector,
-                                                 Sleeper &sleeper,
+                                                 const DeviceSelector &selector, Sleeper &sleeper,
                                                  const console::Interruption *interruption) {
   for (auto waited = std::chrono::milliseconds{0}; waited < kBootloaderWaitLimit;
        waited += kPollPeriod) {

@@ -63,10 +63,11 @@ class Run {
     const std::optional<BootloaderEntry> device = FindDevice();
     if (abort_.signalNumber() != 0) {
       return Finish(console::ExitCodeForSignal(abort_.signalNumber()),
-                    restartSent_ ? "interrupted while waiting for the restarted device. It may wait "
-                                   "in its bootloader; " +
-                                       CommandAgain(request_, "program") + " finishes the update"
-                                 : std::string("interrupted before any device was touched"));
+                    restartSent_
+                        ? "interrupted while waiting for the restarted device. It may wait "
+                          "in its bootloader; " +
+                              CommandAgain(request_, "program") + " finishes the update"
+                        : std::string("interrupted before any device was touched"));
     }
     if (!device) return Finish(kExitNoDevice, noDeviceText_);
     return Flash(*device, *image, summary.rowCount);
@@ -164,9 +165,8 @@ class Run {
       if (programmed) return AwaitApplication(*programmed, message);
       return Finish(kExitSuccess, message, failure.result);
     }
-    const std::string message = failure.aborted()
-                                    ? InterruptedMessage(request_, failure, rows)
-                                    : FailureMessage(request_, failure, linkFailure);
+    const std::string message = failure.aborted() ? InterruptedMessage(request_, failure, rows)
+                                                  : FailureMessage(request_, failure, linkFailure);
     return Finish(ExitCodeFor(failure, abort_.signalNumber()), message, failure.result);
   }
 

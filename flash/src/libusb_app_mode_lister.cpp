@@ -66,8 +66,8 @@ RestartOutcome LibusbAppModeLister::RestartAt(const std::string &location) {
       if (opened != LIBUSB_SUCCESS) break;
       // The device restarts at once, so the result is not looked at.
       const UsbSetupPacket &r = kRestartRequest;
-      libusb_control_transfer(handle, r.requestType, r.request, r.value, r.index, nullptr,
-                              r.length, kControlTimeoutMs);
+      libusb_control_transfer(handle, r.requestType, r.request, r.value, r.index, nullptr, r.length,
+                              kControlTimeoutMs);
       libusb_close(handle);
       outcome = RestartOutcome::Sent;
       break;

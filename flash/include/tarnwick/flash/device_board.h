@@ -32,8 +32,8 @@ class DeviceBoard {
   size_t AddRow(const std::string &port);
 
   // "sim:0  program  [####      ] 64/256 rows  25%  40 rows/s"
-  static std::string ProgressLine(const std::string &port, const std::string &action,
-                                  uint32_t done, uint32_t total, double rowsPerSecond);
+  static std::string ProgressLine(const std::string &port, const std::string &action, uint32_t done,
+                                  uint32_t total, double rowsPerSecond);
 
  private:
   friend class BoardReporter;

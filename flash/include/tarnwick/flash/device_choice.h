@@ -42,8 +42,7 @@ RestartOutcome RestartApplication(AppModeDevice &device, const DeviceSelector &s
 // Looks for the device every poll period until the updater's bootloader wait
 // limit has passed or a signal arrived.
 std::optional<BootloaderEntry> WaitForBootloader(const HidApi &hid, const AppModeLister &lister,
-                                                 const DeviceSelector &selector,
-                                                 Sleeper &sleeper,
+                                                 const DeviceSelector &selector, Sleeper &sleeper,
                                                  const console::Interruption *interruption);
 
 }  // namespace tarnwick::flash

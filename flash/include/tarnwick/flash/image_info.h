@@ -25,10 +25,10 @@ struct ImageInfo {
   bool headerRead = false;
   uint32_t siliconId = 0;
   uint8_t siliconRevision = 0;
-  uint8_t checksumType = 0;       // 0: byte sum, 1: CRC-16
-  std::vector<ArrayInfo> arrays;  // in the order the file first names them
-  uint32_t rowCount = 0;          // rows that parse
-  std::string problem;            // the check's first problem with its line; empty: none
+  uint8_t checksumType = 0;        // 0: byte sum, 1: CRC-16
+  std::vector<ArrayInfo> arrays;   // in the order the file first names them
+  uint32_t rowCount = 0;           // rows that parse
+  std::string problem;             // the check's first problem with its line; empty: none
   std::vector<std::string> notes;  // what passes the check but looks wrong
 };
 
