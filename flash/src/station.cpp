@@ -109,11 +109,13 @@ class Station {
       // Where places can be told, one that cannot is leaving as it is listed (its run
       // just ended); taken by its path it would be a second arrival of that device.
       if (platform_.lister.CanRestartAt() && !platform_.lister.LocationOf(device.path)) continue;
-      if (Matches(request_.selector, device)) present.try_emplace(device.port, device, std::nullopt);
+      if (Matches(request_.selector, device))
+        present.try_emplace(device.port, device, std::nullopt);
     }
     for (const AppModeEntry &app : platform_.lister.List()) {
       if (!options_.appModeArrivals || !Matches(request_.selector, app)) continue;
-      present.try_emplace(app.location, BootloaderEntry{"", app.vendorId, app.productId, app.location},
+      present.try_emplace(app.location,
+                          BootloaderEntry{"", app.vendorId, app.productId, app.location},
                           app.version);
     }
     for (auto it = arrivals_.begin(); it != arrivals_.end();) {
@@ -139,8 +141,8 @@ class Station {
     arrival->reporter = std::make_unique<EndKeeper>(reporterFor_(device.port), arrival->done);
     Arrival *a = arrival.get();
     arrival->thread = std::thread([this, a] {
-      a->exitCode = RunFlash(platform_, RequestFor(request_, a->device), *a->reporter,
-                             interruption_);
+      a->exitCode =
+          RunFlash(platform_, RequestFor(request_, a->device), *a->reporter, interruption_);
     });
     arrivals_[device.port] = arrival;
     order_.push_back(std::move(arrival));

@@ -78,8 +78,8 @@ RestartOutcome SendRestart(const windows::WindowsUsbApi &api, const std::wstring
   if (api.WinUsbInitialize(file, &usbInterface)) {
     ULONG transferred = 0;
     // The device restarts at once, so the result is not looked at.
-    api.WinUsbControlTransfer(usbInterface, windows::RestartSetupPacket(), nullptr, 0,
-                              &transferred, nullptr);
+    api.WinUsbControlTransfer(usbInterface, windows::RestartSetupPacket(), nullptr, 0, &transferred,
+                              nullptr);
     api.WinUsbFree(usbInterface);
     outcome = RestartOutcome::Sent;
   }

@@ -29,8 +29,8 @@ size_t FaultTarget(const std::string &fault, std::string &kind, size_t count) {
     if (port == "sim:" + std::to_string(i)) return i;
   }
   throw std::invalid_argument("simulated fault \"" + fault + "\": no simulated device at \"" +
-                              port + "\" (the ports are sim:0 to sim:" +
-                              std::to_string(count - 1) + ")");
+                              port + "\" (the ports are sim:0 to sim:" + std::to_string(count - 1) +
+                              ")");
 }
 
 }  // namespace

@@ -19,8 +19,7 @@ std::optional<DEVINST> NodeOfInterface(const WindowsUsbApi &api, const std::wstr
   ULONG size = MAX_DEVICE_ID_LEN * sizeof(wchar_t);
   DEVPROPTYPE type = 0;
   if (api.GetDeviceInterfaceProperty(path.c_str(), &DEVPKEY_Device_InstanceId, &type,
-                                     reinterpret_cast<PBYTE>(instanceId), &size,
-                                     0) != CR_SUCCESS ||
+                                     reinterpret_cast<PBYTE>(instanceId), &size, 0) != CR_SUCCESS ||
       type != DEVPROP_TYPE_STRING) {
     return std::nullopt;
   }

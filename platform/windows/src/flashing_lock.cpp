@@ -43,9 +43,10 @@ std::wstring FlashingLockHolder() {
 std::string FlashingLockRefusal() {
   const std::wstring holder = FlashingLockHolder();
   const std::string who = holder.empty() ? "Another Tarnwick program" : Narrow(holder);
-  return who + " is using the devices on this computer (perhaps for another user), so this "
-               "program may not touch them. Let it finish and close it, then run this again. "
-               "No device was touched.";
+  return who +
+         " is using the devices on this computer (perhaps for another user), so this "
+         "program may not touch them. Let it finish and close it, then run this again. "
+         "No device was touched.";
 }
 
 }  // namespace tarnwick::windows

@@ -89,9 +89,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   setup.statusLine = [](const std::string &line) { journal.AddStatusLine(line); };
   setup.saveReport = [folder = *folder](const std::filesystem::path &path) {
     return support::SaveReport(
-        path,
-        {"tarnwick", TARNWICK_VERSION, support::SystemDescription(),
-         doctor::SystemFindingsJson(), journal.Copy(), support::HomeFolder(), folder});
+        path, {"tarnwick", TARNWICK_VERSION, support::SystemDescription(),
+               doctor::SystemFindingsJson(), journal.Copy(), support::HomeFolder(), folder});
   };
   setup.reportFolder = ReportFolder(logPath);
   HWND window = windows::CreateMainWindow(instance, controller, trace, std::move(setup));

@@ -97,8 +97,8 @@ void Fit(HWND window, const WindowState &state) {
   wchar_t text[512] = {};
   GetWindowTextW(state.status, text, 512);
   const ClientNeeds needs{margin, state.lineHeight,
-                         WrappedTextHeight(state.status, state.font, text, textWidth),
-                         ScaleForDpi(kProgressHeight, state.dpi)};
+                          WrappedTextHeight(state.status, state.font, text, textWidth),
+                          ScaleForDpi(kProgressHeight, state.dpi)};
   const int height =
       OuterHeightFor(frame, ClientHeightFor(needs), ScaleForDpi(kOuterHeight, state.dpi));
   if (height > outer.bottom - outer.top) {
@@ -199,8 +199,9 @@ void FollowShutdownBlock(HWND window, WindowState &state) {
 bool MayEndSession(HWND window, WindowState &state) {
   if (!UpdateUnderWay(state.controller)) return true;
   if (!state.blockingShutdown) {
-    ShutdownBlockReasonCreate(window, L"Updating a device's firmware: ending now leaves the "
-                                      L"device in its bootloader until the updater runs again.");
+    ShutdownBlockReasonCreate(window,
+                              L"Updating a device's firmware: ending now leaves the "
+                              L"device in its bootloader until the updater runs again.");
     state.blockingShutdown = true;
   }
   state.trace.Line("end of session", "refused");
@@ -247,8 +248,7 @@ void CheckAgain(HWND window, WindowState &state) {
 void AddSaveReportItem(HWND window, const WindowState &state) {
   HMENU file = GetSubMenu(GetMenu(window), 0);
   if (!state.setup.saveReport || file == nullptr) return;
-  InsertMenuW(file, 1, MF_BYPOSITION | MF_STRING, IDM_SAVE_REPORT,
-              L"&Save support report\u2026");
+  InsertMenuW(file, 1, MF_BYPOSITION | MF_STRING, IDM_SAVE_REPORT, L"&Save support report\u2026");
   DrawMenuBar(window);
 }
 
@@ -311,8 +311,7 @@ std::wstring MainWindowClass(HINSTANCE instance) {
   return className;
 }
 
-HWND CreateMainWindow(HINSTANCE instance, Controller &controller, Trace trace,
-                      WindowSetup setup) {
+HWND CreateMainWindow(HINSTANCE instance, Controller &controller, Trace trace, WindowSetup setup) {
   wchar_t title[kTextCapacity] = {};
   LoadStringW(instance, IDS_APP_TITLE, title, kTextCapacity);
   const std::wstring className = MainWindowClass(instance);
@@ -333,8 +332,8 @@ HWND CreateMainWindow(HINSTANCE instance, Controller &controller, Trace trace,
   InitCommonControlsEx(&controls);
 
   // WM_NCCREATE takes the state; if creation fails before that, it is freed here.
-  auto state = std::make_unique<WindowState>(controller, StatusLineTrace(trace),
-                                             ProgressTrace(trace));
+  auto state =
+      std::make_unique<WindowState>(controller, StatusLineTrace(trace), ProgressTrace(trace));
   state->trace = trace;
   state->setup = std::move(setup);
   return CreateWindowExW(0, className.c_str(), title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0,

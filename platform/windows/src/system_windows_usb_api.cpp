@@ -135,8 +135,8 @@ CONFIGRET SystemWindowsUsbApi::GetParent(PDEVINST parent, DEVINST node, ULONG fl
   return getParent_ != nullptr ? getParent_(parent, node, flags) : CR_CALL_NOT_IMPLEMENTED;
 }
 
-CONFIGRET SystemWindowsUsbApi::GetDevNodeRegistryProperty(DEVINST node, ULONG property,
-                                                          PULONG type, PVOID buffer, PULONG length,
+CONFIGRET SystemWindowsUsbApi::GetDevNodeRegistryProperty(DEVINST node, ULONG property, PULONG type,
+                                                          PVOID buffer, PULONG length,
                                                           ULONG flags) const {
   return registryProperty_ != nullptr
              ? registryProperty_(node, property, type, buffer, length, flags)
