@@ -127,7 +127,8 @@ TEST_F(SimulatedBusTest, RestartAll_ProgramsEveryDeviceAndOneFailureLeavesTheOth
   EXPECT_FALSE(Programmed(2));
 
   std::map<std::string, int> results;
-  for (const nlohmann::json &result : Events("result")) results[result["port"]] = result["exit_code"];
+  for (const nlohmann::json &result : Events("result"))
+    results[result["port"]] = result["exit_code"];
   EXPECT_EQ(results, (std::map<std::string, int>{{"sim:0", kExitSuccess},
                                                  {"sim:1", kExitSuccess},
                                                  {"sim:2", kExitCommunication},
@@ -229,8 +230,8 @@ TEST(AllDevicesInterruptionTest, EndsEveryRunThroughItsOwnContextWithAResultEach
   for (const nlohmann::json &line : lines) {
     if (line["event"] == "result") ++results[line["port"]];
   }
-  EXPECT_EQ(results, (std::map<std::string, int>{
-                         {"sim:0", 1}, {"sim:1", 1}, {"sim:2", 1}, {"sim:3", 1}}));
+  EXPECT_EQ(results,
+            (std::map<std::string, int>{{"sim:0", 1}, {"sim:1", 1}, {"sim:2", 1}, {"sim:3", 1}}));
   EXPECT_EQ(lines.back()["event"], "summary");
 }
 

@@ -158,7 +158,7 @@ TEST_F(FlashFromApplicationModeTest, Restart_OfARefusedDeviceSaysWhyItWasRefused
 struct ExitCodeCase {
   const char *name;
   bool badFile;
-  const char *path;   // --path; "" for any
+  const char *path;  // --path; "" for any
   // "read@N", "status@N" (row out of range), "unknown@N" (a status without a name), "garble@N"
   // or "" for none.
   const char *fault;

@@ -15,8 +15,10 @@ TEST(DeviceLocationTest, AnInterfaceOfACompositeDeviceSitsWhereItsDeviceDoes) {
     const wchar_t *location;
     const wchar_t *device;
   } cases[] = {
-      {L"PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(2)#USBMI(0)", L"PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(2)"},
-      {L"PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(2)#USB(3)", L"PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(2)#USB(3)"},
+      {L"PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(2)#USBMI(0)",
+       L"PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(2)"},
+      {L"PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(2)#USB(3)",
+       L"PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(2)#USB(3)"},
       {L"X#USBMI(0)#USB(1)", L"X#USBMI(0)#USB(1)"},  // a hub behind an interface: left whole
       {L"#USBMI(1", L"#USBMI(1"},
       {L"", L""},
@@ -36,7 +38,8 @@ TEST(DeviceLocationTest, ABootloaderSitsWhereItsDeviceDidInApplicationMode) {
   EXPECT_EQ(UsbDeviceLocation(api, SimulatedWindowsUsbApi::PathOf(0x0019, 0)),
             SimulatedWindowsUsbApi::LocationOf(0));
   EXPECT_EQ(HidDeviceLocation(api, L"sim:1"), L"PCIROOT(0)#PCI(0800)#PCI(0003)#USBROOT(0)#USB(4)");
-  EXPECT_EQ(HidDeviceLocation(api, L"sim:0"), std::nullopt) << "no HID interface in application mode";
+  EXPECT_EQ(HidDeviceLocation(api, L"sim:0"), std::nullopt)
+      << "no HID interface in application mode";
   EXPECT_EQ(HidDeviceLocation(api, L"sim:7"), std::nullopt);
   api.Fail(SimulatedWindowsUsbApi::Call::LocationPaths, CR_NO_SUCH_VALUE);
   EXPECT_EQ(HidDeviceLocation(api, L"sim:1"), std::nullopt);
@@ -44,7 +47,8 @@ TEST(DeviceLocationTest, ABootloaderSitsWhereItsDeviceDidInApplicationMode) {
 
 TEST(DeviceLocationTest, TheSystemsCallsFindNoPlaceForAnInterfaceThatIsNotThere) {
   const SystemWindowsUsbApi api;
-  const std::wstring missing = L"\\\\?\\hid#vid_7c2e&pid_001a#0&0&0&0#{4d1e55b2-f16f-11cf-88cb-001111000030}";
+  const std::wstring missing =
+      L"\\\\?\\hid#vid_7c2e&pid_001a#0&0&0&0#{4d1e55b2-f16f-11cf-88cb-001111000030}";
   EXPECT_EQ(UsbDeviceLocation(api, missing), std::nullopt);
   EXPECT_EQ(HidDeviceLocation(api, missing), std::nullopt);
   DEVINST node = 0;

@@ -244,8 +244,8 @@ TEST_F(MainWindowTest, OutdatedDeviceGetsTheQuestionOverTheWindowWithItsDeviceLi
   ASSERT_TRUE(closed);
   const std::string device = UpdateOffer{"Lorvo", 0x0302, 0x0303}.Line();
   EXPECT_EQ(text, Widen("Device update available\nClick OK to start updating\n\n" + device));
-  EXPECT_TRUE(trace_.Has("text: Device update available\\nClick OK to start updating\\n\\n" +
-                         device));
+  EXPECT_TRUE(
+      trace_.Has("text: Device update available\\nClick OK to start updating\\n\\n" + device));
   // OK is the default button: it has the default style and the focus.
   EXPECT_EQ(okType, BS_DEFPUSHBUTTON);
   EXPECT_EQ(cancelType, BS_PUSHBUTTON);
@@ -405,11 +405,12 @@ int RunFlash(const std::filesystem::path &folder, const std::wstring &arguments,
              std::string &output) {
   wchar_t self[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, self, MAX_PATH);
-  const std::filesystem::path program = std::filesystem::path(self).parent_path() / L"tarnwick-flash.exe";
+  const std::filesystem::path program =
+      std::filesystem::path(self).parent_path() / L"tarnwick-flash.exe";
   const std::filesystem::path outPath = folder / L"flash-output.txt";
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-  HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
   if (out == INVALID_HANDLE_VALUE) return -1;
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
@@ -418,8 +419,9 @@ int RunFlash(const std::filesystem::path &folder, const std::wstring &arguments,
   startup.hStdError = out;
   std::wstring commandLine = L"\"" + program.wstring() + L"\" " + arguments;
   PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                      CREATE_NO_WINDOW, nullptr, folder.c_str(), &startup, &process);
+  const BOOL started =
+      CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                     nullptr, folder.c_str(), &startup, &process);
   CloseHandle(out);
   if (!started) return -1;
   DWORD code = static_cast<DWORD>(-1);
@@ -478,11 +480,12 @@ TEST_F(MainWindowTest, SavedSupportReportOfAFailedUpdateReplaysToTheSameFailure)
   EXPECT_NE(all.find("\"dir\":\"write\""), std::string::npos);
 
   std::string output;
-  const int code =
-      RunFlash(folder_.path(), L"--json --replay \"support report.jsonl\" program Lorvo.cyacd", output);
+  const int code = RunFlash(
+      folder_.path(), L"--json --replay \"support report.jsonl\" program Lorvo.cyacd", output);
   EXPECT_EQ(code, console::kExitDeviceError) << output;
-  EXPECT_NE(output.find(std::string("\"result_text\":\"") + CyBtldr_ResultText(DeviceMismatch) + "\""),
-            std::string::npos)
+  EXPECT_NE(
+      output.find(std::string("\"result_text\":\"") + CyBtldr_ResultText(DeviceMismatch) + "\""),
+      std::string::npos)
       << output;
 }
 
@@ -532,7 +535,8 @@ FrameMetrics Windows10Frame(DWORD, DWORD, unsigned dpi) {
 }
 
 TEST_F(MainWindowTest, WithWindows10sFrameTheFailureLineNamingTheLogAndTheBarAreWholeAtEachDpi) {
-  const std::filesystem::path logPath = folder_.path() / "a folder with a long name" / "tarnwick.log";
+  const std::filesystem::path logPath =
+      folder_.path() / "a folder with a long name" / "tarnwick.log";
   setup_ = {.logFile = logPath, .frame = Windows10Frame};
   OpenInBootloader(0x0303, 0x12345678);  // a file for another device: the longest line
   controller_.Start();
@@ -551,7 +555,8 @@ TEST_F(MainWindowTest, WithWindows10sFrameTheFailureLineNamingTheLogAndTheBarAre
     SCOPED_TRACE(dpi);
     // Windows suggests the designed size at the new DPI.
     RECT suggested{0, 0, ScaleForDpi(520, dpi), ScaleForDpi(100, dpi)};
-    SendMessageW(window_, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    SendMessageW(window_, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                 reinterpret_cast<LPARAM>(&suggested));
     RECT outer;
     GetWindowRect(window_, &outer);
     const FrameMetrics frame = Windows10Frame(0, 0, dpi);
@@ -564,7 +569,8 @@ TEST_F(MainWindowTest, WithWindows10sFrameTheFailureLineNamingTheLogAndTheBarAre
     // What the line takes as the static control wraps it, in its font.
     const int margin = ScaleForDpi(5, dpi);
     HDC context = GetDC(status);
-    HGDIOBJ old = SelectObject(context, reinterpret_cast<HFONT>(SendMessageW(status, WM_GETFONT, 0, 0)));
+    HGDIOBJ old =
+        SelectObject(context, reinterpret_cast<HFONT>(SendMessageW(status, WM_GETFONT, 0, 0)));
     RECT text{0, 0, clientWidth - 2 * margin, 0};
     DrawTextW(context, line.c_str(), static_cast<int>(line.size()), &text,
               DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);

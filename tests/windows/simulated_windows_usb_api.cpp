@@ -497,8 +497,8 @@ CONFIGRET SimulatedWindowsUsbApi::GetDevNodeRegistryProperty(DEVINST node, ULONG
   // Windows gives the ACPI form second, where the firmware names the port.
   std::wstring value = set != locations_.end() ? set->second : LocationOf(index);
   value += L'\0';
-  value += L"ACPI(_SB_)#ACPI(PCI0)#ACPI(XHC_)#ACPI(RHUB)#ACPI(HS0" + std::to_wstring(index + 1) +
-           L")";
+  value +=
+      L"ACPI(_SB_)#ACPI(PCI0)#ACPI(XHC_)#ACPI(RHUB)#ACPI(HS0" + std::to_wstring(index + 1) + L")";
   value += L'\0';
   value += L'\0';
   if (type != nullptr) *type = REG_MULTI_SZ;
@@ -511,8 +511,9 @@ CONFIGRET SimulatedWindowsUsbApi::ServiceLocked(DEVINST node, PULONG type, PVOID
   if (index == kEveryDevice) return CR_NO_SUCH_DEVNODE;
   const auto set = services_.find(index);
   const bool application = bus_.Device(index)->CurrentMode() == Mode::Application;
-  const std::wstring service =
-      set != services_.end() ? set->second : application ? L"WinUSB" : L"HidUsb";
+  const std::wstring service = set != services_.end() ? set->second
+                               : application          ? L"WinUSB"
+                                                      : L"HidUsb";
   if (service.empty()) return CR_NO_SUCH_VALUE;
   if (type != nullptr) *type = REG_SZ;
   return Answer(std::wstring_view(service.c_str(), service.size() + 1), buffer, length);

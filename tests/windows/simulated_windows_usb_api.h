@@ -41,7 +41,7 @@ class SimulatedWindowsUsbApi final : public WindowsUsbApi {
     WinUsbInitialize,
     WinUsbGetDescriptor,
     WinUsbControlTransfer,
-    LocationPaths,  // fails with CR_NO_SUCH_VALUE, the error as the value's
+    LocationPaths,         // fails with CR_NO_SUCH_VALUE, the error as the value's
     RegisterNotification,  // fails with CR_FAILURE
   };
   static constexpr size_t kEveryDevice = SIZE_MAX;

@@ -106,8 +106,7 @@ int main(int argc, char **argv) {
       {"simulate-unplugged", 0, 0, G_OPTION_ARG_NONE, &options.simulateUnplugged,
        "Like --simulate, but plug the device in only when the process gets SIGUSR1", nullptr},
       {"simulate-slow", 0, 0, G_OPTION_ARG_NONE, &options.simulateSlow,
-       "Implies --simulate; flash slowly enough to watch the progress",
-       nullptr},
+       "Implies --simulate; flash slowly enough to watch the progress", nullptr},
       {"simulate-refused", 0, 0, G_OPTION_ARG_NONE, &options.simulateRefused,
        "Implies --simulate; the device is present but this user may not open it (as without "
        "the udev rule)",

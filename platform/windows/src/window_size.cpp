@@ -10,8 +10,9 @@ FrameMetrics SystemFrameMetrics(DWORD style, DWORD exStyle, unsigned dpi) {
   static const auto forDpi = reinterpret_cast<ForDpiFunction>(reinterpret_cast<void (*)()>(
       GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
   RECT rect{0, 0, 0, 0};
-  const bool adjusted = forDpi != nullptr ? forDpi(&rect, style, TRUE, exStyle, dpi) != FALSE
-                                          : AdjustWindowRectEx(&rect, style, TRUE, exStyle) != FALSE;
+  const bool adjusted = forDpi != nullptr
+                            ? forDpi(&rect, style, TRUE, exStyle, dpi) != FALSE
+                            : AdjustWindowRectEx(&rect, style, TRUE, exStyle) != FALSE;
   if (!adjusted) return {};
   return {-rect.left, -rect.top, rect.right, rect.bottom};
 }
