@@ -141,15 +141,16 @@ int ExitCodeFor(Outcome outcome, FailureKind kind) {
 namespace {
 
 // The listener has already aborted the flash; the stop sequence waits for its end.
-int EndInterrupted(Controller &controller, ProgressPrinter &progress, int signalNumber,
-                   std::ostream &out) {
+int EndInterrupted(Controller &controller, ProgressPrinter &progress, const RunOptions &options,
+                   std::ostream &out, std::ostream &err) {
   progress.Finish(controller.progress());
+  out.flush();
   controller.StopWorkers();
   const bool touched = controller.deviceTouched();
   const Outcome outcome = controller.outcome();
   const bool finished = outcome == Outcome::Updated || outcome == Outcome::UpToDate;
-  out << (touched && !finished ? kInterruptedDuringUpdate : kInterrupted) << '\n' << std::flush;
-  return ExitCodeForSignal(signalNumber);
+  err << (touched && !finished ? kInterruptedDuringUpdate : kInterrupted) << '\n' << std::flush;
+  return ExitCodeForSignal(options.interruption->signalNumber());
 }
 
 // For as long as the run lasts, an interruption aborts the flash on the spot (not
@@ -194,6 +195,10 @@ int RunConsole(Platform platform, const RunOptions &options, std::istream &in, s
 
 namespace {
 
+bool Interrupted(const RunOptions &options) {
+  return options.interruption != nullptr && options.interruption->signalNumber() != 0;
+}
+
 void Journal(const RunOptions &options, const std::string &line) {
   if (options.journal != nullptr) options.journal->AddStatusLine(line);
 }
@@ -210,10 +215,7 @@ int RunUpdate(Platform platform, const RunOptions &options, AnswerInput &in, std
   Outcome outcome = Outcome::Running;
   while (outcome == Outcome::Running) {
     const Event event = ui.WaitForEvent();
-    if (event == Event::Interrupt) {
-      out.flush();
-      return EndInterrupted(controller, progress, options.interruption->signalNumber(), err);
-    }
+    if (event == Event::Interrupt) return EndInterrupted(controller, progress, options, out, err);
     if (event == Event::Question) {
       progress.Finish(controller.progress());
       out << ui.offer().Line() << '\n' << texts::kUpdateQuestion << " [y/N] " << std::flush;
@@ -224,6 +226,9 @@ int RunUpdate(Platform platform, const RunOptions &options, AnswerInput &in, std
       continue;
     }
     const PaintView view = controller.Paint();
+    // The signal is set before its abort takes hold, so a failure the abort caused
+    // can be painted here before the interruption's own event is seen.
+    if (Interrupted(options)) return EndInterrupted(controller, progress, options, out, err);
     // The rows reached are drawn once the run has left the flash, before the line that says how.
     const bool flashing = view.kind == ViewKind::Updating;
     if (!flashing) progress.Finish(controller.progress());
@@ -236,6 +241,7 @@ int RunUpdate(Platform platform, const RunOptions &options, AnswerInput &in, std
     if (view.ShowsProgress()) progress.Show(view.progress);
     outcome = controller.outcome();
   }
+  if (Interrupted(options)) return EndInterrupted(controller, progress, options, out, err);
   progress.Finish(controller.progress());
   controller.StopWorkers();
   // The last line the run reached, in case the outcome came before its paint.
