@@ -185,7 +185,7 @@ int Dispatch(const Command &command, const FlashPlatform &platform, std::ostream
 
 }  // namespace
 
-int RunCommand(const Command &given, Sleeper &sleeper, std::ostream &out, std::ostream &err,
+int RunCommand(const Command &given, Sleeper &simulatedWaits, std::ostream &out, std::ostream &err,
                console::Interruption *interruption) {
   if (given.subcommand == Subcommand::Info) return Info(given, out);
   if (given.subcommand == Subcommand::Doctor) return RunDoctor(given, out);
@@ -198,7 +198,7 @@ int RunCommand(const Command &given, Sleeper &sleeper, std::ostream &out, std::o
     if (!recording) throw std::runtime_error("cannot write the recording " + command.record);
   }
   const PlatformBody body = [&](AppModeDevice &device, AppModeLister &lister,
-                                const HidApi &systemHid) {
+                                const HidApi &systemHid, Sleeper &sleeper) {
     const console::ExchangeLogHidApi logged(systemHid, err);
     const HidApi &hid = command.verbose ? static_cast<const HidApi &>(logged) : systemHid;
     if (command.record.empty()) {
@@ -210,9 +210,10 @@ int RunCommand(const Command &given, Sleeper &sleeper, std::ostream &out, std::o
   if (!command.replay.empty()) {
     const ReplayHidApi replay(ReadTrafficLog(command.replay));
     NoAppModeDevice none;
-    return body(none, none, replay);
+    return body(none, none, replay, simulatedWaits);
   }
-  if (command.simulation.Requested()) return RunOnSimulatedDevice(command.simulation, body);
+  if (command.simulation.Requested())
+    return RunOnSimulatedDevice(command.simulation, simulatedWaits, body);
   // --all and watch too: their devices' runs are threads of this process.
   const bool flashes = command.subcommand == Subcommand::Flash;
   std::string refusal;

@@ -106,10 +106,11 @@ RestartOutcome RestartApplication(AppModeDevice &device, const DeviceSelector &s
 std::optional<BootloaderEntry> WaitForBootloader(const HidApi &hid, const AppModeLister &lister,
                                                  const DeviceSelector &selector, Sleeper &sleeper,
                                                  const console::Interruption *interruption) {
-  for (auto waited = std::chrono::milliseconds{0}; waited < kBootloaderWaitLimit;
-       waited += kPollPeriod) {
+  // Waits first: the device was just told to restart, and leaves before it comes back.
+  for (std::chrono::milliseconds waited{0}; waited < kBootloaderWaitLimit;) {
     if (interruption != nullptr && interruption->signalNumber() != 0) return std::nullopt;
-    sleeper.Sleep(kPollPeriod);
+    waited +=
+        sleeper.WaitForDevices(DeviceWait::Bootloader, kPollPeriod, kBootloaderWaitLimit - waited);
     if (auto device = FindBootloader(hid, lister, selector)) return device;
   }
   return std::nullopt;

@@ -5,12 +5,13 @@
 
 namespace tarnwick::flash {
 
-int RunOnSimulatedDevice(const console::SimulationOptions &simulation, const PlatformBody &body) {
+int RunOnSimulatedDevice(const console::SimulationOptions &simulation, Sleeper &sleeper,
+                         const PlatformBody &body) {
   console::SimulatedSession session(simulation);
   SimulatedAppModeLister lister(session.setup().bus);
   int code = 0;
   try {
-    code = body(session.appDevice(), lister, session.hid());
+    code = body(session.appDevice(), lister, session.hid(), sleeper);
   } catch (...) {
     session.Save();
     throw;

@@ -1,5 +1,6 @@
 #include <tarnwick/flash/station.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -19,11 +20,12 @@ namespace {
 
 // Passes a run's events on and keeps what the report line needs of its end;
 // the run counts as done before its end is told, so that a search after the
-// result line sees it done.
+// result line sees it done. The end wakes the station, whose clock for a
+// device gone since its run starts then.
 class EndKeeper final : public Reporter {
  public:
-  EndKeeper(std::unique_ptr<Reporter> inner, std::atomic<bool> &done)
-      : inner_(std::move(inner)), done_(done) {}
+  EndKeeper(std::unique_ptr<Reporter> inner, std::atomic<bool> &done, Sleeper &station)
+      : inner_(std::move(inner)), done_(done), station_(station) {}
   void Start(const RunStart &start) override { inner_->Start(start); }
   void Progress(uint32_t done, uint32_t total) override { inner_->Progress(done, total); }
   void Note(const std::string &text) override { inner_->Note(text); }
@@ -31,12 +33,14 @@ class EndKeeper final : public Reporter {
     end_ = end;
     done_ = true;
     inner_->Finish(end);
+    station_.Wake();
   }
   const RunEnd &end() const { return end_; }
 
  private:
   std::unique_ptr<Reporter> inner_;
   std::atomic<bool> &done_;
+  Sleeper &station_;
   RunEnd end_;
 };
 
@@ -79,7 +83,7 @@ class Station {
       Scan();
       if (Counted()) break;
       const std::chrono::milliseconds waited =
-          platform_.sleeper.WaitForDevices(DeviceWait::Bootloader, kPollPeriod, kPollPeriod);
+          platform_.sleeper.WaitForDevices(DeviceWait::Bootloader, kPollPeriod, NextDeadline());
       for (auto &[port, arrival] : arrivals_) {
         if (arrival->done && !arrival->seenSinceDone) arrival->goneFor += waited;
       }
@@ -97,6 +101,16 @@ class Station {
   bool Interrupted() const {
     return interruption_ != nullptr && interruption_->signalNumber() != 0;
   }
+  // Until the first port to free, of a device gone since its run; none: no limit.
+  std::chrono::milliseconds NextDeadline() const {
+    std::chrono::milliseconds next = kForever;
+    for (const auto &[port, arrival] : arrivals_) {
+      if (!arrival->done || arrival->seenSinceDone) continue;
+      next = std::min(next, kApplicationWaitLimit - arrival->goneFor);
+    }
+    return next;
+  }
+
   bool Counted() const {
     return options_.count > 0 && order_.size() >= static_cast<size_t>(options_.count);
   }
@@ -138,7 +152,8 @@ class Station {
     arrival->device = device;
     arrival->versionBefore = versionBefore;
     arrival->started = options_.now();
-    arrival->reporter = std::make_unique<EndKeeper>(reporterFor_(device.port), arrival->done);
+    arrival->reporter =
+        std::make_unique<EndKeeper>(reporterFor_(device.port), arrival->done, platform_.sleeper);
     Arrival *a = arrival.get();
     arrival->thread = std::thread([this, a] {
       a->exitCode =

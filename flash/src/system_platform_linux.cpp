@@ -1,7 +1,9 @@
 #include <unistd.h>
 
 #include <tarnwick/flash/system_platform.h>
+#include <tarnwick/platform/device_nodes.h>
 #include <tarnwick/platform/libusb_app_mode_device.h>
+#include <tarnwick/platform/node_watch_sleeper.h>
 #include <tarnwick/transport/system_hid_api.h>
 
 #include "libusb_app_mode_lister.h"
@@ -17,7 +19,12 @@ int RunOnSystemDevices(const PlatformBody &body, bool, std::string *) {
   LibusbAppModeDevice device;
   LibusbAppModeLister lister;
   const SystemHidApi hid;
-  return body(device, lister, hid);
+  // The sleeper's own sources: the searches of --all and watch run on several threads.
+  std::vector<std::unique_ptr<ChangeSource>> nodes;
+  nodes.push_back(UsbDeviceNodes());
+  nodes.push_back(HidrawNodes());
+  NodeWatchSleeper sleeper(std::move(nodes));
+  return body(device, lister, hid, sleeper);
 }
 
 }  // namespace tarnwick::flash

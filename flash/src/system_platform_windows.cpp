@@ -8,8 +8,10 @@
 #include <tarnwick/flash/system_platform.h>
 #include <tarnwick/flash/winusb_app_mode_lister.h>
 #include <tarnwick/transport/system_hid_api.h>
+#include <tarnwick/windows/arrival_sleeper.h>
 #include <tarnwick/windows/dll_search.h>
 #include <tarnwick/windows/flashing_lock.h>
+#include <tarnwick/windows/system_windows_usb_api.h>
 #include <tarnwick/windows/winusb_app_mode_device.h>
 
 namespace tarnwick::flash {
@@ -27,10 +29,13 @@ int RunOnSystemDevices(const PlatformBody &body, bool flashes, std::string *refu
       return kExitNoDevice;
     }
   }
-  windows::WinUsbAppModeDevice device;
-  WinUsbAppModeLister lister;
+  const windows::SystemWindowsUsbApi usbApi;
+  windows::WinUsbAppModeDevice device(usbApi);
+  WinUsbAppModeLister lister(usbApi);
   const SystemHidApi hid;
-  return body(device, lister, hid);
+  // Falls back to one period per wait where the configuration manager will not register.
+  windows::ArrivalSleeper sleeper(usbApi);
+  return body(device, lister, hid, sleeper);
 }
 
 }  // namespace tarnwick::flash

@@ -1,18 +1,24 @@
 #include <tarnwick/flash/station.h>
 
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include <tarnwick/flash/exit_codes.h>
 #include <tarnwick/flash/image_info.h>
+#include <tarnwick/updater/worker_context.h>
 
 #include "flash_fixture.h"
 
 namespace tarnwick::flash {
 namespace {
+
+using std::chrono::milliseconds;
 
 class StationTest : public FlashTest {
  protected:
@@ -22,8 +28,10 @@ class StationTest : public FlashTest {
     request_.image = ReadImageFile(request_.file, &failure);
   }
 
-  std::vector<DeviceRun> Watch(int count) {
-    const FlashPlatform platform{setup_.appDevice, lister_, setup_.hid, sleeper_};
+  std::vector<DeviceRun> Watch(int count, Sleeper *sleeper = nullptr,
+                               AppModeLister *lister = nullptr) {
+    const FlashPlatform platform{setup_.appDevice, lister ? *lister : lister_, setup_.hid,
+                                 sleeper ? *sleeper : sleeper_};
     StationOptions options;
     options.count = count;
     options.report = &report_;
@@ -122,6 +130,100 @@ TEST_F(StationTest, ADeviceThatLeavesAfterItsRunAndArrivesAgainIsProgrammedAgain
   ASSERT_EQ(runs.size(), 3u);
   EXPECT_EQ(StartsPerPort(), (std::map<std::string, int>{{"sim:0", 1}, {"sim:1", 2}}));
   for (const DeviceRun &run : runs) EXPECT_EQ(run.exitCode, kExitSuccess) << run.device.port;
+}
+
+// Virtual time where arrivals are heard of: nothing changes on the bus unless
+// the test changes it, so a wait with a limit lasts all of it. The station's
+// waits without one last until a Wake (a run's end, a signal); the last of
+// them an hour, at whose end the watch is interrupted.
+class HeardStationSleeper final : public Sleeper {
+ public:
+  HeardStationSleeper(console::Interruption &interruption, int unlimitedWaits)
+      : interruption_(interruption), unlimitedWaits_(unlimitedWaits) {}
+  void Sleep(milliseconds) override { ADD_FAILURE() << "a wait for devices that polls"; }
+  milliseconds WaitForDevices(DeviceWait, milliseconds, milliseconds atMost) override {
+    std::unique_lock lock(mutex_);
+    if (std::this_thread::get_id() != station_) {
+      runLimits.push_back(atMost);
+      return atMost;
+    }
+    stationLimits.push_back(atMost);
+    if (std::exchange(woken_, false)) return milliseconds{0};
+    if (atMost != kForever) return atMost;
+    if (++unlimited_ == unlimitedWaits_) {
+      lock.unlock();
+      interruption_.Raise(SIGINT);
+      return std::chrono::hours(1);
+    }
+    wake_.wait(lock, [this] { return woken_; });
+    woken_ = false;
+    return milliseconds{0};
+  }
+  void Wake() override {
+    std::lock_guard lock(mutex_);
+    woken_ = true;
+    wake_.notify_all();
+  }
+  std::vector<milliseconds> stationLimits;  // of its waits, in order
+  std::vector<milliseconds> runLimits;
+
+ private:
+  console::Interruption &interruption_;
+  const std::thread::id station_ = std::this_thread::get_id();
+  const int unlimitedWaits_;
+  int unlimited_ = 0;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool woken_ = false;
+};
+
+class CountingLister final : public AppModeLister {
+ public:
+  explicit CountingLister(AppModeLister &inner) : inner_(inner) {}
+  std::vector<AppModeEntry> List() override {
+    ++searches;
+    return inner_.List();
+  }
+  std::optional<std::string> LocationOf(const std::string &hidPath) const override {
+    return inner_.LocationOf(hidPath);
+  }
+  bool CanRestartAt() const override { return inner_.CanRestartAt(); }
+  RestartOutcome RestartAt(const std::string &location) override {
+    return inner_.RestartAt(location);
+  }
+  int searches = 0;
+
+ private:
+  AppModeLister &inner_;
+};
+
+TEST_F(StationTest, WithNothingToWaitForItWaitsWithoutALimitAndSearchesOnce) {
+  request_.selector.port = "sim:9";  // where no device is
+  HeardStationSleeper sleeper(interruption_, 1);
+  CountingLister lister(lister_);
+  EXPECT_TRUE(Watch(0, &sleeper, &lister).empty());
+  EXPECT_EQ(sleeper.stationLimits, std::vector<milliseconds>{kForever});
+  EXPECT_EQ(lister.searches, 1) << "in an hour of virtual time";
+}
+
+// Restarted, it never comes back: its run fails at the bootloader wait's limit,
+// and its port stays its own until the application wait's limit after that.
+TEST_F(StationTest, ADeviceThatNeverComesBackIsReportedAndItsPortFreedAtItsDeadline) {
+  sim::DeviceConfig gone = sim::DemoDeviceConfig({false, sim::demo::kOldVersion});
+  gone.absentEnumerations = UINT32_MAX;
+  setup_.bus.Add(gone);
+  request_.selector.port = "sim:1";
+  HeardStationSleeper sleeper(interruption_, 2);
+  const std::vector<DeviceRun> runs = Watch(0, &sleeper);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].exitCode, kExitNoDevice);
+  EXPECT_EQ(sleeper.runLimits, std::vector<milliseconds>{kBootloaderWaitLimit});
+  EXPECT_EQ(sleeper.stationLimits,
+            (std::vector<milliseconds>{kForever, kApplicationWaitLimit, kForever}));
+  const std::vector<nlohmann::json> lines = JsonLines(report_.str());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["port"], "sim:1");
+  EXPECT_EQ(lines[0]["exit_code"], kExitNoDevice);
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 namespace tarnwick::windows {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // GUID_DEVINTERFACE_USB_DEVICE: every USB device has it, the application-mode one too.
 constexpr GUID kUsbDevice = {
     0xa5dcbf10, 0x6530, 0x11d2, {0x90, 0x1f, 0x00, 0xc0, 0x4f, 0xb9, 0x51, 0xed}};
@@ -21,7 +19,7 @@ ArrivalSleeper::ArrivalSleeper(const WindowsUsbApi &api) : api_(api) {
     filter.FilterType = CM_NOTIFY_FILTER_TYPE_DEVICEINTERFACE;
     filter.u.DeviceInterface.ClassGuid = interfaceClass;
     HCMNOTIFICATION notification = nullptr;
-    if (api_.RegisterNotification(&filter, this, &ArrivalSleeper::Heard, &notification) !=
+    if (api_.RegisterNotification(&filter, this, &ArrivalSleeper::OnNotification, &notification) !=
         CR_SUCCESS) {
       Unregister();  // half the word is no word: both kinds poll
       return;
@@ -38,46 +36,15 @@ void ArrivalSleeper::Unregister() {
   notifications_.clear();
 }
 
-DWORD CALLBACK ArrivalSleeper::Heard(HCMNOTIFICATION, PVOID context, CM_NOTIFY_ACTION action,
-                                     PCM_NOTIFY_EVENT_DATA, DWORD) {
+DWORD CALLBACK ArrivalSleeper::OnNotification(HCMNOTIFICATION, PVOID context,
+                                              CM_NOTIFY_ACTION action, PCM_NOTIFY_EVENT_DATA,
+                                              DWORD) {
   if (action != CM_NOTIFY_ACTION_DEVICEINTERFACEARRIVAL &&
       action != CM_NOTIFY_ACTION_DEVICEINTERFACEREMOVAL) {
     return ERROR_SUCCESS;
   }
-  auto *self = static_cast<ArrivalSleeper *>(context);
-  {
-    std::lock_guard lock(self->mutex_);
-    ++self->changes_;
-  }
-  self->changed_.notify_all();
+  static_cast<ArrivalSleeper *>(context)->Heard();
   return ERROR_SUCCESS;
-}
-
-std::chrono::milliseconds ArrivalSleeper::WaitForDevices(DeviceWait kind,
-                                                         std::chrono::milliseconds period,
-                                                         std::chrono::milliseconds atMost) {
-  if (!Hearing()) return Sleeper::WaitForDevices(kind, period, atMost);
-  const Clock::time_point start = Clock::now();
-  const auto k = static_cast<size_t>(kind);
-  std::unique_lock lock(mutex_);
-  const auto heard = [&] { return woken_[k] || changes_ != seen_[k]; };
-  if (atMost == kForever) {
-    changed_.wait(lock, heard);
-  } else {
-    changed_.wait_until(lock, start + atMost, heard);
-  }
-  woken_[k] = false;
-  seen_[k] = changes_;
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-}
-
-void ArrivalSleeper::Wake() {
-  ThreadSleeper::Wake();  // a sleep between searches of a device that would not open
-  {
-    std::lock_guard lock(mutex_);
-    woken_.fill(true);
-  }
-  changed_.notify_all();
 }
 
 }  // namespace tarnwick::windows

@@ -36,7 +36,8 @@ struct ApplicationWait {
   bool interrupted = false;
 };
 
-// Looks for the device every poll period until the updater's application wait
+// Looks for the device whenever devices may have come or gone (every poll
+// period where that is not heard of) until the updater's application wait
 // limit has passed or a signal arrived; the signal's listener wakes the sleeper.
 ApplicationWait WaitForApplication(const ProgrammedDevice &device, Sleeper &sleeper,
                                    const console::Interruption *interruption);

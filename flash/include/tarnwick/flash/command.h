@@ -31,8 +31,10 @@ struct Command {
   std::vector<std::string> arguments;  // the whole command line, for --all's runs
 };
 
-// Returns the exit code; a platform that cannot start throws.
-int RunCommand(const Command &command, Sleeper &sleeper, std::ostream &out, std::ostream &err,
-               console::Interruption *interruption);
+// Returns the exit code; a platform that cannot start throws. The simulated
+// devices and a replay wait through simulatedWaits; the system's devices
+// through their platform's own sleeper, which hears of them.
+int RunCommand(const Command &command, Sleeper &simulatedWaits, std::ostream &out,
+               std::ostream &err, console::Interruption *interruption);
 
 }  // namespace tarnwick::flash

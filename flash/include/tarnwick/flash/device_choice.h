@@ -39,8 +39,9 @@ std::optional<BootloaderEntry> FindBootloader(const HidApi &hid, const AppModeLi
 // when it matches the selector's IDs.
 RestartOutcome RestartApplication(AppModeDevice &device, const DeviceSelector &selector);
 
-// Looks for the device every poll period until the updater's bootloader wait
-// limit has passed or a signal arrived.
+// Looks for the device whenever devices may have come or gone (every poll
+// period where that is not heard of) until the updater's bootloader wait limit
+// has passed or a signal arrived.
 std::optional<BootloaderEntry> WaitForBootloader(const HidApi &hid, const AppModeLister &lister,
                                                  const DeviceSelector &selector, Sleeper &sleeper,
                                                  const console::Interruption *interruption);

@@ -8,13 +8,18 @@
 #include <tarnwick/frontend/simulation_options.h>
 #include <tarnwick/transport/hid_api.h>
 #include <tarnwick/updater/app_mode_device.h>
+#include <tarnwick/updater/sleeper.h>
 
 namespace tarnwick::flash {
 
-using PlatformBody = std::function<int(AppModeDevice &, AppModeLister &, const HidApi &)>;
+// The sleeper hears of the platform's devices coming and going.
+using PlatformBody =
+    std::function<int(AppModeDevice &, AppModeLister &, const HidApi &, Sleeper &)>;
 
 // Throws std::runtime_error or std::invalid_argument for a bad device file or
-// fault before body runs; the device file is saved however body ends.
-int RunOnSimulatedDevice(const console::SimulationOptions &simulation, const PlatformBody &body);
+// fault before body runs; the device file is saved however body ends. The
+// simulated bus is heard of by no system: its waits are sleeper's.
+int RunOnSimulatedDevice(const console::SimulationOptions &simulation, Sleeper &sleeper,
+                         const PlatformBody &body);
 
 }  // namespace tarnwick::flash
