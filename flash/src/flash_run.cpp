@@ -8,6 +8,7 @@
 #include <tarnwick/flash/application_wait.h>
 #include <tarnwick/flash/exit_codes.h>
 #include <tarnwick/flash/image_info.h>
+#include <tarnwick/updater/worker_context.h>
 
 #include "run_messages.h"
 
@@ -40,6 +41,11 @@ class AbortOnSignal {
 };
 
 int32_t Application(int app) { return app < 0 ? cybtldr::kApplicationFromName : app; }
+
+// A node heard of as it appears gets its permissions from udev a moment later,
+// and no event tells of that: a device that will not open is tried again every
+// poll period for a second.
+constexpr int kOpenTries = 10;
 
 class Run {
  public:
@@ -82,7 +88,13 @@ class Run {
       return std::nullopt;
     }
     DeviceSelector follow = request_.selector;
-    switch (Restart(follow)) {
+    RestartOutcome outcome = Restart(follow);
+    for (int tries = 1; outcome == RestartOutcome::NoPermission && tries < kOpenTries; ++tries) {
+      if (abort_.signalNumber() != 0) break;
+      platform_.sleeper.Sleep(kPollPeriod);
+      outcome = Restart(follow);
+    }
+    switch (outcome) {
       case RestartOutcome::NoDevice:
         noDeviceText_ =
             "no matching device in bootloader or application mode. Plug in the device and run "
@@ -143,7 +155,7 @@ class Run {
 
   int Flash(const BootloaderEntry &device, const cybtldr::Image &image, uint32_t rows) {
     const HidApi &hid = platform_.hid;
-    hid_device *handle = hid.OpenPath(device.path.c_str());
+    hid_device *handle = OpenSoon(device.path);
     if (handle == nullptr) return Finish(kExitNoDevice, "cannot open " + device.path);
     // Listed before the run: a device of its model already in application mode is another one.
     std::optional<ProgrammedDevice> programmed;
@@ -168,6 +180,14 @@ class Run {
     const std::string message = failure.aborted() ? InterruptedMessage(request_, failure, rows)
                                                   : FailureMessage(request_, failure, linkFailure);
     return Finish(ExitCodeFor(failure, abort_.signalNumber()), message, failure.result);
+  }
+
+  hid_device *OpenSoon(const std::string &path) {
+    for (int tries = 1;; ++tries) {
+      if (hid_device *handle = platform_.hid.OpenPath(path.c_str())) return handle;
+      if (tries == kOpenTries || abort_.signalNumber() != 0) return nullptr;
+      platform_.sleeper.Sleep(kPollPeriod);
+    }
   }
 
   // Verify changes nothing and erase leaves no application to start: only program waits.

@@ -237,6 +237,34 @@ INSTANTIATE_TEST_SUITE_P(
                      {"the USB link to the device failed", "finishes the update"}}),
     [](const auto &test) { return std::string(test.param.name); });
 
+// Refuses the first opens, as hidraw does until udev has set a new node's permissions.
+class RefusedOpens final : public ForwardingHidApi {
+ public:
+  RefusedOpens(const HidApi &inner, int refusals) : ForwardingHidApi(inner), left_(refusals) {}
+  hid_device *OpenPath(const char *path) const override {
+    if (left_ > 0) {
+      --left_;
+      return nullptr;
+    }
+    return ForwardingHidApi::OpenPath(path);
+  }
+
+ private:
+  mutable int left_;
+};
+
+TEST_F(FlashTest, Verify_OfADeviceThatNeverOpensFailsAfterTenTriesAndOfOneThatOpensLateRuns) {
+  const std::string file = WriteImage(DemoImage());
+  const RefusedOpens never(setup_.hid, 1000);
+  EXPECT_EQ(Run(Request(Action::Verify, file), &never), kExitNoDevice);
+  EXPECT_EQ(sleeper_.sleeps, 9) << "ten tries a period apart";
+  EXPECT_NE(Message().find("cannot open"), std::string::npos) << Message();
+  const RefusedOpens late(setup_.hid, 2);
+  EXPECT_EQ(Run(Request(Action::Verify, file), &late), kExitDeviceError)
+      << "it holds another image";
+  EXPECT_EQ(sleeper_.sleeps, 9 + 2);
+}
+
 // Cut at a line break, the file passes its check; only the device's application checksum fails.
 TEST_F(FlashTest, Program_OfAFileCutShortSaysItMayBeIncomplete) {
   std::string text = tools::CyacdText(DemoImage());
