@@ -50,19 +50,22 @@ class PlacelessLister final : public AppModeLister {
   AppModeLister &inner_;
 };
 
-// Virtual time: the station's waits between its searches (the only waits for
-// bootloaders through WaitForDevices) drive what happens on the bus.
+// Virtual time: the station's waits between its searches (those of the thread
+// that made this) drive what happens on the bus.
 class StationSleeper final : public Sleeper {
  public:
   void Sleep(std::chrono::milliseconds) override { std::this_thread::yield(); }
-  std::chrono::milliseconds WaitForDevices(DeviceWait kind, std::chrono::milliseconds period,
+  std::chrono::milliseconds WaitForDevices(DeviceWait, std::chrono::milliseconds period,
                                            std::chrono::milliseconds atMost) override {
-    if (kind == DeviceWait::Bootloader && onStationWait) onStationWait(++stationWaits);
+    if (std::this_thread::get_id() == station_ && onStationWait) onStationWait(++stationWaits);
     std::this_thread::yield();
     return std::min(period, atMost);
   }
   std::function<void(int)> onStationWait;
   int stationWaits = 0;
+
+ private:
+  const std::thread::id station_ = std::this_thread::get_id();
 };
 
 class FlashTest : public ::testing::Test {
