@@ -1,6 +1,7 @@
 #include <tarnwick/flash/flash_run.h>
 
 #include <csignal>
+#include <ostream>
 #include <fstream>
 #include <tuple>
 
@@ -165,6 +166,7 @@ struct ExitCodeCase {
   int exitCode;
   std::vector<const char *> says;  // parts of the message, "FILE" standing for the file
 };
+void PrintTo(const ExitCodeCase &c, std::ostream *out) { *out << c.name; }
 
 class FlashExitCodeTest : public FlashTest, public ::testing::WithParamInterface<ExitCodeCase> {};
 
