@@ -80,6 +80,23 @@ TEST_F(FlashTest, DeviceSelector_PicksOnlyAMatchingDevice) {
   EXPECT_EQ(Run(request), kExitSuccess);
 }
 
+TEST(DeviceSelectorTest, Port_IgnoresCaseAndNothingElse) {
+  const char *location = "PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(2)";
+  BootloaderEntry device;
+  device.port = location;
+  AppModeEntry app;
+  app.location = location;
+  for (const auto &[given, matches] : {std::pair{location, true},
+                                       {"pciroot(0)#pci(1400)#usbroot(0)#usb(2)", true},
+                                       {"PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(3)", false},
+                                       {"PCIROOT(0)#PCI(1400)#USBROOT(0)", false}}) {
+    DeviceSelector selector;
+    selector.port = given;
+    EXPECT_EQ(Matches(selector, device), matches) << given;
+    EXPECT_EQ(Matches(selector, app), matches) << given;
+  }
+}
+
 TEST(DeviceSelectorTest, ParseUsbIds_RefusesAnythingButTwoHexNumbers) {
   for (const char *bad : {"", "7c2e", "7c2e:", ":001a", "7c2e:1001a", "xyz:001a", "7c2e:001a:1"}) {
     DeviceSelector selector;
