@@ -35,8 +35,8 @@ tsan() {
   stage "thread sanitizer, threaded tests"
   cmake --preset tsan >/dev/null
   cmake --build build/tsan -j"$jobs" --target tarnwick_controller_test tarnwick_console_run_test \
-    tarnwick_bus_sleeper_test tarnwick_context_test tarnwick_flash_test tarnwick-console \
-    tarnwick-flash cyacd-gen tarnwick_doctor_windows_test
+    tarnwick_bus_sleeper_test tarnwick_context_test tarnwick_flash_test tarnwick_support_test \
+    tarnwick-console tarnwick-flash cyacd-gen tarnwick_doctor_windows_test
   TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -L threaded --output-on-failure -j"$jobs"
 }
 

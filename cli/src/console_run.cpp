@@ -11,6 +11,7 @@
 
 #include <tarnwick/frontend/exchange_log.h>
 #include <tarnwick/frontend/progress_bar.h>
+#include <tarnwick/support/recording_hid_api.h>
 #include <tarnwick/updater/texts.h>
 
 #include "console_interface.h"
@@ -267,7 +268,7 @@ int RunConsole(Platform platform, const RunOptions &options, AnswerInput &in, st
                       rest, in, out);
   }
   if (options.journal == nullptr) return RunUpdate(std::move(platform), options, in, out);
-  const support::JournalHidApi kept(platform.hid, *options.journal);
+  const support::RecordingHidApi kept(platform.hid, *options.journal);
   return RunUpdate(
       {platform.appDevice, kept, platform.sleeper, platform.programFolder, platform.openFirmware},
       options, in, out);

@@ -13,11 +13,12 @@
 #include <tarnwick/flash/exit_codes.h>
 #include <tarnwick/flash/image_info.h>
 #include <tarnwick/flash/json_line.h>
-#include <tarnwick/flash/recording_hid_api.h>
 #include <tarnwick/flash/replay_hid_api.h>
 #include <tarnwick/flash/station.h>
 #include <tarnwick/flash/system_platform.h>
 #include <tarnwick/frontend/exchange_log.h>
+#include <tarnwick/support/recording_hid_api.h>
+#include <tarnwick/support/traffic_stream.h>
 
 #include <nlohmann/json.hpp>
 
@@ -204,7 +205,8 @@ int RunCommand(const Command &given, Sleeper &simulatedWaits, std::ostream &out,
     if (command.record.empty()) {
       return Dispatch(command, {device, lister, hid, sleeper}, out, err, interruption);
     }
-    const RecordingHidApi recorder(hid, recording);
+    support::TrafficStream stream(recording);
+    const support::RecordingHidApi recorder(hid, stream);
     return Dispatch(command, {device, lister, recorder, sleeper}, out, err, interruption);
   };
   if (!command.replay.empty()) {

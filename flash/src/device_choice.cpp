@@ -40,6 +40,16 @@ bool IdsMatch(const DeviceSelector &selector, uint16_t vendorId, uint16_t produc
   return !selector.productId || SameModel(*selector.productId, productId);
 }
 
+// Windows location paths ignore case, as the system does; Linux port names have no letters.
+bool SamePort(std::string_view given, std::string_view port) {
+  return std::ranges::equal(given, port, [](char a, char b) {
+    const auto lower = [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    return lower(a) == lower(b);
+  });
+}
+
 }  // namespace
 
 void ParseUsbIds(const std::string &text, DeviceSelector &selector) {
@@ -58,13 +68,13 @@ void ParseUsbIds(const std::string &text, DeviceSelector &selector) {
 
 bool Matches(const DeviceSelector &selector, const BootloaderEntry &device) {
   if (!selector.path.empty() && selector.path != device.path) return false;
-  if (!selector.port.empty() && selector.port != device.port) return false;
+  if (!selector.port.empty() && !SamePort(selector.port, device.port)) return false;
   if (std::ranges::find(selector.others, device.path) != selector.others.end()) return false;
   return IdsMatch(selector, device.vendorId, device.productId);
 }
 
 bool Matches(const DeviceSelector &selector, const AppModeEntry &device) {
-  if (!selector.port.empty() && selector.port != device.location) return false;
+  if (!selector.port.empty() && !SamePort(selector.port, device.location)) return false;
   return IdsMatch(selector, device.vendorId, device.productId);
 }
 

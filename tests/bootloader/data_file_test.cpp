@@ -54,6 +54,7 @@ struct SplitCase {
   std::string contents;
   std::vector<Read> expected;
 };
+void PrintTo(const SplitCase &c, std::ostream *out) { *out << c.name; }
 
 std::string Chars(size_t n, char c = 'A') { return std::string(n, c); }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,7 @@ struct HeaderCase {
   uint8_t siliconRev;
   uint8_t checksumType;  // kUnset8: left as it was
 };
+void PrintTo(const HeaderCase &c, std::ostream *out) { *out << c.text; }
 
 class ParseHeaderCases : public ::testing::TestWithParam<HeaderCase> {};
 
@@ -60,6 +62,7 @@ struct RowCase {
   uint8_t checksum;
   std::vector<uint8_t> data;  // what the data output holds afterwards
 };
+void PrintTo(const RowCase &c, std::ostream *out) { *out << c.text; }
 
 class ParseRowDataCases : public ::testing::TestWithParam<RowCase> {};
 

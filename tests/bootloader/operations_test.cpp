@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -243,6 +244,9 @@ struct SplitCase {
   uint16_t rowLength;
   std::vector<size_t> packetSizes;  // Send Data packets, then Program Row
 };
+void PrintTo(const SplitCase &c, std::ostream *out) {
+  *out << "max" << c.maxPacketLength << "_row" << c.rowLength;
+}
 
 class ProgramRowSplitTest : public OperationsTest,
                             public ::testing::WithParamInterface<SplitCase> {};

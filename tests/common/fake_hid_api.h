@@ -16,6 +16,8 @@ namespace tarnwick::test {
 class FakeHidApi final : public HidApi {
  public:
   std::vector<std::string> paths;  // devices listed by Enumerate
+  unsigned short vendorId = 0;     // of each device listed
+  unsigned short productId = 0;
   bool openFails = false;
   int readResult = 0;                 // bytes delivered, 0 (timeout) or negative
   std::vector<unsigned char> report;  // what a read delivers
@@ -39,6 +41,8 @@ class FakeHidApi final : public HidApi {
     for (auto p = paths.rbegin(); p != paths.rend(); ++p) {
       auto *info = new hid_device_info{};
       info->path = const_cast<char *>(p->c_str());
+      info->vendor_id = vendorId;
+      info->product_id = productId;
       info->next = head;
       head = info;
     }

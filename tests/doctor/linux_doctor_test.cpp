@@ -1,4 +1,5 @@
 #include <functional>
+#include <ostream>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@ struct Case {
   const char *problem;  // a part of it; empty: ready
   const char *fix;
 };
+void PrintTo(const Case &c, std::ostream *out) { *out << c.name; }
 
 class DoctorCase : public ::testing::TestWithParam<Case> {};
 

@@ -12,6 +12,7 @@ struct AccessCase {
   Credentials user;
   bool may;
 };
+void PrintTo(const AccessCase &c, std::ostream *out) { *out << c.name; }
 
 class NodeAccess : public ::testing::TestWithParam<AccessCase> {};
 

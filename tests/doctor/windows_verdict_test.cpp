@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <ostream>
 #include <fstream>
 #include <sstream>
 
@@ -34,6 +35,7 @@ struct Case {
   const char *problem;  // a part of it; empty: ready
   const char *fix;
 };
+void PrintTo(const Case &c, std::ostream *out) { *out << c.name; }
 
 // With TARNWICK_JSON_LINES set, the line --json doctor prints is kept there for the schema test.
 void KeepJson(const Findings &findings) {

@@ -3,6 +3,7 @@
 #include <tarnwick/flash/application_wait.h>
 
 #include <csignal>
+#include <ostream>
 
 #include <tarnwick/flash/exit_codes.h>
 #include <tarnwick/sim/simulated_faults.h>
@@ -125,6 +126,7 @@ struct OtherDeviceCase {
   bool exitLost;    // the programmed device stays in its bootloader
   int exitCode;
 };
+void PrintTo(const OtherDeviceCase &c, std::ostream *out) { *out << c.name; }
 
 class OtherDeviceTest : public ApplicationWaitTest,
                         public ::testing::WithParamInterface<OtherDeviceCase> {};

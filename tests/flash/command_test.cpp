@@ -3,6 +3,7 @@
 #include <tarnwick/flash/command.h>
 
 #include <sstream>
+#include <ostream>
 
 #include <tarnwick/flash/exit_codes.h>
 
@@ -25,6 +26,7 @@ struct ProgramEndCase {
   int exitCode;
   const char *lastLine;  // on standard output for success, else on standard error
 };
+void PrintTo(const ProgramEndCase &c, std::ostream *out) { *out << c.name; }
 
 class ProgramEndTest : public ::testing::TestWithParam<ProgramEndCase> {};
 

@@ -1,6 +1,7 @@
 #include <tarnwick/flash/flash_run.h>
 
 #include <csignal>
+#include <ostream>
 #include <fstream>
 #include <tuple>
 
@@ -77,6 +78,23 @@ TEST_F(FlashTest, DeviceSelector_PicksOnlyAMatchingDevice) {
   EXPECT_EQ(Run(request), kExitNoDevice);
   ParseUsbIds("7C2E:0019", request.selector);  // a Lorvo, by its application-mode ID
   EXPECT_EQ(Run(request), kExitSuccess);
+}
+
+TEST(DeviceSelectorTest, Port_IgnoresCaseAndNothingElse) {
+  const char *location = "PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(2)";
+  BootloaderEntry device;
+  device.port = location;
+  AppModeEntry app;
+  app.location = location;
+  for (const auto &[given, matches] : {std::pair{location, true},
+                                       {"pciroot(0)#pci(1400)#usbroot(0)#usb(2)", true},
+                                       {"PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(3)", false},
+                                       {"PCIROOT(0)#PCI(1400)#USBROOT(0)", false}}) {
+    DeviceSelector selector;
+    selector.port = given;
+    EXPECT_EQ(Matches(selector, device), matches) << given;
+    EXPECT_EQ(Matches(selector, app), matches) << given;
+  }
 }
 
 TEST(DeviceSelectorTest, ParseUsbIds_RefusesAnythingButTwoHexNumbers) {
@@ -165,6 +183,7 @@ struct ExitCodeCase {
   int exitCode;
   std::vector<const char *> says;  // parts of the message, "FILE" standing for the file
 };
+void PrintTo(const ExitCodeCase &c, std::ostream *out) { *out << c.name; }
 
 class FlashExitCodeTest : public FlashTest, public ::testing::WithParamInterface<ExitCodeCase> {};
 

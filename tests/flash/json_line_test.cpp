@@ -3,6 +3,7 @@
 #include <tarnwick/flash/json_line.h>
 
 #include <sstream>
+#include <ostream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -24,6 +25,7 @@ struct EscapeCase {
   std::string bytes;
   std::string text;  // what the JSON string holds
 };
+void PrintTo(const EscapeCase &c, std::ostream *out) { *out << c.name; }
 
 class EscapeInvalidUtf8Test : public ::testing::TestWithParam<EscapeCase> {};
 

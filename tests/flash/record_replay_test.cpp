@@ -3,9 +3,10 @@
 #include <fstream>
 
 #include <tarnwick/flash/exit_codes.h>
-#include <tarnwick/flash/recording_hid_api.h>
 #include <tarnwick/flash/replay_hid_api.h>
 #include <tarnwick/sim/hex_text.h>
+#include <tarnwick/support/recording_hid_api.h>
+#include <tarnwick/support/traffic_stream.h>
 
 #include "flash_fixture.h"
 
@@ -21,7 +22,8 @@ class RecordReplayTest : public FlashTest {
       sim::SimulatedSetup fresh({true, sim::demo::kOldVersion});
       SimulatedAppModeLister freshLister(fresh.bus);
       std::ofstream out(log);
-      const RecordingHidApi recorder(fresh.hid, out);
+      support::TrafficStream stream(out);
+      const support::RecordingHidApi recorder(fresh.hid, stream);
       FlashPlatform platform{fresh.appDevice, freshLister, recorder, sleeper_};
       std::ostringstream json;
       JsonReporter reporter(json);

@@ -1,6 +1,7 @@
 // The doctor over the simulated SetupAPI and configuration manager tables, as
 // tarnwick-flash doctor and --json doctor print it.
 #include <sstream>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ struct DoctorCase {
   const char *fix;   // "": ready
   const char *driver;
 };
+void PrintTo(const DoctorCase &c, std::ostream *out) { *out << c.name; }
 
 const DoctorCase kCases[] = {
     {"AllFine", [](SimulatedWindowsUsbApi &) {}, "  driver WinUSB, problem code none", "",

@@ -242,8 +242,10 @@ save_report_and_replay_it() {
   # "Firmware update failed: ...: TEXT", the library's account.
   detail=$(sed -n 's/.*"text":"Firmware update failed: [^"]*: \([^":]*\)".*/\1/p' "$report" | head -n1)
   [ -n "$detail" ] || fail "the report holds no failure detail"
-  "$flash" --json --replay "$report" program "$work/app/Lorvo.cyacd" >"$work/replay" 2>&1
-  [ $? -eq 4 ] || { cat "$work/replay"; fail "the replay does not fail as the device reported"; }
+  "$flash" --json --replay "$report" program "$work/app/Lorvo.cyacd" >"$work/replay" 2>"$work/replay.err"
+  [ $? -eq 4 ] || { cat "$work/replay" "$work/replay.err"; fail "the replay does not fail as the device reported"; }
+  /usr/bin/python3 "$here/../flash/validate_json.py" "$here/../../packaging/schema/tarnwick-flash.schema.json" \
+    "" "$work/replay" || fail "the schema does not accept the replay's lines"
   grep -q 'differs from the recording\|not in the recording' "$work/replay" \
     && fail "the replay's packets differ from the report's"
   tail -n 1 "$work/replay" | grep -qF "\"result_text\":\"$detail\"" \

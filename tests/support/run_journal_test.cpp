@@ -9,22 +9,25 @@ TrafficRecord Write(size_t bytes) {
   return {"write", 0, std::vector<uint8_t>(bytes, 0x01), {}, 0, 0};
 }
 
-TEST(RunJournal, AnOpenStartsTheTrafficAfresh) {
+TEST(RunJournal, AnOpenStartsTheTrafficAfreshWithItsTimesFromTheOpen) {
   RunJournal journal;
-  journal.StartTraffic({"open", 0, {}, "first", 1, 2});
+  journal.AddTraffic({"open", 1.0, {}, "first", 1, 2});
   journal.AddTraffic(Write(8));
-  journal.StartTraffic({"open", 0, {}, "second", 1, 2});
-  journal.AddTraffic(Write(4));
+  journal.AddTraffic({"open", 5.0, {}, "second", 1, 2});
+  TrafficRecord write = Write(4);
+  write.timeMs = 7.5;
+  journal.AddTraffic(write);
   const JournalCopy copy = journal.Copy();
   ASSERT_EQ(copy.traffic.size(), 2u);
-  EXPECT_EQ(copy.traffic[0].path, "second");
+  EXPECT_EQ(copy.traffic[0], (TrafficRecord{"open", 0, {}, "second", 1, 2}));
   EXPECT_EQ(copy.traffic[1].data.size(), 4u);
+  EXPECT_EQ(copy.traffic[1].timeMs, 2.5);
   EXPECT_FALSE(copy.trafficCut);
 }
 
 TEST(RunJournal, KeepsTheStartOfTrafficPastTheBoundAndSaysItWasCut) {
   RunJournal journal;
-  journal.StartTraffic({"open", 0, {}, "p", 1, 2});
+  journal.AddTraffic({"open", 0, {}, "p", 1, 2});
   journal.AddTraffic(Write(RunJournal::kMaxTrafficBytes - 10));
   journal.AddTraffic(Write(11));
   journal.AddTraffic(Write(1));  // would fit, but a recording with a hole cannot be replayed

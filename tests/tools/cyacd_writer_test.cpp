@@ -5,6 +5,7 @@
 #include <tarnwick/device/application_checksum.h>
 
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <stdexcept>
 
@@ -29,6 +30,7 @@ struct ImageCase {
   const char *name;
   CyacdOptions options;
 };
+void PrintTo(const ImageCase &c, std::ostream *out) { *out << c.name; }
 
 CyacdOptions With(void (*change)(CyacdOptions &)) {
   CyacdOptions options;
@@ -100,6 +102,7 @@ struct FaultCase {
   std::optional<uint32_t> CyacdFaults::*row;
   BootloadResult result;
 };
+void PrintTo(const FaultCase &c, std::ostream *out) { *out << c.name; }
 
 class CyacdWriterFaults : public ::testing::TestWithParam<FaultCase> {};
 

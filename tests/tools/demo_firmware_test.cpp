@@ -18,6 +18,7 @@ struct DemoModel {
   const char *file;
   uint16_t appProductId;
 };
+void PrintTo(const DemoModel &c, std::ostream *out) { *out << c.file; }
 
 class DemoFirmware : public ::testing::TestWithParam<DemoModel> {};
 

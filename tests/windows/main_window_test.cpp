@@ -22,6 +22,7 @@
 #include <tarnwick/cybtldr.h>
 #include <tarnwick/frontend/exit_codes.h>
 #include <tarnwick/sim/simulated_setup.h>
+#include <tarnwick/support/recording_hid_api.h>
 #include <tarnwick/support/run_journal.h>
 #include <tarnwick/support/support_report.h>
 #include <tarnwick/transport/detail_log.h>
@@ -130,7 +131,7 @@ class MainWindowTest : public ::testing::Test {
   sim::SimulatedHidApi hid_{bus_};
   GatedHidApi gated_{hid_};  // open unless a test holds it
   support::RunJournal journal_;
-  support::JournalHidApi kept_{gated_, journal_};  // as the program keeps the traffic
+  support::RecordingHidApi kept_{gated_, journal_};  // as the program keeps the traffic
   testing_support::YieldingSleeper sleeper_;
   Win32UserInterface ui_{trace_.trace()};
   Controller controller_{{appDevice_, kept_, sleeper_, folder_.withSeparator()}, ui_};

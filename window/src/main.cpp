@@ -18,6 +18,7 @@
 #include <tarnwick/platform/libusb_app_mode_device.h>
 #include <tarnwick/platform/node_event_sleeper.h>
 #include <tarnwick/platform/program_folder.h>
+#include <tarnwick/support/recording_hid_api.h>
 #include <tarnwick/support/run_journal.h>
 #include <tarnwick/support/support_report.h>
 #include <tarnwick/transport/system_hid_api.h>
@@ -55,7 +56,7 @@ int RunWindow(tarnwick::Platform platform, const Trace &trace) {
   // What File > Save support report... saves: this run's lines, details and traffic.
   tarnwick::support::RunJournal journal;
   const tarnwick::support::JournalDetails details(journal, {});
-  const tarnwick::support::JournalHidApi kept(platform.hid, journal);
+  const tarnwick::support::RecordingHidApi kept(platform.hid, journal);
   GtkUserInterface ui(trace);
   tarnwick::Controller controller(
       {platform.appDevice, kept, platform.sleeper, platform.programFolder, platform.openFirmware},

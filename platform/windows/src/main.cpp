@@ -20,6 +20,7 @@
 #include "tarnwick/windows/system_windows_usb_api.h"
 #include "single_instance.h"
 #include "tarnwick/doctor/doctor_output.h"
+#include "tarnwick/support/recording_hid_api.h"
 #include "tarnwick/support/run_journal.h"
 #include "tarnwick/support/support_report.h"
 #include "startup_error.h"
@@ -82,7 +83,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
       windows::HasOption(GetCommandLineW(), L"--trace") ? Trace::ToStandardOutput() : Trace();
   windows::Win32UserInterface ui(trace);
   const SystemHidApi systemHid;
-  const support::JournalHidApi hid(systemHid, journal);
+  const support::RecordingHidApi hid(systemHid, journal);
   Controller controller({appDevice, hid, sleeper, *folder}, ui);
 
   windows::WindowSetup setup{.logFile = logPath};

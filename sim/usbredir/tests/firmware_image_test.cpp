@@ -30,6 +30,7 @@ struct ImageCase {
   std::vector<tools::FlashArray> arrays;
   tools::HeaderChecksum checksum;
 };
+void PrintTo(const ImageCase &c, std::ostream *out) { *out << c.name; }
 
 class FirmwareImageTest : public ::testing::TestWithParam<ImageCase> {};
 

@@ -1,9 +1,11 @@
-#include <tarnwick/flash/recording_hid_api.h>
+#include <tarnwick/support/recording_hid_api.h>
 
-namespace tarnwick::flash {
+#include <tuple>
 
-RecordingHidApi::RecordingHidApi(const HidApi &inner, std::ostream &log)
-    : ForwardingHidApi(inner), log_(log), start_(std::chrono::steady_clock::now()) {}
+namespace tarnwick::support {
+
+RecordingHidApi::RecordingHidApi(const HidApi &inner, TrafficSink &sink, Clock now)
+    : ForwardingHidApi(inner), sink_(sink), now_(std::move(now)), start_(now_()) {}
 
 hid_device_info *RecordingHidApi::Enumerate(unsigned short vendorId,
                                             unsigned short productId) const {
@@ -17,35 +19,32 @@ hid_device_info *RecordingHidApi::Enumerate(unsigned short vendorId,
 
 hid_device *RecordingHidApi::OpenPath(const char *path) const {
   hid_device *device = ForwardingHidApi::OpenPath(path);
-  if (device == nullptr) return device;
-  TrafficRecord record{"open", 0, {}, path, 0, 0};
-  {
-    std::lock_guard lock(mutex_);
-    const auto ids = idsByPath_.find(path);
-    if (ids != idsByPath_.end()) std::tie(record.vendorId, record.productId) = ids->second;
-  }
-  Log(record);
+  if (device != nullptr) Record({"open", 0, {}, path, 0, 0});
   return device;
 }
 
 int RecordingHidApi::ReadTimeout(hid_device *device, unsigned char *data, size_t length,
                                  int milliseconds) const {
   const int received = ForwardingHidApi::ReadTimeout(device, data, length, milliseconds);
-  // A failed read or a timeout carries no report: the replay gives the host none either.
-  if (received > 0) Log({"read", 0, {data, data + received}, {}, 0, 0});
+  // A failed read or a timeout carries no report: a replay gives the host none either.
+  if (received > 0) Record({"read", 0, {data, data + received}, {}, 0, 0});
   return received;
 }
 
 int RecordingHidApi::Write(hid_device *device, const unsigned char *data, size_t length) const {
-  Log({"write", 0, {data, data + length}, {}, 0, 0});
+  Record({"write", 0, {data, data + length}, {}, 0, 0});
   return ForwardingHidApi::Write(device, data, length);
 }
 
-void RecordingHidApi::Log(TrafficRecord record) const {
+void RecordingHidApi::Record(TrafficRecord record) const {
   std::lock_guard lock(mutex_);
-  const std::chrono::duration<double, std::milli> since = std::chrono::steady_clock::now() - start_;
+  if (record.dir == "open") {
+    const auto ids = idsByPath_.find(record.path);
+    if (ids != idsByPath_.end()) std::tie(record.vendorId, record.productId) = ids->second;
+  }
+  const std::chrono::duration<double, std::milli> since = now_() - start_;
   record.timeMs = since.count();
-  log_ << TrafficLine(record, number_++) << std::endl;
+  sink_.AddTraffic(std::move(record));
 }
 
-}  // namespace tarnwick::flash
+}  // namespace tarnwick::support
