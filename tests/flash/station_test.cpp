@@ -134,8 +134,8 @@ TEST_F(StationTest, ADeviceThatLeavesAfterItsRunAndArrivesAgainIsProgrammedAgain
 
 // Virtual time where arrivals are heard of: nothing changes on the bus unless
 // the test changes it, so a wait with a limit lasts all of it. The station's
-// waits without one last until a Wake (a run's end, a signal); the last of
-// them an hour, at whose end the watch is interrupted.
+// waits without one last until a Wake (a run's end, a signal), but the last of
+// them to the end of an hour, at which the watch is interrupted.
 class HeardStationSleeper final : public Sleeper {
  public:
   HeardStationSleeper(console::Interruption &interruption, int unlimitedWaits)
@@ -149,15 +149,19 @@ class HeardStationSleeper final : public Sleeper {
     }
     stationLimits.push_back(atMost);
     if (std::exchange(woken_, false)) return milliseconds{0};
-    if (atMost != kForever) return atMost;
-    if (++unlimited_ == unlimitedWaits_) {
-      lock.unlock();
-      interruption_.Raise(SIGINT);
-      return std::chrono::hours(1);
+    if (atMost == kForever && ++unlimited_ < unlimitedWaits_) {
+      wake_.wait(lock, [this] { return woken_; });
+      woken_ = false;
+      return milliseconds{0};
     }
-    wake_.wait(lock, [this] { return woken_; });
-    woken_ = false;
-    return milliseconds{0};
+    const milliseconds waited = std::min(atMost, kHour - elapsed_);
+    elapsed_ += waited;
+    const bool polls = stationLimits.size() == kMostWaits;
+    if (elapsed_ < kHour && !polls) return waited;
+    EXPECT_FALSE(polls) << "the station waits a period at a time";
+    lock.unlock();
+    interruption_.Raise(SIGINT);  // whose listener wakes this
+    return waited;
   }
   void Wake() override {
     std::lock_guard lock(mutex_);
@@ -168,10 +172,13 @@ class HeardStationSleeper final : public Sleeper {
   std::vector<milliseconds> runLimits;
 
  private:
+  static constexpr milliseconds kHour = std::chrono::hours(1);
+  static constexpr size_t kMostWaits = 1000;
   console::Interruption &interruption_;
   const std::thread::id station_ = std::this_thread::get_id();
   const int unlimitedWaits_;
   int unlimited_ = 0;
+  milliseconds elapsed_{0};  // the station's
   std::mutex mutex_;
   std::condition_variable wake_;
   bool woken_ = false;
