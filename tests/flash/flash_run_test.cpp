@@ -126,6 +126,38 @@ TEST_F(FlashFromApplicationModeTest, Restart_BringsTheDeviceIntoItsBootloaderFir
   EXPECT_EQ(events_.front()["event"], "note");
 }
 
+// Refuses the first restarts, as libusb does until udev has set a new node's permissions.
+class LateRestarts final : public AppModeLister {
+ public:
+  LateRestarts(AppModeLister &inner, int refusals) : inner_(inner), left_(refusals) {}
+  std::vector<AppModeEntry> List() override { return inner_.List(); }
+  std::optional<std::string> LocationOf(const std::string &hidPath) const override {
+    return inner_.LocationOf(hidPath);
+  }
+  bool CanRestartAt() const override { return true; }
+  RestartOutcome RestartAt(const std::string &location) override {
+    if (left_ == 0) return inner_.RestartAt(location);
+    --left_;
+    return RestartOutcome::NoPermission;
+  }
+
+ private:
+  AppModeLister &inner_;
+  int left_;
+};
+
+TEST_F(FlashFromApplicationModeTest, Restart_OfADeviceThatOpensOnlyAfterAMomentIsSent) {
+  LateRestarts late(lister_, 9);
+  appLister_ = &late;
+  EXPECT_EQ(Run(Request(Action::Program, WriteImage(DemoImage()), true)), kExitSuccess);
+  EXPECT_EQ(lister_.restartRequestsSent(), 1u);
+  LateRestarts never(lister_, 10);
+  appLister_ = &never;
+  EXPECT_EQ(Run(Request(Action::Verify, WriteImage(DemoImage()), true)), kExitNoDevice)
+      << "ten tries at most";
+  EXPECT_NE(Message().find("may not open the device"), std::string::npos) << Message();
+}
+
 TEST_F(FlashFromApplicationModeTest, Restart_OfADeviceOfAnotherModelIsNotSent) {
   FlashRequest request = Request(Action::Program, WriteImage(DemoImage()), true);
   ParseUsbIds("7c2e:0026", request.selector);  // a Kestrin
