@@ -135,7 +135,9 @@ TEST_F(StationTest, ADeviceThatLeavesAfterItsRunAndArrivesAgainIsProgrammedAgain
 // Virtual time where arrivals are heard of: nothing changes on the bus unless
 // the test changes it, so a wait with a limit lasts all of it. The station's
 // waits without one last until a Wake (a run's end, a signal), but the last of
-// them to the end of an hour, at which the watch is interrupted.
+// them to the end of an hour, at which the watch is interrupted. A run's wait
+// starts once the station waits without a limit, so that the run cannot end
+// before the station has chosen its wait.
 class HeardStationSleeper final : public Sleeper {
  public:
   HeardStationSleeper(console::Interruption &interruption, int unlimitedWaits)
@@ -144,12 +146,15 @@ class HeardStationSleeper final : public Sleeper {
   milliseconds WaitForDevices(DeviceWait, milliseconds, milliseconds atMost) override {
     std::unique_lock lock(mutex_);
     if (std::this_thread::get_id() != station_) {
+      wake_.wait(lock, [this] { return stationWaits_; });
       runLimits.push_back(atMost);
       return atMost;
     }
     stationLimits.push_back(atMost);
     if (std::exchange(woken_, false)) return milliseconds{0};
     if (atMost == kForever && ++unlimited_ < unlimitedWaits_) {
+      stationWaits_ = true;
+      wake_.notify_all();
       wake_.wait(lock, [this] { return woken_; });
       woken_ = false;
       return milliseconds{0};
@@ -182,6 +187,7 @@ class HeardStationSleeper final : public Sleeper {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool woken_ = false;
+  bool stationWaits_ = false;  // in a wait without a limit, now or before
 };
 
 class CountingLister final : public AppModeLister {
