@@ -524,18 +524,22 @@ class AnswerDuringFlashUi final : public UserInterface {
  public:
   static constexpr uint64_t kMidFlash = 20;  // packets: a few rows in
 
-  // The device whose flash the answer waits for.
-  void Watch(const sim::SimulatedDevice &flashing) {
+  // The device whose flash the answer waits for: the one plugged in at this
+  // place on the bus, watched before it is plugged in, since its flash may
+  // begin and end before the test thread runs on.
+  void Watch(const sim::SimulatedBus &bus, size_t index) {
     std::lock_guard lock(mutex_);
-    flashing_ = &flashing;
+    bus_ = &bus;
+    index_ = index;
   }
 
   void Invalidate() override {
     std::unique_lock lock(mutex_);
     ++invalidations_;
     changed_.notify_all();
-    if (answered_ || flashing_ == nullptr || flashing_->CurrentMode() != sim::Mode::Bootloader ||
-        flashing_->PacketsReceived() < kMidFlash) {
+    const sim::SimulatedDevice *flashing = Flashing();
+    if (answered_ || flashing == nullptr || flashing->CurrentMode() != sim::Mode::Bootloader ||
+        flashing->PacketsReceived() < kMidFlash) {
       return;
     }
     midFlash_ = true;
@@ -549,7 +553,8 @@ class AnswerDuringFlashUi final : public UserInterface {
     changed_.notify_all();
     changed_.wait(lock, [this] { return midFlash_ || dismissed_; });
     answered_ = true;
-    answeredAtPacket_ = flashing_ != nullptr ? flashing_->PacketsReceived() : 0;
+    const sim::SimulatedDevice *flashing = Flashing();
+    answeredAtPacket_ = flashing != nullptr ? flashing->PacketsReceived() : 0;
     changed_.notify_all();
     return midFlash_;
   }
@@ -580,9 +585,14 @@ class AnswerDuringFlashUi final : public UserInterface {
   }
 
  private:
+  const sim::SimulatedDevice *Flashing() const {
+    return bus_ != nullptr ? bus_->Device(index_) : nullptr;
+  }
+
   std::mutex mutex_;
   std::condition_variable changed_;
-  const sim::SimulatedDevice *flashing_ = nullptr;
+  const sim::SimulatedBus *bus_ = nullptr;
+  size_t index_ = 0;
   int invalidations_ = 0;
   int questions_ = 0;
   bool midFlash_ = false;
@@ -602,6 +612,12 @@ TEST_F(ControllerTest, QuestionAnsweredDuringAnotherDevicesFlashLeavesBothUpToDa
   sim::SimulatedAppModeDevice appDevice(bus);
   const sim::SimulatedHidApi hidApi(bus);
   AnswerDuringFlashUi answering;
+  // The controller uses the bus and the interface, which live in this test
+  // only: it goes first, a failed assertion included.
+  const struct ControllerFirst {
+    std::unique_ptr<Controller> &controller;
+    ~ControllerFirst() { controller.reset(); }
+  } controllerFirst{controller};
   controller = std::make_unique<Controller>(
       Platform{appDevice, hidApi, sleeper, folder.withSeparator(), CountingOpener()}, answering);
   controller->Start();
@@ -615,8 +631,8 @@ TEST_F(ControllerTest, QuestionAnsweredDuringAnotherDevicesFlashLeavesBothUpToDa
     }
   };
   ASSERT_TRUE(paintUntil([&] { return answering.questions() > 0; }));
+  answering.Watch(bus, 1);
   sim::SimulatedDevice &b = bus.Add(sim::DemoDeviceConfig({.startInBootloader = true}));
-  answering.Watch(b);
   ASSERT_TRUE(paintUntil([&] { return controller->outcome() != Outcome::Running; }));
   EXPECT_EQ(controller->Paint().line, "Device with version 7.7.1 is up to date!");
   EXPECT_EQ(controller->outcome(), Outcome::Updated);
@@ -632,7 +648,6 @@ TEST_F(ControllerTest, QuestionAnsweredDuringAnotherDevicesFlashLeavesBothUpToDa
     }
     EXPECT_EQ(device->ApplicationVersion(), 0x0303);
   }
-  controller.reset();  // it uses the bus, which lives in this test only
 }
 
 }  // namespace
