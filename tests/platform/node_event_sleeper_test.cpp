@@ -1,37 +1,16 @@
 #include <tarnwick/platform/node_event_sleeper.h>
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+
+#include "pipe_sources.h"
 
 namespace tarnwick {
 namespace {
 
 using std::chrono::milliseconds;
 
-// A source whose changes are a pipe the test writes to.
-class PipeSource final : public ChangeSource {
- public:
-  PipeSource() {
-    if (pipe(ends_) != 0) ends_[0] = ends_[1] = -1;
-  }
-  ~PipeSource() override {
-    close(ends_[0]);
-    close(ends_[1]);
-  }
-  std::string Fingerprint() const override { return ""; }
-  int ChangeDescriptor() const override { return ends_[0]; }
-  void Change() { ASSERT_EQ(write(ends_[1], "x", 1), 1); }
-
- private:
-  int ends_[2];
-};
-
-// A source that does not signal its changes.
-class SilentSource final : public ChangeSource {
- public:
-  std::string Fingerprint() const override { return ""; }
-};
+using testing::PipeSource;
+using testing::SilentSource;
 
 TEST(NodeEventSleeper, WaitEndsWhenItsKindsNodesChange) {
   PipeSource appMode, bootloader;

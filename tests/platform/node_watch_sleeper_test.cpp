@@ -1,47 +1,19 @@
 #include <tarnwick/platform/node_watch_sleeper.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "pipe_sources.h"
 
 namespace tarnwick {
 namespace {
 
 using std::chrono::milliseconds;
 
-// A source whose changes are bytes the test writes to a pipe; reading the
-// fingerprint takes them, as reading a node listing takes its inotify events.
-class PipeSource final : public ChangeSource {
- public:
-  PipeSource() {
-    if (pipe2(ends_, O_NONBLOCK | O_CLOEXEC) != 0) ends_[0] = ends_[1] = -1;
-  }
-  ~PipeSource() override {
-    close(ends_[0]);
-    close(ends_[1]);
-  }
-  std::string Fingerprint() const override {
-    char byte = 0;
-    while (read(ends_[0], &byte, 1) == 1) count_ += byte;
-    return std::to_string(count_);
-  }
-  int ChangeDescriptor() const override { return ends_[0]; }
-  // Bytes of 0 leave the fingerprint as it was: other nodes in the folder.
-  void Write(char byte) const { ASSERT_EQ(write(ends_[1], &byte, 1), 1); }
-
- private:
-  int ends_[2];
-  mutable int count_ = 0;
-};
-
-class SilentSource final : public ChangeSource {
- public:
-  std::string Fingerprint() const override { return ""; }
-};
+using testing::PipeSource;
+using testing::SilentSource;
 
 TEST(NodeWatchSleeper, AChangeOfEitherSourceEndsEveryWaitOfBothKinds) {
   for (int changed = 0; changed < 2; ++changed) {
