@@ -10,10 +10,10 @@
 #include <tarnwick/frontend/interruption.h>
 #include <tarnwick/sim/simulated_setup.h>
 #include <tarnwick/tools/cyacd_writer.h>
-#include <tarnwick/transport/forwarding_hid_api.h>
 
 #include <gtest/gtest.h>
 
+#include "signal_at_write.h"
 #include "temp_file.h"
 #include "test_doubles.h"
 
@@ -21,27 +21,6 @@ namespace tarnwick::console {
 namespace {
 
 constexpr uint8_t kExitBootloaderCommand = 0x3B;
-
-// Raises the interruption as the Nth bootloader packet goes out, mid-flash.
-class InterruptingHidApi final : public ForwardingHidApi {
- public:
-  InterruptingHidApi(const HidApi &inner, Interruption &interruption, int signalNumber, int atWrite)
-      : ForwardingHidApi(inner),
-        interruption_(interruption),
-        signal_(signalNumber),
-        atWrite_(atWrite) {}
-
-  int Write(hid_device *device, const unsigned char *data, size_t length) const override {
-    if (++writes_ == atWrite_) interruption_.Raise(signal_);
-    return ForwardingHidApi::Write(device, data, length);
-  }
-
- private:
-  Interruption &interruption_;
-  int signal_;
-  int atWrite_;
-  mutable int writes_ = 0;
-};
 
 class ConsoleInterruptTest : public ::testing::Test {
  protected:
@@ -87,7 +66,7 @@ TEST_F(ConsoleInterruptTest, SignalDuringFlashAbortsCleanlyAndTheNextRunFinishes
     SCOPED_TRACE(c.signalNumber);
     sim::SimulatedSetup setup;
     Interruption interruption;
-    const InterruptingHidApi hid(setup.hid, interruption, c.signalNumber, 10);
+    const testing_support::SignalAtWrite hid(setup.hid, interruption, c.signalNumber, 10);
     std::string output;
     EXPECT_EQ(Run(setup, hid, &interruption, output), c.exitCode) << output;
     // A line of its own (the progress line is ended first), and the last one.

@@ -1,7 +1,6 @@
 #include <tarnwick/flash/all_devices.h>
 
 #include <algorithm>
-#include <atomic>
 #include <csignal>
 #include <map>
 #include <sstream>
@@ -13,9 +12,9 @@
 #include <tarnwick/flash/image_info.h>
 #include <tarnwick/frontend/simulated_session.h>
 #include <tarnwick/sim/simulated_device_file.h>
-#include <tarnwick/transport/forwarding_hid_api.h>
 
 #include "flash_fixture.h"
+#include "signal_at_write.h"
 
 namespace tarnwick::flash {
 namespace {
@@ -174,22 +173,6 @@ TEST_F(SimulatedBusTest, All_OfABadFileTouchesNoDeviceAndSaysSoOnce) {
   EXPECT_FALSE(sim::ReadDeviceFile(DeviceFile(1)).inBootloader);
 }
 
-// Raises the signal at the Nth packet written to any of the devices.
-class SignalAtWrite final : public ForwardingHidApi {
- public:
-  SignalAtWrite(const HidApi &inner, console::Interruption &interruption, int n)
-      : ForwardingHidApi(inner), interruption_(interruption), n_(n) {}
-  int Write(hid_device *device, const unsigned char *data, size_t length) const override {
-    if (++written_ == n_) interruption_.Raise(SIGINT);
-    return ForwardingHidApi::Write(device, data, length);
-  }
-
- private:
-  console::Interruption &interruption_;
-  int n_;
-  mutable std::atomic<int> written_{0};
-};
-
 TEST(AllDevicesInterruptionTest, EndsEveryRunThroughItsOwnContextWithAResultEach) {
   sim::SimulatedBus bus;
   for (int i = 0; i < 4; ++i) bus.Add(sim::DemoDeviceConfig({true, sim::demo::kOldVersion}));
@@ -203,7 +186,7 @@ TEST(AllDevicesInterruptionTest, EndsEveryRunThroughItsOwnContextWithAResultEach
   SimulatedAppModeLister lister(bus);
   const sim::SimulatedHidApi simulated(bus);
   console::Interruption interruption;
-  const SignalAtWrite hid(simulated, interruption, 20);
+  const testing_support::SignalAtWrite hid(simulated, interruption, SIGINT, 20);
   testing_support::YieldingSleeper sleeper;
   const FlashPlatform platform{appDevice, lister, hid, sleeper};
 

@@ -9,6 +9,7 @@
 #include <tarnwick/transport/forwarding_hid_api.h>
 
 #include "flash_fixture.h"
+#include "signal_at_write.h"
 
 namespace tarnwick::flash {
 namespace {
@@ -339,25 +340,9 @@ TEST_F(FlashTest, Interruption_BeforeTheRunLeavesTheDeviceAlone) {
   EXPECT_EQ(setup_.device.PacketsReceived(), 0u);
 }
 
-// Raises SIGTERM as the host writes its Nth report, as the signal watcher would.
-class SignalOnWrite final : public ForwardingHidApi {
- public:
-  SignalOnWrite(const HidApi &inner, console::Interruption &interruption, int n)
-      : ForwardingHidApi(inner), interruption_(interruption), n_(n) {}
-  int Write(hid_device *device, const unsigned char *data, size_t length) const override {
-    if (++writes_ == n_) interruption_.Raise(SIGTERM);
-    return ForwardingHidApi::Write(device, data, length);
-  }
-
- private:
-  console::Interruption &interruption_;
-  int n_;
-  mutable int writes_ = 0;
-};
-
 TEST_F(FlashTest, Interruption_DuringTheRunAbortsTheRunnerCleanly) {
   console::Interruption interruption;
-  const SignalOnWrite hid(setup_.hid, interruption, 6);
+  const testing_support::SignalAtWrite hid(setup_.hid, interruption, SIGTERM, 6);
   EXPECT_EQ(Run(Request(Action::Program, WriteImage(DemoImage())), &hid, &interruption), 143);
   EXPECT_EQ(Result()["result"], Aborted);
   EXPECT_LT(events_.size(), 10u);  // fewer than all 8 rows
