@@ -88,12 +88,9 @@ class Run {
       return std::nullopt;
     }
     DeviceSelector follow = request_.selector;
-    RestartOutcome outcome = Restart(follow);
-    for (int tries = 1; outcome == RestartOutcome::NoPermission && tries < kOpenTries; ++tries) {
-      if (abort_.signalNumber() != 0) break;
-      platform_.sleeper.Sleep(kPollPeriod);
-      outcome = Restart(follow);
-    }
+    const RestartOutcome outcome =
+        TrySoon([&] { return Restart(follow); },
+                [](RestartOutcome o) { return o != RestartOutcome::NoPermission; });
     switch (outcome) {
       case RestartOutcome::NoDevice:
         noDeviceText_ =
@@ -155,7 +152,8 @@ class Run {
 
   int Flash(const BootloaderEntry &device, const cybtldr::Image &image, uint32_t rows) {
     const HidApi &hid = platform_.hid;
-    hid_device *handle = OpenSoon(device.path);
+    hid_device *handle = TrySoon([&] { return hid.OpenPath(device.path.c_str()); },
+                                 [](const hid_device *h) { return h != nullptr; });
     if (handle == nullptr) return Finish(kExitNoDevice, "cannot open " + device.path);
     // Listed before the run: a device of its model already in application mode is another one.
     std::optional<ProgrammedDevice> programmed;
@@ -182,12 +180,16 @@ class Run {
     return Finish(ExitCodeFor(failure, abort_.signalNumber()), message, failure.result);
   }
 
-  hid_device *OpenSoon(const std::string &path) {
-    for (int tries = 1;; ++tries) {
-      if (hid_device *handle = platform_.hid.OpenPath(path.c_str())) return handle;
-      if (tries == kOpenTries || abort_.signalNumber() != 0) return nullptr;
+  // Up to kOpenTries attempts a poll period apart, until one is accepted or a signal comes.
+  template <typename Attempt, typename Accepted>
+  auto TrySoon(Attempt attempt, Accepted accepted) -> decltype(attempt()) {
+    auto result = attempt();
+    for (int tries = 1; !accepted(result) && tries < kOpenTries && abort_.signalNumber() == 0;
+         ++tries) {
       platform_.sleeper.Sleep(kPollPeriod);
+      result = attempt();
     }
+    return result;
   }
 
   // Verify changes nothing and erase leaves no application to start: only program waits.
