@@ -12,6 +12,7 @@
 #include <tarnwick/console/console_report.h>
 #include <tarnwick/console/console_run.h>
 #include <tarnwick/console/simulated_run.h>
+#include <tarnwick/device/model_names.h>
 #include <tarnwick/frontend/exit_codes.h>
 #include <tarnwick/frontend/interruption.h>
 #include <tarnwick/frontend/parse_errors.h>
@@ -49,12 +50,13 @@ constexpr tarnwick::console::SimulationHelp kSimulationHelp{
 
 int main(int argc, char **argv) {
   tarnwick::console::PrepareProcess();
-  CLI::App app{
-      "Updates the firmware of Ostrel's Kestrin, Lorvo and Tamble devices.\n"
-      "Finds the device, reports its version and offers an update when it is not\n"
-      "current. The firmware files (Lorvo.cyacd, Tamble.cyacd, Kestrin.cyacd) are\n"
-      "taken from the program's own folder.",
-      "tarnwick-console"};
+  CLI::App app{"Updates the firmware of Ostrel's " TARNWICK_MODEL_NAMES_AND
+               " devices.\n"
+               "Finds the device, reports its version and offers an update when it is not\n"
+               "current. The firmware files (" TARNWICK_FIRMWARE_FILES
+               ") are\n"
+               "taken from the program's own folder.",
+               "tarnwick-console"};
   tarnwick::console::SimulationOptions simulation;
   tarnwick::console::RunOptions options;
   tarnwick::console::AddSimulationOptions(app, simulation, kSimulationHelp);
