@@ -9,6 +9,15 @@ include(${CMAKE_CURRENT_LIST_DIR}/model_lists.cmake)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(READ ${SOURCE_DIR}/device/models.json json)
 string(JSON n LENGTH "${json}" models)
+# Once the file has a Pallet of its own, this one takes its place.
+math(EXPR last "${n} - 1")
+foreach(i RANGE ${last} 0 -1)
+  string(JSON name GET "${json}" models ${i} name)
+  if(name STREQUAL "Pallet")
+    string(JSON json REMOVE "${json}" models ${i})
+    math(EXPR n "${n} - 1")
+  endif()
+endforeach()
 string(JSON json SET "${json}" models ${n} [=[{
   "name": "Pallet", "applicationProductId": "0x0030", "bootloaderProductId": "0x0031",
   "firmwareFile": "Pallet.cyacd"}]=])
