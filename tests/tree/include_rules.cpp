@@ -135,8 +135,11 @@ std::vector<SourceFile> ReadSources(const fs::path &root) {
   for (auto entry = fs::recursive_directory_iterator(root); entry != fs::end(entry); ++entry) {
     const fs::path relative = entry->path().lexically_relative(root);
     const std::string name = entry->path().filename().string();
+    // A build tree may lie anywhere (a package build's obj-*/): its generated
+    // files, and the copies a package build installs under debian/, are not the tree's.
     if (entry->is_directory() && (name.starts_with(".") || kThirdParty.contains(name) ||
-                                  (entry.depth() == 0 && name == "build"))) {
+                                  (entry.depth() == 0 && (name == "build" || name == "debian")) ||
+                                  fs::exists(entry->path() / "CMakeCache.txt"))) {
       entry.disable_recursion_pending();
       continue;
     }
@@ -187,37 +190,53 @@ std::vector<std::string> FolderLoops(const std::vector<Include> &includes) {
       if (!from.empty() && !to.empty() && from != to) arrows[from].try_emplace(to, &include);
     }
   }
-  // The shortest way back from each arrow's end to its start closes a loop;
-  // a loop is told once, from its first folder.
+  // The shortest way from `from` to `to`, both ends included; empty when there is none.
+  auto shortestWay = [&](const std::string &from, const std::string &to) {
+    std::map<std::string, std::string> cameFrom{{from, ""}};
+    std::vector<std::string> queue{from};
+    for (size_t q = 0; q < queue.size() && !cameFrom.contains(to); ++q) {
+      const auto out = arrows.find(queue[q]);
+      if (out == arrows.end()) continue;
+      for (const auto &arrow : out->second) {
+        if (cameFrom.try_emplace(arrow.first, queue[q]).second) queue.push_back(arrow.first);
+      }
+    }
+    std::vector<std::string> way;
+    if (!cameFrom.contains(to)) return way;
+    for (std::string at = to; !at.empty(); at = cameFrom[at]) way.insert(way.begin(), at);
+    return way;
+  };
+  // Folders that include each other, each set told once with its shortest loop.
   std::set<std::set<std::string>> told;
   std::vector<std::string> loops;
-  for (const auto &[start, ends] : arrows) {
-    for (const auto &[next, first] : ends) {
-      std::map<std::string, std::string> cameFrom{{next, start}};
-      std::vector<std::string> queue{next};
-      for (size_t q = 0; q < queue.size() && !cameFrom.contains(start); ++q) {
-        const auto out = arrows.find(queue[q]);
-        if (out == arrows.end()) continue;
-        for (const auto &[to, include] : out->second) {
-          if (cameFrom.try_emplace(to, queue[q]).second) queue.push_back(to);
-        }
+  for (const auto &[folder, ends] : arrows) {
+    std::set<std::string> members{folder};
+    for (const auto &[other, unused] : arrows) {
+      if (!shortestWay(folder, other).empty() && !shortestWay(other, folder).empty()) {
+        members.insert(other);
       }
-      if (!cameFrom.contains(start)) continue;
-      std::vector<std::string> path{start};
-      for (std::string at = cameFrom[start]; at != start; at = cameFrom[at]) {
-        path.insert(path.begin(), at);
-      }
-      path.insert(path.begin(), start);
-      const std::set<std::string> members(path.begin(), path.end());
-      if (!told.insert(members).second) continue;
-      std::string names;
-      std::string why;
-      for (size_t i = 0; i + 1 < path.size(); ++i) {
-        names += path[i] + "/ -> ";
-        why += (i == 0 ? "" : "; ") + Arrow(*arrows[path[i]][path[i + 1]]);
-      }
-      loops.push_back(names + path.back() + "/: " + why);
     }
+    if (members.size() < 2 || told.contains(members)) continue;
+    std::vector<std::string> loop;
+    for (const std::string &from : members) {
+      for (const std::string &to : members) {
+        if (from == to) continue;
+        std::vector<std::string> round = shortestWay(from, to);
+        const std::vector<std::string> back = shortestWay(to, from);
+        round.insert(round.end(), back.begin() + 1, back.end());
+        if (loop.empty() || round.size() < loop.size()) loop = round;
+      }
+    }
+    told.insert(members);
+    std::string text;
+    for (const std::string &member : members) text += (text.empty() ? "" : ", ") + member + "/";
+    text += " include each other; the shortest loop: ";
+    for (const std::string &step : loop) text += step + "/ -> ";
+    text.resize(text.size() - 4);
+    for (size_t i = 0; i + 1 < loop.size(); ++i) {
+      text += (i == 0 ? ": " : "; ") + Arrow(*arrows[loop[i]][loop[i + 1]]);
+    }
+    loops.push_back(text);
   }
   return loops;
 }

@@ -32,7 +32,8 @@ struct Finding {
 };
 
 // Every C and C++ source, header and resource script under root, but those in
-// build/, in hidden folders and in third-party ones.
+// build trees (build/ or any folder with a CMakeCache.txt), in debian/, in
+// hidden folders and in third-party ones.
 std::vector<SourceFile> ReadSources(const std::filesystem::path &root);
 
 std::vector<Include> FindIncludes(const std::vector<SourceFile> &files);
@@ -40,8 +41,9 @@ std::vector<Include> FindIncludes(const std::vector<SourceFile> &files);
 // "platform" for "platform/linux/src/a.cpp".
 std::string TopFolder(std::string_view path);
 
-// Each loop of includes between top-level folders, one line each:
-// "sim/ -> tests/ -> sim/: sim/a.cpp:8 includes "b.h" (tests/b.h); tests/c.cpp:3 includes ..."
+// Each set of top-level folders that include each other, one line each, with
+// the includes of its shortest loop: "sim/, tests/ include each other; the
+// shortest loop: sim/ -> tests/ -> sim/: sim/a.cpp:8 includes "b.h" (tests/b.h); ..."
 std::vector<std::string> FolderLoops(const std::vector<Include> &includes);
 
 // Includes in files under folder `from` of the tree's files under any of `into`.

@@ -46,15 +46,19 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"a/x.cpp", "#include \"b/y.h\"\n"},
                   {"b/y.h", "#pragma once\n#include <a/z.h>\n"},
                   {"a/z.h", ""}},
-                 {"a/ -> b/ -> a/: a/x.cpp:1 includes \"b/y.h\" (b/y.h); "
-                  "b/y.h:2 includes <a/z.h> (a/z.h)"}},
-        LoopCase{"ThreeFoldersToldOnce",
-                 {{"a/x.cpp", "#include <b/y.h>\n"},
+                 {"a/, b/ include each other; the shortest loop: a/ -> b/ -> a/: a/x.cpp:1 "
+                  "includes \"b/y.h\" (b/y.h); b/y.h:2 includes <a/z.h> (a/z.h)"}},
+        // One set of folders, told once, by its shortest loop: a/ -> c/ -> a/, not
+        // a/ -> b/ -> c/ -> a/; d/ includes a/ but a/ does not include d/.
+        LoopCase{"ShortestLoopOfTheSetToldOnce",
+                 {{"a/x.cpp", "#include <b/y.h>\n#include <c/v.h>\n"},
                   {"b/y.h", "#include <c/z.h>\n"},
                   {"c/z.h", "  #  include \"a/w.h\"\n"},
-                  {"a/w.h", ""}},
-                 {"a/ -> b/ -> c/ -> a/: a/x.cpp:1 includes <b/y.h> (b/y.h); b/y.h:1 includes "
-                  "<c/z.h> (c/z.h); c/z.h:1 includes \"a/w.h\" (a/w.h)"}},
+                  {"c/v.h", ""},
+                  {"a/w.h", ""},
+                  {"d/u.cpp", "#include <a/w.h>\n"}},
+                 {"a/, b/, c/ include each other; the shortest loop: a/ -> c/ -> a/: a/x.cpp:2 "
+                  "includes <c/v.h> (c/v.h); c/z.h:1 includes \"a/w.h\" (a/w.h)"}},
         LoopCase{"OneWayOnly",
                  {{"a/x.cpp", "#include <b/y.h>\n#include <vector>\n"}, {"b/y.h", ""}},
                  {}},
