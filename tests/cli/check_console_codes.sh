@@ -27,7 +27,7 @@ row 0 0 "$console" --simulate --yes
 tail -n 1 "$dir/out" | grep -qx "Device with version 7.7.1 is up to date!" || fail "up to date"
 tail -n 2 "$dir/out" | head -n 1 | grep -qx "256/256 rows" || fail "the last rows line is not 256/256"
 row 1 1 "$console" --bogus
-grep -q "^The following argument was not expected: --bogus\. Run tarnwick-console --help" "$dir/err" ||
+grep -qx "unknown option '--bogus'; see tarnwick-console --help" "$dir/err" ||
   fail "usage line"
 row 1 1 "$console" --simulate-device "$dir/no/such/folder/device.json"
 row 2 1 "$bare" --simulate --yes

@@ -29,7 +29,7 @@ expect 0 "$flash" --help
 expect 0 "$flash" program --help
 grep -q '^Exit codes' "$dir/out" && fail "program --help repeats the exit codes"
 expect 1 "$flash" --bogus list
-[ "$(wc -l <"$dir/err")" -eq 1 ] && grep -q 'Run tarnwick-flash --help' "$dir/err" ||
+[ "$(wc -l <"$dir/err")" -eq 1 ] && grep -q 'see tarnwick-flash --help' "$dir/err" ||
   { cat "$dir/err"; fail "a bad command line is not one line"; }
 
 expect 0 "$flash" info "$dir/Lorvo.cyacd"
