@@ -1,5 +1,6 @@
 #include <tarnwick/console/console_run.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <istream>
@@ -52,8 +53,14 @@ class ProgressPrinter {
     } else {
       if (progress.rowsTotal <= 0 || progress.rowsDone <= 0) return;
       const int64_t tenth = int64_t{progress.rowsDone} * 10 / progress.rowsTotal;
-      if (tenth <= tenthShown_) return;
-      tenthShown_ = static_cast<int>(tenth);
+      // Each tenth gets its line, at the row that reached it, even when the
+      // paints went past it: a log reads the same however the threads ran.
+      for (int64_t k = tenthShown_ + 1; k <= tenth; ++k) {
+        const int64_t rows = (k * progress.rowsTotal + 9) / 10;
+        Draw({static_cast<int32_t>(rows), progress.rowsTotal});
+      }
+      tenthShown_ = std::max(tenthShown_, static_cast<int>(tenth));
+      return;
     }
     Draw(progress);
   }
@@ -63,7 +70,7 @@ class ProgressPrinter {
       Draw(reached);
     }
     EndLine();
-    tenthShown_ = -1;
+    tenthShown_ = 0;
   }
   // A line of text follows: the bar keeps its line.
   void EndLine() {
@@ -97,7 +104,7 @@ class ProgressPrinter {
   int32_t shownRows_ = 0;
   std::chrono::steady_clock::time_point started_;  // of the flash, for its rate
   ProgressView shown_;
-  int tenthShown_ = -1;
+  int tenthShown_ = 0;  // into a file: the tenths of the rows that have their line
 };
 
 }  // namespace
