@@ -216,7 +216,7 @@ int RunUpdate(Platform platform, const RunOptions &options, AnswerInput &in, std
   Controller controller(std::move(platform), ui);
   const InterruptionListener listener(options.interruption, controller, ui, in);
   std::ostream &err = options.err != nullptr ? *options.err : out;
-  std::ostringstream nowhere;  // where -q sends the progress
+  std::ostringstream nowhere;  // where -q sends the progress, and a question --yes answers
   ProgressPrinter progress(options.quiet ? nowhere : out, options.progressBar);
   std::string shown;
   controller.Start();
@@ -226,9 +226,11 @@ int RunUpdate(Platform platform, const RunOptions &options, AnswerInput &in, std
     if (event == Event::Interrupt) return EndInterrupted(controller, progress, options, out, err);
     if (event == Event::Question) {
       progress.Finish(controller.progress());
-      out << ui.offer().Line() << '\n' << texts::kUpdateQuestion << " [y/N] " << std::flush;
+      // Answered by --yes, the question is one of the lines -q leaves out.
+      std::ostream &asked = options.quiet && options.assumeYes ? nowhere : out;
+      asked << ui.offer().Line() << '\n' << texts::kUpdateQuestion << " [y/N] " << std::flush;
       const bool ok = options.assumeYes || ReadAnswer(in, out, options.echoAnswer);
-      if (options.assumeYes) out << "y\n";
+      if (options.assumeYes) asked << "y\n";
       if (!ok) out << kDeclinedNote << '\n' << std::flush;
       ui.Answer(ok);
       continue;
