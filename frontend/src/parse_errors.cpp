@@ -19,7 +19,7 @@ std::string OneLine(const CLI::App *app, const CLI::Error &error) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '.')) text.pop_back();
   const CLI::App *top = app;
   while (top->get_parent() != nullptr) top = top->get_parent();
-  return text + ". Run " + top->get_name() + " --help to see how the command line goes.\n";
+  return text + "; see " + top->get_name() + " --help\n";
 }
 
 // Only the value's own name: the parser adds its type, range, "REQUIRED" and

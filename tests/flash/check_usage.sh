@@ -34,6 +34,7 @@ program Lorvo.cyacd --port ''|--port needs a value; see tarnwick-flash help prog
 program Lorvo.cyacd --port=|--port needs a value; see tarnwick-flash help program
 --record '' program Lorvo.cyacd|--record needs a value; see tarnwick-flash --help
 --simulate-device= list|--simulate-device needs a value; see tarnwick-flash --help
+doctor --root /nonexistent|--root: Directory does not exist: /nonexistent; see tarnwick-flash --help
 -q|no command given; the commands are $commands; see tarnwick-flash --help
 CASES
 exit "$failed"
