@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "console_system.h"
+#include "standard_input.h"
 
 namespace tarnwick::console {
 namespace {

@@ -3,7 +3,7 @@
 #include <iostream>
 #include <mutex>
 
-#include "console_system.h"
+#include "standard_input.h"
 
 namespace tarnwick::console {
 namespace {

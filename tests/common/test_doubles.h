@@ -41,6 +41,33 @@ class RefusedAppModeDevice final : public AppModeDevice {
   SearchRefusal refusal_;
 };
 
+// The application-mode device of two others: the list and the restart by
+// port from lists, the open device from opens. Tests that change one side
+// override its calls.
+class SplitAppModeDevice : public AppModeDevice {
+ public:
+  SplitAppModeDevice(AppModeDevice &lists, AppModeDevice &opens) : lists_(lists), opens_(opens) {}
+  explicit SplitAppModeDevice(AppModeDevice &inner) : SplitAppModeDevice(inner, inner) {}
+
+  std::vector<AppModeEntry> List() override { return lists_.List(); }
+  std::optional<std::string> LocationOf(const std::string &hidPath) const override {
+    return lists_.LocationOf(hidPath);
+  }
+  bool CanRestartAt() const override { return lists_.CanRestartAt(); }
+  RestartOutcome RestartAt(const std::string &location) override {
+    return lists_.RestartAt(location);
+  }
+  int32_t SearchAndOpen() override { return opens_.SearchAndOpen(); }
+  SearchRefusal LastSearchRefusal() const override { return opens_.LastSearchRefusal(); }
+  DescriptorRead ReadDeviceDescriptor() override { return opens_.ReadDeviceDescriptor(); }
+  void SendRestartRequest() override { opens_.SendRestartRequest(); }
+  void Release() override { opens_.Release(); }
+
+ private:
+  AppModeDevice &lists_;
+  AppModeDevice &opens_;
+};
+
 enum class Answer { Ok, Cancel, WaitForDismiss };
 
 // Counts invalidations (the test thread plays the UI thread and waits on them)

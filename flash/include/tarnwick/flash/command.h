@@ -6,8 +6,9 @@
 #include <vector>
 
 #include <tarnwick/flash/flash_run.h>
-#include <tarnwick/flash/simulated_platform.h>
+#include <tarnwick/frontend/simulation_options.h>
 #include <tarnwick/frontend/interruption.h>
+#include <tarnwick/updater/sleeper.h>
 
 namespace tarnwick::flash {
 

@@ -1,4 +1,4 @@
-#include <tarnwick/flash/usb_port.h>
+#include <tarnwick/platform/usb_port.h>
 
 #include <filesystem>
 
@@ -6,7 +6,7 @@
 
 #include "temp_file.h"
 
-namespace tarnwick::flash {
+namespace tarnwick {
 namespace {
 
 TEST(UsbPortTest, NamesArePortChainsOnly) {
@@ -39,4 +39,4 @@ TEST(UsbPortTest, HidPathsOfEitherHidapiBackendGiveTheirPort) {
 }
 
 }  // namespace
-}  // namespace tarnwick::flash
+}  // namespace tarnwick
