@@ -24,8 +24,6 @@
 #include <tarnwick/updater/platform_bundle.h>
 #include <tarnwick/version.h>
 
-#include "standard_input.h"
-
 namespace {
 
 constexpr const char *kFolderNameError =
@@ -104,8 +102,7 @@ int main(int argc, char **argv) {
       std::cerr << kFolderNameError << '\n';
       return tarnwick::console::kExitCannotStart;
     }
-    const std::unique_ptr<tarnwick::console::AnswerInput> input =
-        tarnwick::console::StandardInput();
+    const std::unique_ptr<tarnwick::console::AnswerInput> input = tarnwick::system::StandardInput();
     const auto run = [&] {
       const std::unique_ptr<tarnwick::PlatformBundle> platform = OpenPlatform(simulation, *folder);
       return tarnwick::console::RunOnPlatform(*platform, options, *input, std::cout);

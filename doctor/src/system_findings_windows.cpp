@@ -5,6 +5,9 @@
 
 namespace tarnwick::doctor {
 
-nlohmann::json SystemFindingsJson() { return FindingsJson(ExamineWindowsSystem()); }
+// Windows' doctor asks the configuration manager, not files.
+Findings ExamineThisSystem(const std::string &) { return ExamineWindowsSystem(); }
+
+nlohmann::json SystemFindingsJson() { return FindingsJson(ExamineThisSystem()); }
 
 }  // namespace tarnwick::doctor

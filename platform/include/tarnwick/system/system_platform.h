@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include <tarnwick/updater/answer_input.h>
 #include <tarnwick/updater/platform_bundle.h>
 
 namespace tarnwick::system {
@@ -17,6 +18,10 @@ void PrepareProcess();
 bool InputIsTerminal();
 // Standard output is a terminal, where a line can be redrawn in place.
 bool OutputIsTerminal();
+
+// Standard input as the update question's answer, read so that Cancel ends
+// a read under way.
+std::unique_ptr<AnswerInput> StandardInput();
 
 // The folder of the running program, with its trailing separator, in the
 // library's path encoding; none when the system does not tell it.
