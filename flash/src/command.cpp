@@ -216,10 +216,8 @@ int Dispatch(const Command &command, const FlashPlatform &platform, std::ostream
 
 }  // namespace
 
-int RunCommand(const Command &given, Sleeper &simulatedWaits, std::ostream &out, std::ostream &err,
-               console::Interruption *interruption) {
-  if (given.subcommand == Subcommand::Info) return Info(given, out);
-  if (given.subcommand == Subcommand::Doctor) return RunDoctor(given, out);
+int RunOnPlatform(const Command &given, PlatformBundle &platform, std::ostream &out,
+                  std::ostream &err, console::Interruption *interruption) {
   Command command = given;
   // A recording holds no device in application mode to wait for.
   if (!command.replay.empty()) command.request.waitForApplication = false;
@@ -228,10 +226,8 @@ int RunCommand(const Command &given, Sleeper &simulatedWaits, std::ostream &out,
     recording.open(command.record, std::ios::trunc);
     if (!recording) throw std::runtime_error("cannot write the recording " + command.record);
   }
-  const std::unique_ptr<PlatformBundle> platform = OpenPlatform(command, simulatedWaits);
   if (command.subcommand == Subcommand::Flash) {
-    if (const std::string refusal = platform->HoldFlashing("tarnwick-flash.exe");
-        !refusal.empty()) {
+    if (const std::string refusal = platform.HoldFlashing("tarnwick-flash.exe"); !refusal.empty()) {
       if (command.json) {
         out << ErrorLine(refusal, kExitNoDevice) << std::endl;
       } else {
@@ -242,23 +238,31 @@ int RunCommand(const Command &given, Sleeper &simulatedWaits, std::ostream &out,
   }
   int code = 0;
   try {
-    const console::ExchangeLogHidApi logged(platform->hid(), err);
-    const HidApi &hid = command.verbose ? static_cast<const HidApi &>(logged) : platform->hid();
+    const console::ExchangeLogHidApi logged(platform.hid(), err);
+    const HidApi &hid = command.verbose ? static_cast<const HidApi &>(logged) : platform.hid();
     if (command.record.empty()) {
-      code = Dispatch(command, {platform->appDevice(), hid, platform->sleeper()}, out, err,
+      code = Dispatch(command, {platform.appDevice(), hid, platform.sleeper()}, out, err,
                       interruption);
     } else {
       support::TrafficStream stream(recording);
       const support::RecordingHidApi recorder(hid, stream);
-      code = Dispatch(command, {platform->appDevice(), recorder, platform->sleeper()}, out, err,
+      code = Dispatch(command, {platform.appDevice(), recorder, platform.sleeper()}, out, err,
                       interruption);
     }
   } catch (...) {
-    platform->Save();
+    platform.Save();
     throw;
   }
-  platform->Save();
+  platform.Save();
   return code;
+}
+
+int RunCommand(const Command &command, Sleeper &simulatedWaits, std::ostream &out,
+               std::ostream &err, console::Interruption *interruption) {
+  if (command.subcommand == Subcommand::Info) return Info(command, out);
+  if (command.subcommand == Subcommand::Doctor) return RunDoctor(command, out);
+  const std::unique_ptr<PlatformBundle> platform = OpenPlatform(command, simulatedWaits);
+  return RunOnPlatform(command, *platform, out, err, interruption);
 }
 
 }  // namespace tarnwick::flash

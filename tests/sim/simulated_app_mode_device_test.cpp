@@ -70,7 +70,7 @@ TEST(SimulatedAppModeDeviceTest, RestartRequest_GoesOnlyThroughAnOpenDeviceAndEn
 
 TEST(SimulatedAppModeDeviceTest, List_NamesEachSupportedDeviceInApplicationModeByItsPort) {
   SimulatedBus bus;
-  bus.Add(AppDevice(0x0030, 0x0001));  // not ours
+  bus.Add(AppDevice(0x0999, 0x0001));  // not ours
   DeviceConfig inBootloader = AppDevice(kAppModeProductIds[0]);
   inBootloader.startInBootloader = true;
   bus.Add(inBootloader);

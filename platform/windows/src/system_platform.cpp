@@ -33,12 +33,13 @@ class WindowsPlatform final : public PlatformBundle {
   }
 
  private:
+  // First, so that it is let go of once every device is closed.
+  std::optional<windows::FlashingLock> flashing_;
   const windows::SystemWindowsUsbApi usbApi_;
   windows::WinUsbAppModeDevice device_{usbApi_};
   const SystemHidApi hid_;
   // Falls back to one period per wait where the configuration manager will not register.
   windows::ArrivalSleeper sleeper_{usbApi_};
-  std::optional<windows::FlashingLock> flashing_;
 };
 
 }  // namespace
