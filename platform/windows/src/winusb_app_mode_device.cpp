@@ -11,7 +11,7 @@
 #include "tarnwick/windows/device_location.h"
 #include "tarnwick/windows/system_windows_usb_api.h"
 #include "tarnwick/windows/wide_text.h"
-#include "windows_error.h"
+#include "tarnwick/windows/windows_error.h"
 
 namespace tarnwick::windows {
 namespace {
