@@ -17,6 +17,7 @@
 #include <tarnwick/flash/station.h>
 #include <tarnwick/flash/system_platform.h>
 #include <tarnwick/frontend/exchange_log.h>
+#include <tarnwick/support/output_file.h>
 #include <tarnwick/support/recording_hid_api.h>
 #include <tarnwick/support/traffic_stream.h>
 
@@ -133,10 +134,14 @@ int FlashAll(const Command &command, const FlashPlatform &platform, std::ostream
 
 int Watch(const Command &command, const FlashPlatform &platform, std::ostream &out,
           std::ostream &err, console::Interruption *interruption) {
-  std::ofstream report;
+  std::optional<support::OutputFile> report;
   if (!command.report.empty()) {
-    report.open(command.report, std::ios::app);
-    if (!report) throw std::runtime_error("cannot append to the report " + command.report);
+    try {
+      report.emplace(command.report, support::OutputWay::Append);
+    } catch (const std::runtime_error &refused) {
+      throw std::runtime_error("cannot append to the report: " + std::string(refused.what()) +
+                               "; name a new file or a regular one");
+    }
   }
   const std::unique_ptr<Reporter> whole = WholeRunReporter(command, out, err);
   FlashRequest request = command.request;
@@ -158,7 +163,7 @@ int Watch(const Command &command, const FlashPlatform &platform, std::ostream &o
   };
   StationOptions options;
   options.count = command.count;
-  options.report = command.report.empty() ? nullptr : &report;
+  options.report = report ? &report->stream() : nullptr;
   options.appModeArrivals = platform.lister.CanRestartAt();
   const std::vector<DeviceRun> runs =
       RunStation(platform, arrivals, reporterFor, options, interruption);
@@ -193,11 +198,24 @@ int RunCommand(const Command &given, Sleeper &simulatedWaits, std::ostream &out,
   Command command = given;
   // A recording holds no device in application mode to wait for.
   if (!command.replay.empty()) command.request.waitForApplication = false;
-  std::ofstream recording;
-  if (!command.record.empty()) {
-    recording.open(command.record, std::ios::trunc);
-    if (!recording) throw std::runtime_error("cannot write the recording " + command.record);
+  std::optional<support::OutputFile> recording;
+  if (command.record == support::kStandardOutputName && !command.json) {
+    recording.emplace(out);
+  } else if (!command.record.empty()) {
+    try {
+      recording.emplace(command.record, support::OutputWay::Replace);
+    } catch (const std::runtime_error &refused) {
+      throw std::runtime_error("cannot write the recording: " + std::string(refused.what()) +
+                               "; name a new file or a regular one");
+    }
   }
+  // Also after a run that failed: the recording is kept for what it shows.
+  const auto keepRecording = [&] {
+    if (!recording) return;
+    if (const std::string problem = recording->Finish(); !problem.empty()) {
+      err << "tarnwick-flash: the recording was not kept: " << problem << '\n';
+    }
+  };
   const PlatformBody body = [&](AppModeDevice &device, AppModeLister &lister,
                                 const HidApi &systemHid, Sleeper &sleeper) {
     const console::ExchangeLogHidApi logged(systemHid, err);
@@ -205,9 +223,17 @@ int RunCommand(const Command &given, Sleeper &simulatedWaits, std::ostream &out,
     if (command.record.empty()) {
       return Dispatch(command, {device, lister, hid, sleeper}, out, err, interruption);
     }
-    support::TrafficStream stream(recording);
+    support::TrafficStream stream(recording->stream());
     const support::RecordingHidApi recorder(hid, stream);
-    return Dispatch(command, {device, lister, recorder, sleeper}, out, err, interruption);
+    try {
+      const int code =
+          Dispatch(command, {device, lister, recorder, sleeper}, out, err, interruption);
+      keepRecording();
+      return code;
+    } catch (...) {
+      keepRecording();
+      throw;
+    }
   };
   if (!command.replay.empty()) {
     const ReplayHidApi replay(ReadTrafficLog(command.replay));
