@@ -8,8 +8,8 @@
 namespace tarnwick::doctor {
 namespace {
 
-std::optional<long> NumberAttribute(const fs::path &path, int base) {
-  const std::optional<std::string> text = ReadSmallFile(path);
+std::optional<long> NumberAttribute(SystemFiles &files, const fs::path &path, int base) {
+  const std::optional<std::string> text = files.Read(path);
   if (!text || text->empty()) return std::nullopt;
   long value = 0;
   const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value, base);
@@ -42,15 +42,15 @@ std::vector<std::string> HidrawNodes(const fs::path &device, const std::string &
 }
 
 // What sysfs tells of a device that the kernel could not make usable.
-std::string KernelProblem(const fs::path &device) {
-  if (ReadSmallFile(device / "authorized") == "0") {
+std::string KernelProblem(SystemFiles &files, const fs::path &device) {
+  if (files.Read(device / "authorized") == "0") {
     return "the kernel has not authorized the device (a USB authorization policy such as "
            "usbguard holds it back)";
   }
-  if (ReadSmallFile(device / "bConfigurationValue") == "") {
+  if (files.Read(device / "bConfigurationValue") == "") {
     return "the device has no active configuration: the kernel could not set it up";
   }
-  if (ReadSmallFile(device / "power" / "runtime_status") == "error") {
+  if (files.Read(device / "power" / "runtime_status") == "error") {
     return "the kernel reported a power management error for the device";
   }
   return {};
@@ -77,25 +77,25 @@ std::optional<std::string> PortPath(const std::string &sysfsName) {
   return sysfsName;
 }
 
-std::vector<SysfsDevice> ListSysfsDevices(const fs::path &root) {
+std::vector<SysfsDevice> ListSysfsDevices(SystemFiles &files) {
   std::vector<SysfsDevice> devices;
   std::error_code error;
-  for (const auto &entry : fs::directory_iterator(root / "sys/bus/usb/devices", error)) {
+  for (const auto &entry : fs::directory_iterator(files.root() / "sys/bus/usb/devices", error)) {
     const std::string name = entry.path().filename().string();
     const std::optional<std::string> port = PortPath(name);
     if (!port) continue;
     const fs::path &dir = entry.path();
-    if (NumberAttribute(dir / "idVendor", 16) != kOstrelVendorId) continue;
-    const std::optional<long> product = NumberAttribute(dir / "idProduct", 16);
+    if (NumberAttribute(files, dir / "idVendor", 16) != kOstrelVendorId) continue;
+    const std::optional<long> product = NumberAttribute(files, dir / "idProduct", 16);
     if (!product || *product < 0 || *product > 0xFFFF) continue;
     SysfsDevice device;
     device.port = *port;
     device.vendorId = kOstrelVendorId;
     device.productId = static_cast<uint16_t>(*product);
-    device.busNumber = static_cast<int>(NumberAttribute(dir / "busnum", 10).value_or(0));
-    device.deviceNumber = static_cast<int>(NumberAttribute(dir / "devnum", 10).value_or(0));
+    device.busNumber = static_cast<int>(NumberAttribute(files, dir / "busnum", 10).value_or(0));
+    device.deviceNumber = static_cast<int>(NumberAttribute(files, dir / "devnum", 10).value_or(0));
     device.hidraw = HidrawNodes(dir, name);
-    device.kernelProblem = KernelProblem(dir);
+    device.kernelProblem = KernelProblem(files, dir);
     devices.push_back(std::move(device));
   }
   std::sort(devices.begin(), devices.end(),
