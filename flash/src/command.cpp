@@ -36,12 +36,15 @@ class NoAppModeDevice final : public AppModeDevice, public AppModeLister {
   std::vector<AppModeEntry> List() override { return {}; }
 };
 
-int Info(const Command &command, std::ostream &out) {
-  const ImageInfo info = ReadImageInfo(command.request.file);
+int Info(const Command &command, std::ostream &out, console::Interruption *interruption) {
+  const ImageInfo info = ReadImageInfo(command.request.file, interruption);
   if (command.json) {
     out << JsonLine(ImageInfoJson(command.request.file, info)) << '\n';
   } else {
     PrintImageInfo(out, command.request.file, info);
+  }
+  if (interruption != nullptr && interruption->signalNumber() != 0) {
+    return console::ExitCodeForSignal(interruption->signalNumber());
   }
   return info.problem.empty() ? kExitSuccess : kExitBadFile;
 }
@@ -76,18 +79,26 @@ std::unique_ptr<Reporter> WholeRunReporter(const Command &command, std::ostream 
   return std::make_unique<TextReporter>(out, err, false);
 }
 
+int ReadFailureCode(const console::Interruption *interruption) {
+  const int signal = interruption != nullptr ? interruption->signalNumber() : 0;
+  return signal != 0 ? console::ExitCodeForSignal(signal) : kExitBadFile;
+}
+
 // The file, read and checked once for every device; none, having said why, when it fails.
-std::optional<cybtldr::Image> ReadForAll(const Command &command, Reporter &reporter) {
+std::optional<cybtldr::Image> ReadForAll(const Command &command, Reporter &reporter,
+                                         console::Interruption *interruption) {
   cybtldr::Failure failure;
-  std::optional<cybtldr::Image> image = ReadImageFile(command.request.file, &failure);
+  std::optional<cybtldr::Image> image = ReadImageFile(command.request.file, &failure, interruption);
   cybtldr::ImageSummary summary;
   if (image) failure = image->Check(&summary);
   if (!failure.failed()) return image;
+  const int signal = interruption != nullptr ? interruption->signalNumber() : 0;
   reporter.Finish({ActionName(command.request.action),
-                   kExitBadFile,
+                   signal != 0 ? console::ExitCodeForSignal(signal) : kExitBadFile,
                    {},
                    "",
-                   failure.InFile(command.request.file),
+                   signal != 0 ? std::string("interrupted before any device was touched")
+                               : failure.InFile(command.request.file),
                    {}});
   return std::nullopt;
 }
@@ -102,8 +113,8 @@ int FlashAll(const Command &command, const FlashPlatform &platform, std::ostream
   std::mutex jsonLock;
   const std::unique_ptr<Reporter> whole = WholeRunReporter(command, out, err);
   FlashRequest request = command.request;
-  request.image = ReadForAll(command, *whole);
-  if (!request.image) return kExitBadFile;
+  request.image = ReadForAll(command, *whole, interruption);
+  if (!request.image) return ReadFailureCode(interruption);
   const std::vector<BootloaderEntry> devices = SelectDevices(platform, request);
   if (devices.empty() && !command.json) {
     err << "no matching device in bootloader mode. --all takes the devices in their bootloader, "
@@ -145,8 +156,8 @@ int Watch(const Command &command, const FlashPlatform &platform, std::ostream &o
   }
   const std::unique_ptr<Reporter> whole = WholeRunReporter(command, out, err);
   FlashRequest request = command.request;
-  request.image = ReadForAll(command, *whole);
-  if (!request.image) return kExitBadFile;
+  request.image = ReadForAll(command, *whole, interruption);
+  if (!request.image) return ReadFailureCode(interruption);
   FlashRequest arrivals = request;
   if (!platform.lister.CanRestartAt()) {
     // Without a port to follow, a restarted device could be taken for another.
@@ -193,7 +204,7 @@ int Dispatch(const Command &command, const FlashPlatform &platform, std::ostream
 
 int RunCommand(const Command &given, Sleeper &simulatedWaits, std::ostream &out, std::ostream &err,
                console::Interruption *interruption) {
-  if (given.subcommand == Subcommand::Info) return Info(given, out);
+  if (given.subcommand == Subcommand::Info) return Info(given, out, interruption);
   if (given.subcommand == Subcommand::Doctor) return RunDoctor(given, out);
   Command command = given;
   // A recording holds no device in application mode to wait for.

@@ -62,9 +62,13 @@ class Run {
     // Read and checked whole before any device is touched; the run programs these bytes.
     cybtldr::Failure failure;
     std::optional<cybtldr::Image> image =
-        request_.image ? request_.image : ReadImageFile(request_.file, &failure);
+        request_.image ? request_.image : ReadImageFile(request_.file, &failure, interruption_);
     cybtldr::ImageSummary summary;
     if (image) failure = image->Check(&summary);
+    if (failure.failed() && abort_.signalNumber() != 0) {
+      return Finish(console::ExitCodeForSignal(abort_.signalNumber()),
+                    "interrupted before any device was touched");
+    }
     if (failure.failed()) return Finish(kExitBadFile, failure.InFile(request_.file));
     const std::optional<BootloaderEntry> device = FindDevice();
     if (abort_.signalNumber() != 0) {
