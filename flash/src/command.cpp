@@ -207,8 +207,21 @@ int RunCommand(const Command &given, Sleeper &simulatedWaits, std::ostream &out,
   if (given.subcommand == Subcommand::Info) return Info(given, out, interruption);
   if (given.subcommand == Subcommand::Doctor) return RunDoctor(given, out);
   Command command = given;
-  // A recording holds no device in application mode to wait for.
-  if (!command.replay.empty()) command.request.waitForApplication = false;
+  std::optional<ReplayHidApi> replay;
+  std::function<ApplicationWait()> recordedWait;
+  if (!command.replay.empty()) {
+    replay.emplace(ReadTrafficLog(command.replay));
+    // A recording holds no device in application mode to wait for, only how the wait ended.
+    if (const std::optional<TrafficRecord> wait = replay->recordedWait()) {
+      recordedWait = [wait] {
+        ApplicationWait ended;
+        if (wait->outcome == "back") ended.device = AppModeEntry{0, 0, "", wait->version};
+        return ended;
+      };
+    } else {
+      command.request.waitForApplication = false;
+    }
+  }
   std::optional<support::OutputFile> recording;
   if (command.record == support::kStandardOutputName && !command.json) {
     recording.emplace(out);
@@ -232,13 +245,18 @@ int RunCommand(const Command &given, Sleeper &simulatedWaits, std::ostream &out,
     const console::ExchangeLogHidApi logged(systemHid, err);
     const HidApi &hid = command.verbose ? static_cast<const HidApi &>(logged) : systemHid;
     if (command.record.empty()) {
-      return Dispatch(command, {device, lister, hid, sleeper}, out, err, interruption);
+      FlashPlatform platform{device, lister, hid, sleeper};
+      platform.recordedWait = recordedWait;
+      return Dispatch(command, platform, out, err, interruption);
     }
     support::TrafficStream stream(recording->stream());
     const support::RecordingHidApi recorder(hid, stream);
+    FlashPlatform platform{device, lister, recorder, sleeper};
+    platform.markWait = [&recorder](const ApplicationWait &wait) {
+      recorder.MarkWait(wait.device ? wait.device->version : std::nullopt, wait.device.has_value());
+    };
     try {
-      const int code =
-          Dispatch(command, {device, lister, recorder, sleeper}, out, err, interruption);
+      const int code = Dispatch(command, platform, out, err, interruption);
       keepRecording();
       return code;
     } catch (...) {
@@ -246,10 +264,9 @@ int RunCommand(const Command &given, Sleeper &simulatedWaits, std::ostream &out,
       throw;
     }
   };
-  if (!command.replay.empty()) {
-    const ReplayHidApi replay(ReadTrafficLog(command.replay));
+  if (replay) {
     NoAppModeDevice none;
-    return body(none, none, replay, simulatedWaits);
+    return body(none, none, *replay, simulatedWaits);
   }
   if (command.simulation.Requested())
     return RunOnSimulatedDevice(command.simulation, simulatedWaits, body);

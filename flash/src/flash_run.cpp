@@ -203,7 +203,10 @@ class Run {
 
   int AwaitApplication(const ProgrammedDevice &programmed, const std::string &message) {
     reporter_.Note("Waiting for the device to start its new firmware...");
-    const ApplicationWait wait = WaitForApplication(programmed, platform_.sleeper, interruption_);
+    const ApplicationWait wait =
+        platform_.recordedWait ? platform_.recordedWait()
+                               : WaitForApplication(programmed, platform_.sleeper, interruption_);
+    if (platform_.markWait && !wait.interrupted) platform_.markWait(wait);
     if (wait.device) return Finish(kExitSuccess, message, Success, wait.device->version);
     if (wait.interrupted) {
       return Finish(console::ExitCodeForSignal(abort_.signalNumber()),

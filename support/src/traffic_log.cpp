@@ -17,16 +17,23 @@ namespace {
 TrafficRecord ParseRecord(std::string_view line) {
   const nlohmann::json json = sim::ParseJsonObject(line);
   TrafficRecord record;
-  // Never read back, but still a number as the recording wrote it, if there at all.
-  if (json.contains("n")) sim::IntegerKey(json, "n", 0, std::numeric_limits<int64_t>::max());
+  // Messages name packets by it, as the recording does.
+  if (json.contains("n")) {
+    record.number =
+        static_cast<uint64_t>(sim::IntegerKey(json, "n", 0, std::numeric_limits<int64_t>::max()));
+  }
   if (json.contains("t_ms")) record.timeMs = sim::NonNegativeNumberKey(json, "t_ms");
-  record.dir = sim::ChoiceKey(json, "dir", {"open", "write", "read"});
+  record.dir = sim::ChoiceKey(json, "dir", {"open", "write", "read", "wait"});
   if (record.dir == "open") {
     record.path = sim::StringKey(json, "path");
     record.vendorId = sim::IntegerKey<uint16_t>(json, "vendor_id");
     record.productId = sim::IntegerKey<uint16_t>(json, "product_id");
+  } else if (record.dir == "wait") {
+    record.outcome = sim::ChoiceKey(json, "outcome", {"back", "timeout"});
+    if (json.contains("version")) record.version = sim::IntegerKey<uint16_t>(json, "version");
   } else {
     record.data = sim::HexKey(json, "data");
+    if (json.contains("error")) record.error = sim::StringKey(json, "error");
   }
   return record;
 }
@@ -47,8 +54,12 @@ std::string TrafficLine(const TrafficRecord &record, uint64_t number) {
     json["path"] = record.path;
     json["vendor_id"] = record.vendorId;
     json["product_id"] = record.productId;
+  } else if (record.dir == "wait") {
+    json["outcome"] = record.outcome;
+    if (record.version) json["version"] = *record.version;
   } else {
     json["data"] = sim::HexText(record.data);
+    if (!record.error.empty()) json["error"] = record.error;
   }
   return JsonLine(json);
 }

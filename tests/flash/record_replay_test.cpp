@@ -75,15 +75,22 @@ TEST_F(RecordReplayTest, Replay_OfTheSameFileGivesTheSameResult) {
 TEST_F(RecordReplayTest, Replay_OfAChangedFileNamesTheFirstDifferingPacket) {
   const std::string file = WriteImage(DemoImage());
   const std::string changed = WriteImage(DemoImage(2), "changed.cyacd");
-  const auto recorded = Writes(Record(file, "run.jsonl"));
+  const std::vector<TrafficRecord> records = Record(file, "run.jsonl");
+  const auto recorded = Writes(records);
   const auto wanted = Writes(Record(changed, "changed.jsonl"));
   size_t first = 0;
   while (recorded.at(first) == wanted.at(first)) ++first;
+  // Named by the recording's own "n", which counts the reads and the open too.
+  uint64_t number = 0;
+  for (size_t writes = 0; const TrafficRecord &r : records) {
+    if (r.dir == "write" && writes++ == first) number = r.number;
+  }
+  ASSERT_GT(number, first + 1);
 
   const ReplayHidApi replay(ReadTrafficLog((temp_.path() / "run.jsonl").string()));
   EXPECT_EQ(Run(ReplayRequest(changed), &replay), kExitCommunication);
   const std::string difference = replay.firstDifference();
-  EXPECT_TRUE(difference.starts_with("packet " + std::to_string(first + 1) + " differs"))
+  EXPECT_TRUE(difference.starts_with("packet " + std::to_string(number) + " differs"))
       << difference;
   EXPECT_NE(difference.find("expected " + sim::HexText(recorded[first])), std::string::npos);
   EXPECT_NE(difference.find("got " + sim::HexText(wanted[first])), std::string::npos);
