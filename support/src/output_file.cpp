@@ -177,6 +177,9 @@ std::string OutputFile::Finish() {
     fs::remove(temporary_, ignored);
     return *refusal;
   }
+  // The report or recording keeps who may read the file it replaces.
+  const fs::file_status old = fs::status(path_, ignored);
+  if (fs::is_regular_file(old)) fs::permissions(temporary_, old.permissions(), ignored);
   // std::filesystem's rename replaces an existing file on Windows too; std::rename does not.
   std::error_code renamed;
   fs::rename(temporary_, path_, renamed);

@@ -166,6 +166,17 @@ TEST_F(OutputFileTest, ReplacedFileStaysAsItWasUntilFinishedAndWhenNeverFinished
   EXPECT_EQ(Entries(), std::vector<std::string>{"report.jsonl"});
 }
 
+TEST_F(OutputFileTest, ReplacedFile_KeepsWhoMayReadIt) {
+  const fs::path path = folder_ / "report.jsonl";
+  Put(path, "old");
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+  OutputFile file(path, OutputWay::Replace);
+  file.stream() << "new";
+  EXPECT_EQ(file.Finish(), "");
+  EXPECT_EQ(Contents(path), "new");
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST_F(OutputFileTest, NamePutInPlaceOfTheFileDuringTheRun_IsNotReplaced) {
   const fs::path path = folder_ / "run.jsonl";
   OutputFile file(path, OutputWay::Replace);
