@@ -84,6 +84,11 @@ TEST(TrafficLogTest, ParseTrafficLog_NamesTheLineKeyAndRangeOfABadValue) {
       {R"({"dir":"read","data":12})", hex + "12"},
       {R"({"dir":"read","data":"0g"})", hex + "\"0g\" (not hexadecimal: 0g)"},
       {"[1, 2]", "expected a JSON object, not an array"},
+      {R"({"dir":"read","data":"00"})" + std::string(1, '\0') + "{}",
+       "not JSON: a NUL byte at line 1, column 27"},
+      {R"({"dir":"read","data":"00"} {})",
+       "not JSON: parse error at line 1, column 28: syntax error while parsing value - "
+       "unexpected '{'; expected end of input"},
   };
   for (const auto &[line, message] : cases) {
     EXPECT_EQ(Problem(R"({"dir":"read","data":"00"})"
