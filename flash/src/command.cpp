@@ -178,6 +178,11 @@ int Watch(const Command &command, const FlashPlatform &platform, std::ostream &o
   options.appModeArrivals = platform.lister.CanRestartAt();
   const std::vector<DeviceRun> runs =
       RunStation(platform, arrivals, reporterFor, options, interruption);
+  if (report) {
+    if (const std::string problem = report->Finish(); !problem.empty()) {
+      err << "tarnwick-flash: the report is missing lines: " << problem << '\n';
+    }
+  }
   if (command.json) {
     PrintSummaryJson(out, runs);
   } else {
