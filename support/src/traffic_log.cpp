@@ -7,39 +7,39 @@
 #include <nlohmann/json.hpp>
 
 #include <tarnwick/support/json_line.h>
-#include <tarnwick/sim/hex_text.h>
-#include <tarnwick/sim/json_fields.h>
-#include <tarnwick/sim/regular_file.h>
+#include <tarnwick/support/hex_text.h>
+#include <tarnwick/support/json_fields.h>
+#include <tarnwick/support/regular_file.h>
 
 namespace tarnwick::support {
 namespace {
 
 TrafficRecord ParseRecord(std::string_view line) {
-  const nlohmann::json json = sim::ParseJsonObject(line);
+  const nlohmann::json json = ParseJsonObject(line);
   TrafficRecord record;
   // Messages name packets by it, as the recording does.
   if (json.contains("n")) {
     record.number =
-        static_cast<uint64_t>(sim::IntegerKey(json, "n", 0, std::numeric_limits<int64_t>::max()));
+        static_cast<uint64_t>(IntegerKey(json, "n", 0, std::numeric_limits<int64_t>::max()));
   }
-  if (json.contains("t_ms")) record.timeMs = sim::NonNegativeNumberKey(json, "t_ms");
-  record.dir = sim::ChoiceKey(json, "dir", {"open", "write", "read", "wait"});
+  if (json.contains("t_ms")) record.timeMs = NonNegativeNumberKey(json, "t_ms");
+  record.dir = ChoiceKey(json, "dir", {"open", "write", "read", "wait"});
   if (record.dir == "open") {
-    record.path = sim::StringKey(json, "path");
-    record.vendorId = sim::IntegerKey<uint16_t>(json, "vendor_id");
-    record.productId = sim::IntegerKey<uint16_t>(json, "product_id");
+    record.path = StringKey(json, "path");
+    record.vendorId = IntegerKey<uint16_t>(json, "vendor_id");
+    record.productId = IntegerKey<uint16_t>(json, "product_id");
   } else if (record.dir == "wait") {
-    record.outcome = sim::ChoiceKey(json, "outcome", {"back", "timeout"});
-    if (json.contains("version")) record.version = sim::IntegerKey<uint16_t>(json, "version");
+    record.outcome = ChoiceKey(json, "outcome", {"back", "timeout"});
+    if (json.contains("version")) record.version = IntegerKey<uint16_t>(json, "version");
   } else {
-    record.data = sim::HexKey(json, "data");
-    if (json.contains("error")) record.error = sim::StringKey(json, "error");
+    record.data = HexKey(json, "data");
+    if (json.contains("error")) record.error = StringKey(json, "error");
   }
   return record;
 }
 
 // A report's own lines are told from the recording's by their "event".
-bool IsReportLine(std::string_view line) { return sim::ParseJsonObject(line).contains("event"); }
+bool IsReportLine(std::string_view line) { return ParseJsonObject(line).contains("event"); }
 
 bool IsReportIndex(std::string_view line) {
   const nlohmann::json json = nlohmann::json::parse(line, nullptr, false);
@@ -58,7 +58,7 @@ std::string TrafficLine(const TrafficRecord &record, uint64_t number) {
     json["outcome"] = record.outcome;
     if (record.version) json["version"] = *record.version;
   } else {
-    json["data"] = sim::HexText(record.data);
+    json["data"] = HexText(record.data);
     if (!record.error.empty()) json["error"] = record.error;
   }
   return JsonLine(json);
@@ -84,11 +84,11 @@ std::vector<TrafficRecord> ParseTrafficLog(std::string_view text, const std::str
 }
 
 std::vector<TrafficRecord> ReadTrafficLog(const std::string &path) {
-  if (const std::optional<std::string> kind = sim::NotRegularFile(path)) {
+  if (const std::optional<std::string> kind = NotRegularFile(path)) {
     throw std::runtime_error("the recording " + path + " is " + *kind +
                              ", not a regular file; give a file that --record wrote");
   }
-  const std::optional<std::string> text = sim::ReadWholeFile(path);
+  const std::optional<std::string> text = ReadWholeFile(path);
   if (!text) throw std::runtime_error("cannot open recording " + path);
   return ParseTrafficLog(*text, path);
 }

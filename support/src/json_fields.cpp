@@ -1,4 +1,4 @@
-#include <tarnwick/sim/json_fields.h>
+#include <tarnwick/support/json_fields.h>
 
 #include <algorithm>
 #include <cmath>
@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include <tarnwick/sim/hex_text.h>
+#include <tarnwick/support/hex_text.h>
 
-namespace tarnwick::sim {
+namespace tarnwick::support {
 namespace {
 
 using nlohmann::json;
@@ -141,4 +141,4 @@ void RequireObject(const json &value, std::string_view what) {
   }
 }
 
-}  // namespace tarnwick::sim
+}  // namespace tarnwick::support
