@@ -116,6 +116,13 @@ OutputFile::OutputFile(const fs::path &path, OutputWay way) : path_(path) {
     throw std::runtime_error(*refusal);
   }
   FILE *file = nullptr;
+  std::error_code links;
+  // Appended to, a file of several names changes under its other names too (a
+  // link to /etc/shadow); replaced, only this name gets the new file.
+  if (way == OutputWay::Append && fs::exists(path, links) && fs::hard_link_count(path, links) > 1) {
+    throw std::runtime_error(PathText(path) +
+                             " is a file of several names (hard links), not one of its own");
+  }
   if (way == OutputWay::Append) {
     errno = 0;
     file = detail::OpenForAppending(path);

@@ -166,6 +166,21 @@ TEST_F(OutputFileTest, ReplacedFileStaysAsItWasUntilFinishedAndWhenNeverFinished
   EXPECT_EQ(Entries(), std::vector<std::string>{"report.jsonl"});
 }
 
+// Appending to one name of a file of several would change it under the others.
+TEST_F(OutputFileTest, FileOfSeveralNames_IsReplacedUnderThisOneButNotAppendedTo) {
+  const fs::path other = folder_ / "other";
+  const fs::path path = folder_ / "report.jsonl";
+  Put(other, "old");
+  fs::create_hard_link(other, path);
+  EXPECT_THROW(OutputFile(path, OutputWay::Append), std::runtime_error);
+  EXPECT_EQ(Contents(other), "old");
+  OutputFile file(path, OutputWay::Replace);
+  file.stream() << "new";
+  EXPECT_EQ(file.Finish(), "");
+  EXPECT_EQ(Contents(path), "new");
+  EXPECT_EQ(Contents(other), "old");
+}
+
 TEST_F(OutputFileTest, ReplacedFile_KeepsWhoMayReadIt) {
   const fs::path path = folder_ / "report.jsonl";
   Put(path, "old");
