@@ -18,11 +18,26 @@ size_t FirstDifferingByte(const std::vector<uint8_t> &a, const std::vector<uint8
   return static_cast<size_t>(ia - a.begin());
 }
 
+// The recorded error is UTF-8, as the recorder wrote what the HID layer said.
 std::wstring Wide(const std::string &text) {
-  // The recorded errors are ours and the HID layers': ASCII, or shown as such.
   std::wstring wide;
-  for (const char c : text)
-    wide += static_cast<wchar_t>(static_cast<unsigned char>(c) < 0x80 ? c : '?');
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80    ? 1
+                          : lead >= 0xF0 ? 0
+                          : lead >= 0xE0 ? 3
+                          : lead >= 0xC0 ? 2
+                                         : 0;
+    uint32_t c = length == 1 ? lead : length == 2 ? (lead & 0x1F) : (lead & 0x0F);
+    bool valid = length != 0 && i + length <= text.size();
+    for (size_t k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      valid = (next & 0xC0) == 0x80;
+      c = (c << 6) | (next & 0x3F);
+    }
+    wide += valid ? static_cast<wchar_t>(c) : L'?';
+    i += valid ? length : 1;
+  }
   return wide;
 }
 

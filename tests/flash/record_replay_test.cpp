@@ -97,6 +97,28 @@ TEST_F(RecordReplayTest, Replay_OfAChangedFileNamesTheFirstDifferingPacket) {
   EXPECT_NE(Result()["message"].get<std::string>().find(difference), std::string::npos);
 }
 
+// The recorded run's failed write and read fail again, saying what the HID layer said then.
+TEST(ReplayHidApiTest, RecordedFailures_FailAgainWithTheirError) {
+  std::vector<TrafficRecord> records{{"open", 0, {}, "p", 1, 2},
+                                     {"write", 1, {0, 0x01}, {}, 0, 0},
+                                     {"read", 2, {}, {}, 0, 0},
+                                     {"write", 3, {0, 0x02}, {}, 0, 0}};
+  records[2].error = "Ger\xC3\xA4t getrennt";
+  records[3].error = "pipe broke";
+  const ReplayHidApi replay(records);
+  hid_device *device = replay.OpenPath("p");
+  ASSERT_NE(device, nullptr);
+  const unsigned char first[] = {0, 0x01};
+  const unsigned char second[] = {0, 0x02};
+  unsigned char buffer[8];
+  EXPECT_EQ(replay.Write(device, first, sizeof first), 2);
+  EXPECT_EQ(replay.ReadTimeout(device, buffer, sizeof buffer, 100), -1);
+  EXPECT_STREQ(replay.Error(device), L"Ger\u00e4t getrennt");
+  EXPECT_EQ(replay.Write(device, second, sizeof second), -1);
+  EXPECT_STREQ(replay.Error(device), L"pipe broke");
+  EXPECT_EQ(replay.firstDifference(), "");
+}
+
 TEST(TrafficLogTest, ReadTrafficLog_NamesTheLineThatCannotBeRead) {
   const testing::TempFile log(
       "{\"n\":0,\"t_ms\":0,\"dir\":\"write\",\"data\":\"0001\"}\n"
