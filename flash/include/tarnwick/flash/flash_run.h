@@ -43,7 +43,6 @@ struct FlashRequest {
 // Where devices are found: the system's, the simulated one or a recording.
 struct FlashPlatform {
   AppModeDevice &appDevice;
-  AppModeLister &lister;
   const HidApi &hid;
   Sleeper &sleeper;
   // --record: told how the wait for the programmed device's application ended.

@@ -1,12 +1,15 @@
+#include "tarnwick/platform/sysfs_usb_devices.h"
+
 #include <algorithm>
 #include <charconv>
 
 #include <tarnwick/device/ostrel_usb.h>
+#include <tarnwick/platform/usb_port.h>
 
-#include "linux_parts.h"
-
-namespace tarnwick::doctor {
+namespace tarnwick {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::optional<long> NumberAttribute(SystemFiles &files, const fs::path &path, int base) {
   const std::optional<std::string> text = files.Read(path);
@@ -58,38 +61,20 @@ std::string KernelProblem(SystemFiles &files, const fs::path &device) {
 
 }  // namespace
 
-std::optional<std::string> PortPath(const std::string &sysfsName) {
-  // bus "-" port ("." port)*
-  const size_t dash = sysfsName.find('-');
-  if (dash == 0 || dash == std::string::npos || dash + 1 == sysfsName.size()) return std::nullopt;
-  bool digitBefore = false;
-  for (size_t i = 0; i < sysfsName.size(); ++i) {
-    const char c = sysfsName[i];
-    if (c >= '0' && c <= '9') {
-      digitBefore = true;
-    } else if ((i == dash || (c == '.' && i > dash)) && digitBefore) {
-      digitBefore = false;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (!digitBefore) return std::nullopt;
-  return sysfsName;
-}
-
-std::vector<SysfsDevice> ListSysfsDevices(SystemFiles &files) {
-  std::vector<SysfsDevice> devices;
+std::vector<SysfsUsbDevice> ListSysfsUsbDevices(SystemFiles &files) {
+  const fs::path &root = files.root();
+  std::vector<SysfsUsbDevice> devices;
   std::error_code error;
-  for (const auto &entry : fs::directory_iterator(files.root() / "sys/bus/usb/devices", error)) {
+  for (const auto &entry : fs::directory_iterator(root / "sys/bus/usb/devices", error)) {
     const std::string name = entry.path().filename().string();
-    const std::optional<std::string> port = PortPath(name);
-    if (!port) continue;
+    // Root hubs ("usb1") and interfaces ("1-2:1.0") are not devices of their own here.
+    if (!IsUsbPortName(name)) continue;
     const fs::path &dir = entry.path();
     if (NumberAttribute(files, dir / "idVendor", 16) != kOstrelVendorId) continue;
     const std::optional<long> product = NumberAttribute(files, dir / "idProduct", 16);
     if (!product || *product < 0 || *product > 0xFFFF) continue;
-    SysfsDevice device;
-    device.port = *port;
+    SysfsUsbDevice device;
+    device.port = name;
     device.vendorId = kOstrelVendorId;
     device.productId = static_cast<uint16_t>(*product);
     device.busNumber = static_cast<int>(NumberAttribute(files, dir / "busnum", 10).value_or(0));
@@ -99,8 +84,8 @@ std::vector<SysfsDevice> ListSysfsDevices(SystemFiles &files) {
     devices.push_back(std::move(device));
   }
   std::sort(devices.begin(), devices.end(),
-            [](const SysfsDevice &a, const SysfsDevice &b) { return a.port < b.port; });
+            [](const SysfsUsbDevice &a, const SysfsUsbDevice &b) { return a.port < b.port; });
   return devices;
 }
 
-}  // namespace tarnwick::doctor
+}  // namespace tarnwick

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 
-#include "linux_parts.h"
+#include <tarnwick/platform/system_files.h>
 
-namespace tarnwick::doctor {
+#include <cerrno>
+
+namespace tarnwick {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -70,4 +74,4 @@ std::optional<std::string> SystemFiles::Read(const fs::path &path) {
   return text;
 }
 
-}  // namespace tarnwick::doctor
+}  // namespace tarnwick
