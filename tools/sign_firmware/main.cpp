@@ -105,8 +105,8 @@ int SignFiles(const std::string &secretPath, const std::vector<std::string> &fil
 
 int main(int argc, char **argv) {
   CLI::App app{
-      "Signs firmware files in minisign's format (FILE.minisig, checked by minisign -V and by "
-      "the Tarnwick programs), and makes the key pair to sign with. The secret key file is not "
+      "Signs firmware files in minisign's format (FILE.minisig, as minisign -S writes it, "
+      "checked by minisign -V), and makes the key pair to sign with. The secret key file is not "
       "encrypted: it is written readable by its owner only; keep it off shared disks."};
   bool generate = false;
   bool force = false;
@@ -123,7 +123,9 @@ int main(int argc, char **argv) {
                  "Signature file to write (default FILE.minisig; one FILE only)");
   app.add_option("-t,--trusted-comment", trustedComment,
                  "Trusted comment (default timestamp:SECONDS<TAB>file:NAME<TAB>hashed)");
-  app.add_option("FILE", files, "Files to sign");
+  app.add_option("-m,FILE", files, "Files to sign");
+  // Paths starting with '/' are files, under Wine as well.
+  app.allow_windows_style_options(false);
   CLI11_PARSE(app, argc, argv);
 
   if (generate) {
