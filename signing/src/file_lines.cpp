@@ -12,6 +12,8 @@ std::vector<std::string_view> FileLines(std::string_view text) {
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
   }
+  // Blank lines at the end are an editor's, not part of the file's form.
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
   return lines;
 }
 

@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "bounded_file.h"
 
@@ -30,10 +31,11 @@ Verification Verify(std::span<const uint8_t> data, std::optional<std::string_vie
   }
   const SignatureFile &signature = *parsed.value;
   result.keyId = signature.keyId;
-  const auto key = std::find_if(trusted.begin(), trusted.end(), [&](const PublicKey &candidate) {
-    return candidate.id == signature.keyId;
-  });
-  if (key == trusted.end()) {
+  std::vector<const PublicKey *> candidates;
+  for (const PublicKey &key : trusted) {
+    if (key.id == signature.keyId) candidates.push_back(&key);
+  }
+  if (candidates.empty()) {
     result.verdict = Verdict::UntrustedKey;
     return result;
   }
@@ -45,13 +47,17 @@ Verification Verify(std::span<const uint8_t> data, std::optional<std::string_vie
       signature.algorithm == SignatureAlgorithm::Prehashed
           ? std::string_view(hash)
           : std::string_view(reinterpret_cast<const char *>(data.data()), data.size());
-  if (!VerifyDetached(signature.signature, message, *key)) {
+  // Key IDs are not secret: a key that only copies the ID must not hide the one that signed.
+  const auto key = std::find_if(candidates.begin(), candidates.end(), [&](const PublicKey *k) {
+    return VerifyDetached(signature.signature, message, *k);
+  });
+  if (key == candidates.end()) {
     result.verdict = Verdict::FileChanged;
     return result;
   }
   std::string global(signature.signature.begin(), signature.signature.end());
   global += signature.trustedComment;
-  if (!VerifyDetached(signature.globalSignature, global, *key)) {
+  if (!VerifyDetached(signature.globalSignature, global, **key)) {
     result.verdict = Verdict::TrustedCommentNotVerified;
     return result;
   }

@@ -55,7 +55,7 @@ TEST(Minisign, ParseSignatureFile_ReadsBothAlgorithmsAndWritesThemBackTheSame) {
   }
 }
 
-TEST(Minisign, ParseSignatureFile_TakesWindowsLineEndsAndNoLastLineBreak) {
+TEST(Minisign, ParseSignatureFile_TakesWindowsLineEndsNoLastLineBreakAndBlankLinesAtTheEnd) {
   std::string crlf;
   for (char c : kMinisignPrehashedSignature)
     crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -63,7 +63,8 @@ TEST(Minisign, ParseSignatureFile_TakesWindowsLineEndsAndNoLastLineBreak) {
   unterminated.pop_back();
   const auto expected = ParseSignatureFile(kMinisignPrehashedSignature).value;
   ASSERT_TRUE(expected);
-  for (const std::string &text : {crlf, unterminated}) {
+  for (const std::string &text :
+       {crlf, unterminated, std::string(kMinisignPrehashedSignature) + "\n\r\n"}) {
     const Parsed<SignatureFile> parsed = ParseSignatureFile(text);
     ASSERT_TRUE(parsed.value) << parsed.problem;
     EXPECT_EQ(parsed.value->signature, expected->signature);

@@ -117,6 +117,13 @@ INSTANTIATE_TEST_SUITE_P(
                           f.trusted = {impostor};
                         },
                         Verdict::FileChanged},
+            VerdictCase{"ImpostorKeyFirst",
+                        [](Signed &f) {
+                          PublicKey impostor = Other().publicKey;
+                          impostor.id = Vendor().publicKey.id;
+                          f.trusted = {impostor, Vendor().publicKey};
+                        },
+                        Verdict::Good},
             VerdictCase{"NotSigned", [](Signed &f) { f.signature.reset(); }, Verdict::NotSigned},
             VerdictCase{"NotSignedNoKey",
                         [](Signed &f) {
