@@ -50,4 +50,9 @@ TrustedKeys LoadTrustedKeys(const std::vector<std::string> &folders,
   return result;
 }
 
+TrustedKeys LoadProgramKeys(const std::string &programFolder,
+                            const std::vector<std::string> &keyFiles) {
+  return LoadTrustedKeys(KeyFolders(programFolder), keyFiles);
+}
+
 }  // namespace tarnwick::signing

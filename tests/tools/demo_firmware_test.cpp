@@ -54,8 +54,8 @@ TEST_P(DemoFirmware, IsSignedByTheKeyInTheKeyFolderOfAProgramBesideIt) {
   const std::filesystem::path path = std::filesystem::path(DEMO_FIRMWARE_DIR) / GetParam().file;
   std::ifstream in(path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const signing::TrustedKeys keys = signing::LoadTrustedKeys(
-      signing::KeyFolders((std::filesystem::path(DEMO_FIRMWARE_DIR) / "").string()), {});
+  const signing::TrustedKeys keys =
+      signing::LoadProgramKeys((std::filesystem::path(DEMO_FIRMWARE_DIR) / "").string(), {});
   ASSERT_FALSE(keys.keys.empty()) << "no demo key in the key folders";
   const std::vector<signing::PublicKey> trusted = keys.PublicKeys();
   const signing::Verification result = signing::VerifyWithSignatureFile(

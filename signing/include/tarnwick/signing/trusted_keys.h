@@ -36,4 +36,9 @@ struct TrustedKeys {
 TrustedKeys LoadTrustedKeys(const std::vector<std::string> &folders,
                             const std::vector<std::string> &keyFiles);
 
+// What a program in programFolder trusts: its system's key folders, then the
+// files given with --key.
+TrustedKeys LoadProgramKeys(const std::string &programFolder,
+                            const std::vector<std::string> &keyFiles);
+
 }  // namespace tarnwick::signing
