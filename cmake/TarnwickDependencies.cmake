@@ -38,6 +38,18 @@ if(WIN32)
     message(FATAL_ERROR "hidapi sources not found in ${TARNWICK_HIDAPI_SOURCE_DIR}: "
                         "run scripts/windows/fetch-sources.sh")
   endif()
+  # SQLite's amalgamation, made from Debian's source package by
+  # scripts/windows/build.sh; compiled here with the history, its one user.
+  set(TARNWICK_SQLITE_AMALGAMATION_DIR "${PROJECT_SOURCE_DIR}/build/windows-deps/sqlite3"
+      CACHE PATH "Folder with sqlite3.c and sqlite3.h")
+  if(NOT EXISTS ${TARNWICK_SQLITE_AMALGAMATION_DIR}/sqlite3.c)
+    message(FATAL_ERROR "sqlite3.c not found in ${TARNWICK_SQLITE_AMALGAMATION_DIR}: "
+                        "run scripts/windows/build.sh")
+  endif()
+  add_library(tarnwick_sqlite3 STATIC ${TARNWICK_SQLITE_AMALGAMATION_DIR}/sqlite3.c)
+  add_library(tarnwick::sqlite3 ALIAS tarnwick_sqlite3)
+  target_include_directories(tarnwick_sqlite3 SYSTEM PUBLIC ${TARNWICK_SQLITE_AMALGAMATION_DIR})
+  target_compile_definitions(tarnwick_sqlite3 PRIVATE SQLITE_DQS=0 SQLITE_OMIT_LOAD_EXTENSION)
   return()
 endif()
 
@@ -45,6 +57,10 @@ find_package(PkgConfig REQUIRED)
 tarnwick_require_pkg(HIDAPI_HIDRAW hidapi-hidraw libhidapi-dev)
 tarnwick_require_pkg(LIBUSB libusb-1.0 libusb-1.0-0-dev)
 tarnwick_require_pkg(USBREDIRPARSER libusbredirparser-0.5 libusbredirparser-dev)
+tarnwick_require_pkg(SQLITE3 sqlite3 libsqlite3-dev)
+if(NOT TARGET PkgConfig::SODIUM)
+  tarnwick_require_pkg(SODIUM libsodium libsodium-dev)
+endif()
 if(TARNWICK_GTK)
   tarnwick_require_pkg(GTK3 gtk+-3.0 libgtk-3-dev)
   pkg_get_variable(GLIB_COMPILE_RESOURCES gio-2.0 glib_compile_resources)
