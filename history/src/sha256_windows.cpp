@@ -9,9 +9,15 @@ namespace tarnwick::history {
 // carries no crypto library of its own for the history.
 std::string Sha256Hex(std::span<const std::uint8_t> bytes) {
   unsigned char digest[32];
-  if (!BCRYPT_SUCCESS(BCryptHash(BCRYPT_SHA256_ALG_HANDLE, nullptr, 0,
-                                 const_cast<PUCHAR>(bytes.data()), static_cast<ULONG>(bytes.size()),
-                                 digest, sizeof digest))) {
+  BCRYPT_ALG_HANDLE algorithm = nullptr;
+  if (!BCRYPT_SUCCESS(
+          BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) {
+    return {};
+  }
+  NTSTATUS status = BCryptHash(algorithm, nullptr, 0, const_cast<PUCHAR>(bytes.data()),
+                               static_cast<ULONG>(bytes.size()), digest, sizeof digest);
+  BCryptCloseAlgorithmProvider(algorithm, 0);
+  if (!BCRYPT_SUCCESS(status)) {
     return {};
   }
   static constexpr char kHex[] = "0123456789abcdef";
