@@ -109,6 +109,11 @@ Failed Reason(sqlite3 *db, const BusyWait &wait) {
   if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) {
     return {"it is damaged or not a history file; move it away to start a new one"};
   }
+  if (code == SQLITE_CANTOPEN) {
+    // SQLite's errno here is often of a later probe (ENOENT for a folder
+    // that refuses writing), so none is named.
+    return {"it cannot be opened or made in its folder; check that the folder is writable"};
+  }
   std::string text = sqlite3_errmsg(db);
   if (int system = sqlite3_system_errno(db); system != 0) {
     text += " (" + std::system_category().message(system) + ")";

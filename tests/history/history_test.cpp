@@ -18,7 +18,9 @@
 #ifdef _WIN32
 #include <process.h>
 #else
+#include <csignal>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 extern char **environ;
@@ -276,11 +278,10 @@ TEST_F(HistoryTest, Record_MigratesAVersionZeroFileAndKeepsWhatItHeld) {
 }
 
 #ifndef _WIN32
-// Root writes into any folder: the case runs as nobody in a child process.
-std::string RecordAsNobody(const History &history, const Row &row) {
-  if (::geteuid() != 0) {
-    return history.Record(row);
-  }
+// Runs Record in a child process that first takes on a limit (a user, a file
+// size) the test process itself must not keep.
+std::string RecordInChild(const History &history, const Row &row,
+                          const std::function<bool()> &limit) {
   int pipe[2];
   if (::pipe(pipe) != 0) {
     return "no pipe";
@@ -288,9 +289,7 @@ std::string RecordAsNobody(const History &history, const Row &row) {
   pid_t child = ::fork();
   if (child == 0) {
     ::close(pipe[0]);
-    std::string warning = (::setgid(65534) == 0 && ::setuid(65534) == 0)
-                              ? history.Record(row)
-                              : std::string("cannot become nobody");
+    std::string warning = limit() ? history.Record(row) : std::string("cannot set the limit");
     ssize_t ignored = ::write(pipe[1], warning.data(), warning.size());
     (void)ignored;
     ::_exit(0);
@@ -306,68 +305,82 @@ std::string RecordAsNobody(const History &history, const Row &row) {
   ::waitpid(child, &status, 0);
   return warning;
 }
+
+// Root writes into any folder: nobody does not.
+bool BecomeNobody() { return ::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0); }
+
+// A write past 4 KiB fails as on a full disk.
+bool FillTheDisk() {
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{4096, 4096};
+  return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
 #endif
 
 // Each way a history cannot be written gives one warning line, at once (or
 // after the busy time-out, slept through the injected sleeper), and leaves
 // the file as it found it.
 TEST_F(HistoryTest, Record_UnwritableHistoryGivesOneWarningLine) {
+  std::unique_ptr<Raw> holder;
+  auto holding = [](const fs::path &f) {
+    auto raw = std::make_unique<Raw>(f);
+    EXPECT_EQ(
+        raw->Exec("BEGIN EXCLUSIVE; INSERT INTO runs (start_utc, end_utc, duration_ms,"
+                  " program, program_version, action, model, port, signer, exit_code,"
+                  " exit_name) VALUES ('x', 'x', 0, 'p', 'v', 'a', 'm', 'held', 's', 0, 'n')"),
+        SQLITE_OK);
+    return raw;
+  };
+  auto oneRow = [](const fs::path &f) { ASSERT_EQ(History(f).Record(Sample("1-1", At(0))), ""); };
   struct Case {
     const char *name;
     std::function<void(const fs::path &)> prepare;
     const char *reason;
     bool waits = false;
+    std::function<bool()> childLimit;  // none: Record runs in this process
   };
-  std::unique_ptr<Raw> holder;
   const std::vector<Case> cases{
       {"DamagedFile",
        [](const fs::path &f) { std::ofstream(f, std::ios::binary) << std::string(8192, '\x5a'); },
-       "damaged"},
+       "damaged", false, nullptr},
       {"NewerVersion",
        [](const fs::path &f) {
          Raw raw(f);
          raw.Exec("CREATE TABLE runs(id INTEGER PRIMARY KEY, future TEXT); PRAGMA user_version = " +
                   std::to_string(kSchemaVersion + 1));
        },
-       "newer"},
+       "newer", false, nullptr},
       {"LockedFile",
        [&](const fs::path &f) {
-         ASSERT_EQ(History(f).Record(Sample("1-1", At(0))), "");
-         holder = std::make_unique<Raw>(f);
-         ASSERT_EQ(holder->Exec("BEGIN EXCLUSIVE; INSERT INTO runs (start_utc, end_utc,"
-                                " duration_ms, program, program_version, action, model, port,"
-                                " signer, exit_code, exit_name) VALUES ('x', 'x', 0, 'p', 'v',"
-                                " 'a', 'm', 'held', 's', 0, 'n')"),
-                   SQLITE_OK);
+         oneRow(f);
+         holder = holding(f);
        },
-       "locked", true},
+       "locked", true, nullptr},
       {"FolderIsAFile",
-       [](const fs::path &f) { std::ofstream(f.parent_path().parent_path() / "blocked") << "x"; },
-       "folder"},
+       [](const fs::path &f) {
+         fs::remove(f.parent_path());
+         std::ofstream(f.parent_path()) << "x";
+       },
+       "folder", false, nullptr},
 #ifndef _WIN32
       {"ReadOnlyFolder",
-       [](const fs::path &f) { fs::permissions(f.parent_path(), fs::perms(0555)); },
-       "unable to open"},
+       [](const fs::path &f) { fs::permissions(f.parent_path(), fs::perms(0555)); }, "writable",
+       false, BecomeNobody},
+      {"FullDisk", oneRow, "disk", false, FillTheDisk},
 #endif
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     fs::path file = folder_.path() / c.name / "history.sqlite";
-    if (std::string(c.name) == "FolderIsAFile") {
-      file = folder_.path() / c.name / "blocked" / "history.sqlite";
-    }
-    fs::create_directories(folder_.path() / c.name);
-    if (std::string(c.name) != "FolderIsAFile") {
-      fs::create_directories(file.parent_path());
-    }
+    fs::create_directories(file.parent_path());
     c.prepare(file);
     std::string before = Slurp(file);
     slept_ = milliseconds(0);
     History history(file, Quick(milliseconds(50)));
     Row row = Sample("1-9", At(9));
 #ifndef _WIN32
-    std::string warning = std::string(c.name) == "ReadOnlyFolder" ? RecordAsNobody(history, row)
-                                                                  : history.Record(row);
+    std::string warning =
+        c.childLimit ? RecordInChild(history, row, c.childLimit) : history.Record(row);
 #else
     std::string warning = history.Record(row);
 #endif
