@@ -100,7 +100,7 @@ TEST_F(HistoryTest, Record_StoresEveryFieldAndListGivesNewestFirst) {
   full.modeBefore = "application";
   full.versionBefore = 0x0770;
   full.versionAfter = 0x0771;
-  full.file = FileFacts{"Lorvo ü.cyacd", 65'536, std::string(64, 'f')};
+  full.file = FileFacts{"image ü.cyacd", 65'536, std::string(64, 'f')};
   full.signer = "RWQf6LRCGA9i53mlYecO4IzT51TGPpvWucNSCh1CBM0QTaLn73Y7GFO3";
   full.exitCode = 5;
   full.exitName = "link failed";
