@@ -181,8 +181,9 @@ std::set<std::string> PortsAndStarts(const Listing &listing) {
 }
 
 TEST_F(HistoryTest, Record_FromManyThreadsKeepsEveryRow) {
-  // The real busy wait: the threads do contend for the lock.
-  History history(file_);
+  // The threads do contend for the lock: a waiter yields instead of sleeping,
+  // on a budget no run of this test comes near.
+  History history(file_, {std::chrono::hours(1), [](milliseconds) { std::this_thread::yield(); }});
   constexpr int kThreads = 8, kRows = 25;
   std::vector<std::string> warnings(kThreads);
   {
