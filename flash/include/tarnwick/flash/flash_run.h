@@ -41,7 +41,6 @@ struct FlashRequest {
 // Where devices are found: the system's, the simulated one or a recording.
 struct FlashPlatform {
   AppModeDevice &appDevice;
-  AppModeLister &lister;
   const HidApi &hid;
   Sleeper &sleeper;
 };
