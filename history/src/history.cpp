@@ -1,5 +1,7 @@
 #include "tarnwick/history/history.h"
 
+#include <tarnwick/support/output_file.h>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -335,6 +337,10 @@ std::string History::Record(const Row &row) const {
     if (std::string folder = MakeFolderFor(file_); !folder.empty()) {
       return warning(folder);
     }
+    // SQLite would wait on a named pipe, or write through a link.
+    if (auto refusal = support::OutputRefusal(file_)) {
+      return "This run was not recorded in the history: " + *refusal + ".";
+    }
     BusyWait wait{options_.busyTimeout, &options_.sleep};
     for (int attempt = 0;; ++attempt) {
       try {
@@ -359,6 +365,10 @@ Listing History::List(const Query &query) const {
   try {
     std::error_code ec;
     if (!std::filesystem::exists(file_, ec)) {
+      return listing;
+    }
+    if (auto refusal = support::OutputRefusal(file_)) {
+      listing.error = "The history cannot be read: " + *refusal + ".";
       return listing;
     }
     BusyWait wait{options_.busyTimeout, &options_.sleep};

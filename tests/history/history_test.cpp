@@ -21,6 +21,7 @@
 #include <csignal>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 extern char **environ;
@@ -51,6 +52,10 @@ Row Sample(std::string port, Time start) {
 }
 
 std::string Slurp(const fs::path &file) {
+  // Opening a named pipe to read would wait for a writer.
+  if (!fs::is_regular_file(file)) {
+    return "not a regular file";
+  }
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
@@ -182,8 +187,8 @@ std::set<std::string> PortsAndStarts(const Listing &listing) {
 
 TEST_F(HistoryTest, Record_FromManyThreadsKeepsEveryRow) {
   // The threads do contend for the lock: a waiter yields instead of sleeping,
-  // on a budget no run of this test comes near.
-  History history(file_, {std::chrono::hours(1), [](milliseconds) { std::this_thread::yield(); }});
+  // and never gives up, so the test waits for the lock itself, not a time.
+  History history(file_, {milliseconds::max(), [](milliseconds) { std::this_thread::yield(); }});
   constexpr int kThreads = 8, kRows = 25;
   std::vector<std::string> warnings(kThreads);
   {
@@ -357,6 +362,8 @@ TEST_F(HistoryTest, Record_UnwritableHistoryGivesOneWarningLine) {
          holder = holding(f);
        },
        "locked", true, nullptr},
+      {"AFolderInItsPlace", [](const fs::path &f) { fs::create_directory(f); }, "a folder", false,
+       nullptr},
       {"FolderIsAFile",
        [](const fs::path &f) {
          fs::remove(f.parent_path());
@@ -368,6 +375,8 @@ TEST_F(HistoryTest, Record_UnwritableHistoryGivesOneWarningLine) {
        [](const fs::path &f) { fs::permissions(f.parent_path(), fs::perms(0555)); }, "writable",
        false, BecomeNobody},
       {"FullDisk", oneRow, "disk", false, FillTheDisk},
+      {"NamedPipe", [](const fs::path &f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+       "a named pipe", false, nullptr},
 #endif
   };
   for (const Case &c : cases) {
@@ -394,12 +403,30 @@ TEST_F(HistoryTest, Record_UnwritableHistoryGivesOneWarningLine) {
   }
 }
 
-TEST_F(HistoryTest, List_OfADamagedFileSaysSo) {
-  ASSERT_EQ(MakeFolderFor(file_), "");
-  std::ofstream(file_, std::ios::binary) << std::string(8192, '\x5a');
-  Listing listing = History(file_, Quick()).List();
-  EXPECT_TRUE(listing.rows.empty());
-  EXPECT_NE(listing.error.find("damaged"), std::string::npos) << listing.error;
+TEST_F(HistoryTest, List_OfAFileThatIsNoHistorySaysSoAtOnce) {
+  struct Case {
+    const char *name;
+    std::function<void(const fs::path &)> prepare;
+    const char *reason;
+  };
+  const std::vector<Case> cases{
+      {"Damaged",
+       [](const fs::path &f) { std::ofstream(f, std::ios::binary) << std::string(8192, '\x5a'); },
+       "damaged"},
+#ifndef _WIN32
+      {"NamedPipe", [](const fs::path &f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+       "a named pipe"},
+#endif
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path file = folder_.path() / c.name / "history.sqlite";
+    fs::create_directories(file.parent_path());
+    c.prepare(file);
+    Listing listing = History(file, Quick()).List();
+    EXPECT_TRUE(listing.rows.empty());
+    EXPECT_NE(listing.error.find(c.reason), std::string::npos) << listing.error;
+  }
 }
 
 TEST(HistoryDefaultFile, FollowsTheSystemsFolders) {
