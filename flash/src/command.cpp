@@ -14,6 +14,7 @@
 #include <tarnwick/flash/image_info.h>
 #include <tarnwick/flash/json_line.h>
 #include <tarnwick/flash/replay_hid_api.h>
+#include <tarnwick/flash/report_file.h>
 #include <tarnwick/flash/station.h>
 #include <tarnwick/flash/system_platform.h>
 #include <tarnwick/frontend/exchange_log.h>
@@ -133,11 +134,8 @@ int FlashAll(const Command &command, const FlashPlatform &platform, std::ostream
 
 int Watch(const Command &command, const FlashPlatform &platform, std::ostream &out,
           std::ostream &err, console::Interruption *interruption) {
-  std::ofstream report;
-  if (!command.report.empty()) {
-    report.open(command.report, std::ios::app);
-    if (!report) throw std::runtime_error("cannot append to the report " + command.report);
-  }
+  std::optional<ReportFile> report;
+  if (!command.report.empty()) report.emplace(command.report);
   const std::unique_ptr<Reporter> whole = WholeRunReporter(command, out, err);
   FlashRequest request = command.request;
   request.image = ReadForAll(command, *whole);
@@ -157,17 +155,36 @@ int Watch(const Command &command, const FlashPlatform &platform, std::ostream &o
     return board.ReporterFor(board.AddRow(port));
   };
   StationOptions options;
-  options.count = command.count;
-  options.report = command.report.empty() ? nullptr : &report;
-  options.appModeArrivals = platform.lister.CanRestartAt();
-  const std::vector<DeviceRun> runs =
-      RunStation(platform, arrivals, reporterFor, options, interruption);
-  if (command.json) {
-    PrintSummaryJson(out, runs);
-  } else {
-    PrintSummary(out, runs);
+  // Simulated arrivals end the watch with the last of them, unless --count says otherwise.
+  options.count = command.count != 0 ? command.count : command.simulation.arrivals;
+  if (report) {
+    options.report = [&report](const std::string &line) { return report->Append(line); };
   }
-  return runs.empty() ? kExitSuccess : WorstOf(runs);
+  options.appModeArrivals = platform.lister.CanRestartAt();
+  // Only the failures are kept for the summary: a station may run for weeks.
+  std::vector<DeviceRun> failed;
+  options.ended = [&failed](const DeviceRun &run) {
+    if (run.exitCode != kExitSuccess) failed.push_back(run);
+  };
+  const StationEnd end = RunStation(platform, arrivals, reporterFor, options, interruption);
+  int code = end.worst;
+  if (!end.reportProblem.empty()) {
+    code = WorstExitCode(code, kExitUsage);
+    const std::string text = end.reportProblem +
+                             ". The watch stopped so that no device goes unrecorded; free space "
+                             "for it, or name another --report file, and start the watch again";
+    if (command.json) {
+      out << ErrorLine(text, kExitUsage) << std::endl;
+    } else {
+      err << text << '\n';
+    }
+  }
+  if (command.json) {
+    PrintStationSummaryJson(out, end.runs, failed, code);
+  } else {
+    PrintStationSummary(out, end.runs, failed);
+  }
+  return code;
 }
 
 int Dispatch(const Command &command, const FlashPlatform &platform, std::ostream &out,
@@ -199,20 +216,20 @@ int RunCommand(const Command &given, Sleeper &simulatedWaits, std::ostream &out,
     if (!recording) throw std::runtime_error("cannot write the recording " + command.record);
   }
   const PlatformBody body = [&](AppModeDevice &device, AppModeLister &lister,
-                                const HidApi &systemHid, Sleeper &sleeper) {
+                                const HidApi &systemHid, Sleeper &sleeper, StationOperator *hands) {
     const console::ExchangeLogHidApi logged(systemHid, err);
     const HidApi &hid = command.verbose ? static_cast<const HidApi &>(logged) : systemHid;
     if (command.record.empty()) {
-      return Dispatch(command, {device, lister, hid, sleeper}, out, err, interruption);
+      return Dispatch(command, {device, lister, hid, sleeper, hands}, out, err, interruption);
     }
     support::TrafficStream stream(recording);
     const support::RecordingHidApi recorder(hid, stream);
-    return Dispatch(command, {device, lister, recorder, sleeper}, out, err, interruption);
+    return Dispatch(command, {device, lister, recorder, sleeper, hands}, out, err, interruption);
   };
   if (!command.replay.empty()) {
     const ReplayHidApi replay(ReadTrafficLog(command.replay));
     NoAppModeDevice none;
-    return body(none, none, replay, simulatedWaits);
+    return body(none, none, replay, simulatedWaits, nullptr);
   }
   if (command.simulation.Requested())
     return RunOnSimulatedDevice(command.simulation, simulatedWaits, body);

@@ -46,6 +46,12 @@ std::unique_ptr<Reporter> DeviceBoard::ReporterFor(size_t row) {
 
 size_t DeviceBoard::AddRow(const std::string &port) {
   std::lock_guard lock(mutex_);
+  for (size_t row = 0; row < rows_.size(); ++row) {
+    if (rows_[row].port != port) continue;
+    rows_[row] = {port, "", port + "  waiting", 101, {}};
+    if (live_) Draw(row);
+    return row;
+  }
   rows_.push_back({port, "", "waiting", 101, {}});
   if (live_) out_ << port << "  waiting\n" << std::flush;
   return rows_.size() - 1;

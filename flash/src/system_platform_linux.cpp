@@ -14,6 +14,8 @@ void PrepareProcess() {}
 
 bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
 
+bool SyncToDisk(std::FILE *file) { return fsync(fileno(file)) == 0; }
+
 // hidraw and libusb let one program at a time claim a device: no lock of our own.
 int RunOnSystemDevices(const PlatformBody &body, bool, std::string *) {
   LibusbAppModeDevice device;
@@ -24,7 +26,7 @@ int RunOnSystemDevices(const PlatformBody &body, bool, std::string *) {
   nodes.push_back(UsbDeviceNodes());
   nodes.push_back(HidrawNodes());
   NodeWatchSleeper sleeper(std::move(nodes));
-  return body(device, lister, hid, sleeper);
+  return body(device, lister, hid, sleeper, nullptr);
 }
 
 }  // namespace tarnwick::flash

@@ -20,6 +20,8 @@ void PrepareProcess() { windows::LoadDllsFromSystem32Only(); }
 
 bool StandardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 
+bool SyncToDisk(std::FILE *file) { return _commit(_fileno(file)) == 0; }
+
 int RunOnSystemDevices(const PlatformBody &body, bool flashes, std::string *refusal) {
   std::optional<windows::FlashingLock> flashing;
   if (flashes) {
@@ -35,7 +37,7 @@ int RunOnSystemDevices(const PlatformBody &body, bool flashes, std::string *refu
   const SystemHidApi hid;
   // Falls back to one period per wait where the configuration manager will not register.
   windows::ArrivalSleeper sleeper(usbApi);
-  return body(device, lister, hid, sleeper);
+  return body(device, lister, hid, sleeper, nullptr);
 }
 
 }  // namespace tarnwick::flash

@@ -1,6 +1,8 @@
 #include <tarnwick/frontend/simulation_options.h>
 
+#include <charconv>
 #include <filesystem>
+#include <string_view>
 
 #include <CLI/CLI.hpp>
 
@@ -22,7 +24,35 @@ std::string DeviceFileProblem(const std::string &path) {
 }  // namespace
 
 bool SimulationOptions::Requested() const {
-  return simulate || slow || refused || !deviceFile.empty() || !faults.empty() || count != 1;
+  return simulate || slow || refused || !deviceFile.empty() || !faults.empty() || count != 1 ||
+         arrivals != 0;
+}
+
+std::string ParseArrivals(const std::string &text, SimulationOptions &options) {
+  const auto number = [](std::string_view digits, int max, int &out) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
+        value < 0 || value > max) {
+      return false;
+    }
+    out = value;
+    return true;
+  };
+  const std::string_view whole = text;
+  const size_t colon = whole.find(':');
+  int arrivals = 0;
+  int gap = 0;
+  if (!number(whole.substr(0, colon), kMaxArrivals, arrivals) || arrivals < 1 ||
+      (colon != std::string_view::npos &&
+       !number(whole.substr(colon + 1), kMaxArrivalGapMs, gap))) {
+    return "\"" + text + "\" is not N or N:MS (N devices from 1 to " +
+           std::to_string(kMaxArrivals) + ", MS from 0 to " + std::to_string(kMaxArrivalGapMs) +
+           " ms between them)";
+  }
+  options.arrivals = arrivals;
+  options.arrivalGapMs = gap;
+  return {};
 }
 
 void AddSimulationOptions(CLI::App &app, SimulationOptions &options, const SimulationHelp &help) {
@@ -38,6 +68,17 @@ void AddSimulationOptions(CLI::App &app, SimulationOptions &options, const Simul
     app.add_option("--simulate-count", options.count, help.count)
         ->type_name("N")
         ->check(CLI::Range(1, kMaxSimulatedDevices));
+  }
+  if (help.arrivals != nullptr) {
+    app.add_option_function<std::string>(
+           "--simulate-arrivals",
+           [&options](const std::string &text) {
+             if (const std::string problem = ParseArrivals(text, options); !problem.empty()) {
+               throw CLI::ValidationError("--simulate-arrivals", problem);
+             }
+           },
+           help.arrivals)
+        ->type_name("N[:MS]");
   }
 }
 

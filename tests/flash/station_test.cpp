@@ -1,6 +1,8 @@
 #include <tarnwick/flash/station.h>
 
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <tarnwick/flash/command.h>
 #include <tarnwick/flash/exit_codes.h>
 #include <tarnwick/flash/image_info.h>
 #include <tarnwick/updater/worker_context.h>
@@ -34,19 +37,33 @@ class StationTest : public FlashTest {
                                  sleeper ? *sleeper : sleeper_};
     StationOptions options;
     options.count = count;
-    options.report = &report_;
+    options.report = [this](const std::string &line) {
+      // A result shown is a line recorded: each line is written before its result is told.
+      std::lock_guard lock(lock_);
+      EXPECT_EQ(Results(out_.str()), JsonLines(report_.str()).size())
+          << "told before it is recorded";
+      report_ << line;
+      return std::string();
+    };
+    std::vector<DeviceRun> runs;
+    options.ended = [&runs](const DeviceRun &run) { runs.push_back(run); };
     const ReporterFactory reporterFor = [&](const std::string &port) {
       return std::make_unique<JsonReporter>(out_, lock_, port);
     };
     ::testing::internal::CaptureStderr();
-    std::vector<DeviceRun> runs =
-        RunStation(platform, request_, reporterFor, options, &interruption_);
+    end_ = RunStation(platform, request_, reporterFor, options, &interruption_);
     ::testing::internal::GetCapturedStderr();
     return runs;
   }
 
   sim::SimulatedDevice &Plug(bool inBootloader) {
     return setup_.bus.Add(sim::DemoDeviceConfig({inBootloader, sim::demo::kOldVersion}));
+  }
+
+  static size_t Results(const std::string &events) {
+    size_t results = 0;
+    for (const nlohmann::json &event : JsonLines(events)) results += event["event"] == "result";
+    return results;
   }
 
   static bool RunsNewFirmware(const sim::SimulatedDevice &device) {
@@ -68,6 +85,7 @@ class StationTest : public FlashTest {
   std::mutex lock_;
   std::ostringstream out_;
   std::ostringstream report_;
+  StationEnd end_;
 };
 
 TEST_F(StationTest, ProgramsDevicesAsTheyArriveUntilTheCount) {
@@ -237,6 +255,105 @@ TEST_F(StationTest, ADeviceThatNeverComesBackIsReportedAndItsPortFreedAtItsDeadl
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0]["port"], "sim:1");
   EXPECT_EQ(lines[0]["exit_code"], kExitNoDevice);
+}
+
+// The memory maps of this process: each thread's stack is one, with its guard
+// page another, until it is joined. -1 where the system does not show them.
+int MemoryMaps() {
+  std::ifstream maps("/proc/self/maps");
+  if (!maps) return -1;
+  int lines = 0;
+  for (std::string line; std::getline(maps, line);) ++lines;
+  return lines;
+}
+
+// Counts the station's memory maps at each of its waits.
+class MapsSleeper final : public Sleeper {
+ public:
+  void Sleep(milliseconds) override { std::this_thread::yield(); }
+  milliseconds WaitForDevices(DeviceWait, milliseconds period, milliseconds atMost) override {
+    if (std::this_thread::get_id() == station_) {
+      const int maps = MemoryMaps();
+      fewest = std::min(fewest, maps);
+      most = std::max(most, maps);
+    }
+    std::this_thread::yield();
+    return std::min(period, atMost);
+  }
+  int fewest = INT_MAX;
+  int most = 0;
+
+ private:
+  const std::thread::id station_ = std::this_thread::get_id();
+};
+
+// tarnwick-flash watch over simulated devices that arrive one after another.
+class StationCommandTest : public ::testing::Test {
+ protected:
+  StationCommandTest() {
+    command_.subcommand = Subcommand::Flash;
+    command_.watch = true;
+    command_.json = true;
+    command_.request.file = (temp_.path() / "image.cyacd").string();
+    tools::WriteCyacd(DemoImage(), command_.request.file);
+    command_.report = (temp_.path() / "station.jsonl").string();
+  }
+
+  int Watch(int arrivals) {
+    command_.simulation.arrivals = arrivals;
+    return RunCommand(command_, sleeper_, out_, err_, &interruption_);
+  }
+
+  std::vector<nlohmann::json> Events(const std::string &event) const {
+    std::vector<nlohmann::json> found;
+    for (const nlohmann::json &line : JsonLines(out_.str())) {
+      if (line["event"] == event) found.push_back(line);
+    }
+    return found;
+  }
+
+  testing::TempFolder temp_;
+  Command command_;
+  MapsSleeper sleeper_;
+  console::Interruption interruption_;
+  std::ostringstream out_;
+  std::ostringstream err_;
+};
+
+TEST_F(StationCommandTest, EachArrivalIsProgrammedAndRecordedWhileTheStationStaysTheSameSize) {
+  constexpr int kArrivals = 40;
+  ASSERT_EQ(Watch(kArrivals), kExitSuccess) << err_.str();
+  std::ifstream file(command_.report);
+  const std::string report{std::istreambuf_iterator<char>(file), {}};
+  const std::vector<nlohmann::json> lines = JsonLines(report);
+  ASSERT_EQ(lines.size(), static_cast<size_t>(kArrivals));
+  for (const nlohmann::json &line : lines) {
+    EXPECT_EQ(line["port"], "sim:0");
+    EXPECT_EQ(line["exit_code"], kExitSuccess);
+    EXPECT_EQ(line["version_before"], sim::demo::kOldVersion) << "each one a new device";
+    EXPECT_EQ(line["version_after"], sim::demo::kNewVersion);
+  }
+  EXPECT_EQ(Events("start").size(), static_cast<size_t>(kArrivals));
+  ASSERT_EQ(Events("summary").size(), 1u);
+  EXPECT_EQ(Events("summary")[0]["runs"], kArrivals);
+  EXPECT_TRUE(Events("summary")[0]["devices"].empty()) << "it lists the failed ones";
+  if (sleeper_.most < 0) GTEST_SKIP() << "this system shows no memory maps";
+  // A run's thread that is not joined keeps its stack's two maps until the watch ends.
+  EXPECT_LE(sleeper_.most - sleeper_.fewest, 8) << "threads left unjoined";
+}
+
+TEST_F(StationCommandTest, AReportThatCannotBeWrittenStopsTheStationBeforeTheNextDevice) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no device that is always full";
+  command_.report = "/dev/full";
+  EXPECT_EQ(Watch(5), kExitUsage);
+  EXPECT_EQ(Events("start").size(), 1u) << "the next device arrived, and was left alone";
+  const std::vector<nlohmann::json> errors = Events("error");
+  ASSERT_EQ(errors.size(), 1u) << out_.str();
+  EXPECT_EQ(errors[0]["message"],
+            "cannot write the report /dev/full: No space left on device. The watch stopped so "
+            "that no device goes unrecorded; free space for it, or name another --report file, "
+            "and start the watch again");
+  EXPECT_EQ(Events("result").size(), 1u) << "the device's own result is told all the same";
 }
 
 }  // namespace

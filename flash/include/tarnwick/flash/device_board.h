@@ -28,7 +28,9 @@ class DeviceBoard {
 
   // The reporter of the run on the device of that row; the board outlives it.
   std::unique_ptr<Reporter> ReporterFor(size_t row);
-  // A row below the others, for a device that arrived; returns its number.
+  // The row of a device that arrived: its port's row, redrawn, when the port
+  // has had one already (a station's board grows with its ports, not its
+  // devices); else a row below the others. Returns its number.
   size_t AddRow(const std::string &port);
 
   // "sim:0  program  [####      ] 64/256 rows  25%  40 rows/s"

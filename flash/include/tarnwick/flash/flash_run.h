@@ -38,12 +38,23 @@ struct FlashRequest {
   int timeoutMs = kHidReadTimeoutMs;  // for each response
 };
 
+// Who takes a station's device away once its run is recorded and its result
+// shown: the simulated operator of --simulate-arrivals; on a real line, people,
+// whom the station sees only by the device's absence.
+class StationOperator {
+ public:
+  virtual ~StationOperator() = default;
+  // True when the device at port was taken away: whatever is there next is another one.
+  virtual bool TakeAway(const std::string &port) = 0;
+};
+
 // Where devices are found: the system's, the simulated one or a recording.
 struct FlashPlatform {
   AppModeDevice &appDevice;
   AppModeLister &lister;
   const HidApi &hid;
   Sleeper &sleeper;
+  StationOperator *stationOperator = nullptr;
 };
 
 // The highest --app: the application numbers a file's name can give.

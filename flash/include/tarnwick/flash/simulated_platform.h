@@ -5,6 +5,7 @@
 #include <functional>
 
 #include <tarnwick/flash/device_list.h>
+#include <tarnwick/flash/flash_run.h>
 #include <tarnwick/frontend/simulation_options.h>
 #include <tarnwick/transport/hid_api.h>
 #include <tarnwick/updater/app_mode_device.h>
@@ -12,9 +13,10 @@
 
 namespace tarnwick::flash {
 
-// The sleeper hears of the platform's devices coming and going.
-using PlatformBody =
-    std::function<int(AppModeDevice &, AppModeLister &, const HidApi &, Sleeper &)>;
+// The sleeper hears of the platform's devices coming and going; the operator,
+// where there is one, takes a station's devices away (null on a real system).
+using PlatformBody = std::function<int(AppModeDevice &, AppModeLister &, const HidApi &, Sleeper &,
+                                       StationOperator *)>;
 
 // Throws std::runtime_error or std::invalid_argument for a bad device file or
 // fault before body runs; the device file is saved however body ends. The

@@ -1,6 +1,7 @@
 #pragma once
 // What the program takes from the system it runs on: one file per operating system.
 
+#include <cstdio>
 #include <string>
 
 #include <tarnwick/flash/simulated_platform.h>
@@ -11,6 +12,9 @@ namespace tarnwick::flash {
 void PrepareProcess();
 
 bool StandardOutputIsTerminal();
+
+// Puts what was written to file on the disk itself; false (errno set) when it cannot.
+bool SyncToDisk(std::FILE *file);
 
 // flashes: the body may open a bootloader or restart a device. On Windows one
 // program at a time does that on the computer: when another holds that right,

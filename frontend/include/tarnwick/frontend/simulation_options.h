@@ -18,21 +18,33 @@ struct SimulationOptions {
   bool refused = false;             // present, but this user may not open it
   bool simulate = false;            // --simulate itself
   int count = 1;                    // identical devices, on ports sim:0 to sim:count-1
+  // Devices that arrive in all, one after another at each port as the last
+  // there leaves, the first count at once; 0: only those.
+  int arrivals = 0;
+  int arrivalGapMs = 0;  // from a device's leaving to the next one's arrival
 
   // --simulate, or any option of the simulated device.
   bool Requested() const;
 };
 
 // The most devices --simulate-count plugs in.
-inline constexpr int kMaxSimulatedDevices = 16;
+inline constexpr int kMaxSimulatedDevices = 64;
 
 struct SimulationHelp {
   const char *simulate;
   const char *refused;  // null: the program has no --simulate-refused
   const char *deviceFile;
   const char *faults;
-  const char *count = nullptr;  // null: the program has no --simulate-count
+  const char *count = nullptr;     // null: the program has no --simulate-count
+  const char *arrivals = nullptr;  // null: the program has no --simulate-arrivals
 };
+
+// "N" or "N:MS" of --simulate-arrivals into options; an error text, empty when it parses.
+std::string ParseArrivals(const std::string &text, SimulationOptions &options);
+
+// The most arrivals and the longest gap --simulate-arrivals takes.
+inline constexpr int kMaxArrivals = 10'000'000;
+inline constexpr int kMaxArrivalGapMs = 3'600'000;
 
 void AddSimulationOptions(CLI::App &app, SimulationOptions &options, const SimulationHelp &help);
 
