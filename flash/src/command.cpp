@@ -192,6 +192,14 @@ int Dispatch(const Command &command, const FlashPlatform &platform, std::ostream
   if (command.subcommand == Subcommand::List) return List(command, platform, out, err);
   if (command.watch) return Watch(command, platform, out, err, interruption);
   if (command.all) return FlashAll(command, platform, out, err, interruption);
+  if (const std::string problem =
+          SelectionProblem(ListBootloaderDevices(platform.hid, platform.lister),
+                           platform.lister.List(), command.request.selector);
+      !problem.empty()) {
+    if (command.json) out << ErrorLine(problem, kExitUsage) << std::endl;
+    err << "tarnwick-flash: " << problem << '\n';
+    return kExitUsage;
+  }
   std::unique_ptr<Reporter> reporter;
   if (command.json) {
     reporter = std::make_unique<JsonReporter>(out);

@@ -93,7 +93,13 @@ void AddFlashOptions(CLI::App &sub, Command &command, std::string &usbIds, bool 
   sub.add_option("--port", r.selector.port,
                  "Only the device at this place on the bus, in either mode, as list shows it "
                  "(e.g. 1-2.3)")
-      ->type_name("PORT");
+      ->type_name("PORT")
+      ->check(
+          [](const std::string &port) {
+            return port.empty() ? "--port is empty: give a port as tarnwick-flash list shows it"
+                                : std::string();
+          },
+          "");
   sub.add_option("--app", r.app,
                  "The application the file is for (0..14), on a device with "
                  "several; otherwise the file's name says (\"_1.cyacd\": 0)")
