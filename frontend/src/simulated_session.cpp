@@ -49,7 +49,8 @@ SimulatedSession::SimulatedSession(const SimulationOptions &options,
       slow_(options.slow),
       refused_(options.refused),
       setup_(sim::SetupOptionsFor(snapshot)),
-      slowHid_(setup_.hid, sim::kWatchablePacketPause),
+      timeouts_(setup_.hid, std::chrono::milliseconds(0)),
+      wire_(timeouts_, std::chrono::milliseconds(1), {}, {options.buses, options.busBudget}),
       refusing_(setup_.appDevice) {
   sim::WriteFlash(setup_.device, snapshot);
   devices_.push_back(&setup_.device);
@@ -73,7 +74,7 @@ AppModeDevice &SimulatedSession::appDevice() {
 }
 
 const HidApi &SimulatedSession::hid() const {
-  return slow_ ? static_cast<const HidApi &>(slowHid_) : setup_.hid;
+  return slow_ ? static_cast<const HidApi &>(wire_) : setup_.hid;
 }
 
 void SimulatedSession::Save() {

@@ -25,7 +25,7 @@ std::string DeviceFileProblem(const std::string &path) {
 
 bool SimulationOptions::Requested() const {
   return simulate || slow || refused || !deviceFile.empty() || !faults.empty() || count != 1 ||
-         arrivals != 0;
+         arrivals != 0 || buses != 1 || busBudget != kFullSpeedBusBudget;
 }
 
 std::string ParseArrivals(const std::string &text, SimulationOptions &options) {
@@ -58,7 +58,8 @@ std::string ParseArrivals(const std::string &text, SimulationOptions &options) {
 void AddSimulationOptions(CLI::App &app, SimulationOptions &options, const SimulationHelp &help) {
   app.add_flag("--simulate", options.simulate, help.simulate);
   app.add_flag("--simulate-slow", options.slow,
-               "Implies --simulate; flash slowly enough to watch (or interrupt) the progress");
+               "Implies --simulate; flash at the pace of a full-speed USB wire (one report per 1 ms "
+               "frame each way), slowly enough to watch (or interrupt) the progress");
   if (help.refused != nullptr) app.add_flag("--simulate-refused", options.refused, help.refused);
   app.add_option("--simulate-device", options.deviceFile, help.deviceFile)
       ->type_name("FILE")
@@ -68,6 +69,19 @@ void AddSimulationOptions(CLI::App &app, SimulationOptions &options, const Simul
     app.add_option("--simulate-count", options.count, help.count)
         ->type_name("N")
         ->check(CLI::Range(1, kMaxSimulatedDevices));
+  }
+  if (help.count != nullptr) {
+    app.add_option("--simulate-buses", options.buses,
+                   "Implies --simulate; with --simulate-slow, the devices sit on B buses, round "
+                   "robin (default 1)")
+        ->type_name("B")
+        ->check(CLI::Range(1, kMaxSimulatedBuses));
+    app.add_option("--simulate-bus-budget", options.busBudget,
+                   "Implies --simulate; with --simulate-slow, each bus carries at most K "
+                   "transactions of 64 bytes in a 1 ms frame, shared among its devices (default "
+                   "19, a full-speed bus)")
+        ->type_name("K")
+        ->check(CLI::Range(1, kMaxBusBudget));
   }
   if (help.arrivals != nullptr) {
     app.add_option_function<std::string>(

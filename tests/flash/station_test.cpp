@@ -257,6 +257,12 @@ TEST_F(StationTest, ADeviceThatNeverComesBackIsReportedAndItsPortFreedAtItsDeadl
   EXPECT_EQ(lines[0]["exit_code"], kExitNoDevice);
 }
 
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // The memory maps of this process: each thread's stack is one, with its guard
 // page another, until it is joined. -1 where the system does not show them.
 int MemoryMaps() {
@@ -338,6 +344,7 @@ TEST_F(StationCommandTest, EachArrivalIsProgrammedAndRecordedWhileTheStationStay
   EXPECT_EQ(Events("summary")[0]["runs"], kArrivals);
   EXPECT_TRUE(Events("summary")[0]["devices"].empty()) << "it lists the failed ones";
   if (sleeper_.most < 0) GTEST_SKIP() << "this system shows no memory maps";
+  if (kSanitized) GTEST_SKIP() << "the sanitizers map memory of their own for each thread";
   // A run's thread that is not joined keeps its stack's two maps until the watch ends.
   EXPECT_LE(sleeper_.most - sleeper_.fewest, 8) << "threads left unjoined";
 }

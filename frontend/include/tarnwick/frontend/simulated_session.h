@@ -1,6 +1,6 @@
 #pragma once
 // The demo device as the simulation options ask for it: loaded from its file,
-// with its faults armed, slow or refused; saved back when the run is over.
+// with its faults armed, at the wire's pace or refused; saved back when the run is over.
 
 #include <string>
 #include <vector>
@@ -9,6 +9,7 @@
 #include <tarnwick/sim/refusing_app_mode_device.h>
 #include <tarnwick/sim/simulated_device_file.h>
 #include <tarnwick/sim/simulated_setup.h>
+#include <tarnwick/sim/paced_hid_api.h>
 #include <tarnwick/sim/slow_hid_api.h>
 
 namespace tarnwick::console {
@@ -39,7 +40,8 @@ class SimulatedSession {
   bool slow_;
   bool refused_;
   sim::SimulatedSetup setup_;
-  sim::SlowHidApi slowHid_;
+  sim::SlowHidApi timeouts_;  // a read that gets nothing waits its time, as hidapi's does
+  sim::PacedHidApi wire_;
   sim::RefusingAppModeDevice refusing_;
   std::vector<sim::SimulatedDevice *> devices_;
 };

@@ -11,10 +11,14 @@ class App;
 
 namespace tarnwick::console {
 
+// Interrupt transactions of 64 bytes in a full-speed frame: periodic
+// transfers get 90 % of its 1 ms.
+inline constexpr int kFullSpeedBusBudget = 19;
+
 struct SimulationOptions {
   std::string deviceFile;           // loaded (made when missing) and saved back; empty: none
   std::vector<std::string> faults;  // --simulate-fault values
-  bool slow = false;                // a pause before each packet
+  bool slow = false;                // at the pace of the wire: one report per frame each way
   bool refused = false;             // present, but this user may not open it
   bool simulate = false;            // --simulate itself
   int count = 1;                    // identical devices, on ports sim:0 to sim:count-1
@@ -22,13 +26,19 @@ struct SimulationOptions {
   // there leaves, the first count at once; 0: only those.
   int arrivals = 0;
   int arrivalGapMs = 0;  // from a device's leaving to the next one's arrival
+  // The wire of slow: buses the devices are spread over, round robin, and the
+  // transactions each bus carries in a frame.
+  int buses = 1;
+  int busBudget = kFullSpeedBusBudget;
 
   // --simulate, or any option of the simulated device.
   bool Requested() const;
 };
 
-// The most devices --simulate-count plugs in.
+// The most devices --simulate-count plugs in, and buses --simulate-buses makes.
 inline constexpr int kMaxSimulatedDevices = 64;
+inline constexpr int kMaxSimulatedBuses = 64;
+inline constexpr int kMaxBusBudget = 1000;
 
 struct SimulationHelp {
   const char *simulate;
