@@ -76,20 +76,23 @@ std::unique_ptr<Reporter> WholeRunReporter(const Command &command, std::ostream 
   return std::make_unique<TextReporter>(out, err, false);
 }
 
-// The file, read and checked once for every device; none, having said why, when it fails.
-std::optional<cybtldr::Image> ReadForAll(const Command &command, Reporter &reporter) {
+// The file, read and checked once for every device; false, having said why, when it fails.
+bool ReadForAll(const Command &command, FlashRequest &request, Reporter &reporter) {
   cybtldr::Failure failure;
-  std::optional<cybtldr::Image> image = ReadImageFile(command.request.file, &failure);
+  request.image = ReadImageFile(command.request.file, &failure);
   cybtldr::ImageSummary summary;
-  if (image) failure = image->Check(&summary);
-  if (!failure.failed()) return image;
+  if (request.image) failure = request.image->Check(&summary);
+  if (!failure.failed()) {
+    request.checkedRows = summary.rowCount;
+    return true;
+  }
   reporter.Finish({ActionName(command.request.action),
                    kExitBadFile,
                    {},
                    "",
                    failure.InFile(command.request.file),
                    {}});
-  return std::nullopt;
+  return false;
 }
 
 int FlashAll(const Command &command, const FlashPlatform &platform, std::ostream &out,
@@ -102,8 +105,7 @@ int FlashAll(const Command &command, const FlashPlatform &platform, std::ostream
   std::mutex jsonLock;
   const std::unique_ptr<Reporter> whole = WholeRunReporter(command, out, err);
   FlashRequest request = command.request;
-  request.image = ReadForAll(command, *whole);
-  if (!request.image) return kExitBadFile;
+  if (!ReadForAll(command, request, *whole)) return kExitBadFile;
   const std::vector<BootloaderEntry> devices = SelectDevices(platform, request);
   if (devices.empty() && !command.json) {
     err << "no matching device in bootloader mode. --all takes the devices in their bootloader, "
@@ -138,8 +140,7 @@ int Watch(const Command &command, const FlashPlatform &platform, std::ostream &o
   if (!command.report.empty()) report.emplace(command.report);
   const std::unique_ptr<Reporter> whole = WholeRunReporter(command, out, err);
   FlashRequest request = command.request;
-  request.image = ReadForAll(command, *whole);
-  if (!request.image) return kExitBadFile;
+  if (!ReadForAll(command, request, *whole)) return kExitBadFile;
   FlashRequest arrivals = request;
   if (!platform.lister.CanRestartAt()) {
     // Without a port to follow, a restarted device could be taken for another.

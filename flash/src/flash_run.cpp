@@ -64,7 +64,11 @@ class Run {
     std::optional<cybtldr::Image> image =
         request_.image ? request_.image : ReadImageFile(request_.file, &failure);
     cybtldr::ImageSummary summary;
-    if (image) failure = image->Check(&summary);
+    if (request_.image && request_.checkedRows) {
+      summary.rowCount = *request_.checkedRows;
+    } else if (image) {
+      failure = image->Check(&summary);
+    }
     if (failure.failed()) return Finish(kExitBadFile, failure.InFile(request_.file));
     const std::optional<BootloaderEntry> device = FindDevice();
     if (abort_.signalNumber() != 0) {

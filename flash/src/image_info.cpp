@@ -1,6 +1,7 @@
 #include <tarnwick/flash/image_info.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 
@@ -44,9 +45,21 @@ std::vector<std::string> CutShortNotes(const std::vector<ArrayInfo> &arrays) {
 ImageInfo ReadImageInfo(const std::string &path) {
   ImageInfo info;
   cybtldr::Failure failure;
-  const std::optional<cybtldr::Image> image = ReadImageFile(path, &failure);
   cybtldr::ImageSummary summary;
-  if (image) failure = image->Check(&summary);
+  // A regular file that opens is checked a line at a time, in constant memory;
+  // anything else (standard input, or a file that will not do, for its
+  // reason) as the runs read it.
+  std::error_code ignored;
+  const bool regular =
+      path != "-" && std::filesystem::is_regular_file(
+                         std::filesystem::path(std::u8string(path.begin(), path.end())), ignored);
+  std::FILE *opened = regular ? cybtldr::Image::OpenForReading(path) : nullptr;
+  if (opened != nullptr) {
+    std::fclose(opened);
+    failure = cybtldr::Image::CheckFile(path, &summary);
+  } else if (const std::optional<cybtldr::Image> image = ReadImageFile(path, &failure)) {
+    failure = image->Check(&summary);
+  }
   if (failure.failed()) {
     info.problem = failure.InFile(path);
   }

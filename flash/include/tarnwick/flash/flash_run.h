@@ -32,6 +32,7 @@ struct FlashRequest {
   int app = -1;      // --app N: the application the file is for; -1: as the file's name says
   std::string file;  // a path, or "-" for standard input
   std::optional<cybtldr::Image> image;  // the file, when read already (runs side by side share it)
+  std::optional<uint32_t> checkedRows;  // its rows, when image passed its check already
   bool restart = false;
   // program: success only once the device is back in application mode (--no-wait: false).
   bool waitForApplication = true;
