@@ -113,7 +113,7 @@ int FlashAll(const Command &command, const FlashPlatform &platform, std::ostream
   }
   std::vector<std::string> ports;
   for (const BootloaderEntry &device : devices) ports.push_back(device.port);
-  DeviceBoard board(out, err, ports, command.progressBar);
+  DeviceBoard board(out, err, ports, command.progressBar, {}, TerminalColumns());
   std::vector<std::unique_ptr<Reporter>> reporters;
   for (size_t i = 0; i < devices.size(); ++i) {
     if (command.json) {
@@ -130,6 +130,7 @@ int FlashAll(const Command &command, const FlashPlatform &platform, std::ostream
     PrintSummaryJson(out, runs);
   } else {
     PrintSummary(out, runs);
+    board.PrintFailures();
   }
   return WorstOf(runs);
 }
@@ -150,7 +151,7 @@ int Watch(const Command &command, const FlashPlatform &platform, std::ostream &o
   }
   whole->Note("Watching for devices; Ctrl+C ends the watch");
   std::mutex jsonLock;
-  DeviceBoard board(out, err, {}, command.progressBar);
+  DeviceBoard board(out, err, {}, command.progressBar, {}, TerminalColumns());
   const ReporterFactory reporterFor = [&](const std::string &port) -> std::unique_ptr<Reporter> {
     if (command.json) return std::make_unique<JsonReporter>(out, jsonLock, port);
     return board.ReporterFor(board.AddRow(port));

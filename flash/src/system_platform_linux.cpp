@@ -1,3 +1,4 @@
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <tarnwick/flash/system_platform.h>
@@ -13,6 +14,12 @@ namespace tarnwick::flash {
 void PrepareProcess() {}
 
 bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
+
+int TerminalColumns() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
 
 bool SyncToDisk(std::FILE *file) { return fsync(fileno(file)) == 0; }
 

@@ -1,4 +1,5 @@
 #include <io.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <optional>
@@ -19,6 +20,15 @@ namespace tarnwick::flash {
 void PrepareProcess() { windows::LoadDllsFromSystem32Only(); }
 
 bool StandardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
+
+int TerminalColumns() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info) != 0) {
+    const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+    if (columns > 0) return columns;
+  }
+  return 80;
+}
 
 bool SyncToDisk(std::FILE *file) { return _commit(_fileno(file)) == 0; }
 

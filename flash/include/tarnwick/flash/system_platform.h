@@ -12,6 +12,8 @@ namespace tarnwick::flash {
 void PrepareProcess();
 
 bool StandardOutputIsTerminal();
+// The width of the terminal on standard output; 80 when it does not tell.
+int TerminalColumns();
 
 // Puts what was written to file on the disk itself; false (errno set) when it cannot.
 bool SyncToDisk(std::FILE *file);
