@@ -1,6 +1,7 @@
 #include <tarnwick/flash/image_info.h>
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -15,6 +16,17 @@ namespace tarnwick::flash {
 namespace {
 
 const char *ChecksumTypeName(uint8_t type) { return type == 1 ? "CRC-16" : "sum"; }
+
+// path in the library's encoding (UTF-8); false for one that is no text of it.
+bool RegularFile(const std::string &path) {
+  try {
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(
+        std::filesystem::path(std::u8string(path.begin(), path.end())), ignored);
+  } catch (const std::exception &) {
+    return false;
+  }
+}
 
 uint32_t PowerOfTwoAtLeast(uint32_t n) {
   uint32_t power = 1;
@@ -49,11 +61,8 @@ ImageInfo ReadImageInfo(const std::string &path) {
   // A regular file that opens is checked a line at a time, in constant memory;
   // anything else (standard input, or a file that will not do, for its
   // reason) as the runs read it.
-  std::error_code ignored;
-  const bool regular =
-      path != "-" && std::filesystem::is_regular_file(
-                         std::filesystem::path(std::u8string(path.begin(), path.end())), ignored);
-  std::FILE *opened = regular ? cybtldr::Image::OpenForReading(path) : nullptr;
+  std::FILE *opened =
+      path != "-" && RegularFile(path) ? cybtldr::Image::OpenForReading(path) : nullptr;
   if (opened != nullptr) {
     std::fclose(opened);
     failure = cybtldr::Image::CheckFile(path, &summary);
