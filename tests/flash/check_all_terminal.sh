@@ -9,8 +9,8 @@ dir=$(mktemp -d)
 socket="$dir/socket"
 trap '"$tmux" -S "$socket" kill-server 2>/dev/null; rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
-"$gen" --demo Lorvo -o "$dir/Lorvo.cyacd" || fail "cyacd-gen"
-run="'$flash' program '$dir/Lorvo.cyacd' --simulate-count 3 --simulate-fault read@9:sim:1 --all --restart"
+"$gen" --demo Lorvo -o "$dir/demo.cyacd" || fail "cyacd-gen"
+run="'$flash' program '$dir/demo.cyacd' --simulate-count 3 --simulate-fault read@9:sim:1 --all --restart"
 # The failure's text as a pipe gets it, led by its port.
 sh -c "$run" >/dev/null 2>"$dir/plain"
 failure=$(sed -n 's/^sim:1: //p' "$dir/plain" | tail -n 1)

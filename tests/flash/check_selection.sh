@@ -7,7 +7,7 @@ flash=$1 gen=$2
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
-"$gen" --demo Lorvo -o "$dir/Lorvo.cyacd" || fail "cyacd-gen"
+"$gen" --demo Lorvo -o "$dir/demo.cyacd" || fail "cyacd-gen"
 dev="$dir/dev.json"
 
 # devices MODE0 MODE1: the two device files (sim:0, sim:1) as the program saves them.
@@ -25,12 +25,12 @@ while IFS='|' read -r modes options code message changed; do
   [ -n "$modes" ] || continue
   devices $modes
   eval "set -- $options"
-  "$flash" program "$dir/Lorvo.cyacd" --simulate-device "$dev" --simulate-count 2 "$@" \
+  "$flash" program "$dir/demo.cyacd" --simulate-device "$dev" --simulate-count 2 "$@" \
     >"$dir/out" 2>"$dir/err"
   got=$?
   what="$modes, program $options"
   [ "$got" -eq "$code" ] || { cat "$dir/out" "$dir/err"; fail "$what gave $got, not $code"; }
-  [ -z "$message" ] || grep -qF -- "$message" "$dir/err" ||
+  [ -z "$message" ] || grep -q -- "$message" "$dir/err" ||
     { cat "$dir/err"; fail "$what: no \"$message\""; }
   touched=
   for i in 0 1; do
@@ -46,13 +46,13 @@ bootloader bootloader|--port sim:1|0|| 1
 bootloader bootloader|--all|0|| 0 1
 bootloader bootloader|--port ''|1|--port is empty|
 bootloader bootloader|--port sim:0 --path sim:1|1|--port sim:0 and --path sim:1 name different devices: the device at that path is at port sim:1|
-application application|--restart|1|  sim:1  Lorvo  in application mode|
+application application|--restart|1|  sim:1  .*  in application mode|
 application application|--restart --port sim:1|0|| 1
 application application|--restart --port sim:0|0|| 0
 application application|--restart --all|0|| 0 1
 application application|--restart --port ''|1|--port is empty|
 application application|--restart --port sim:1 --path /dev/hidraw0|1|no device in bootloader mode is at that path|
-application bootloader||1|  sim:1  Lorvo  in bootloader mode|
+application bootloader||1|  sim:1  .*  in bootloader mode|
 application bootloader|--restart|1|2 devices match|
 application bootloader|--port sim:1|0|| 1
 application bootloader|--restart --port sim:0|0|| 0

@@ -8,9 +8,9 @@ dir=$(mktemp -d)
 pid=
 trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
-"$gen" --demo Lorvo -o "$dir/Lorvo.cyacd" || fail "cyacd-gen"
+"$gen" --demo Lorvo -o "$dir/demo.cyacd" || fail "cyacd-gen"
 mkfifo "$dir/events"
-"$flash" --json watch "$dir/Lorvo.cyacd" --simulate-arrivals 1000 --report "$dir/report.jsonl" \
+"$flash" --json watch "$dir/demo.cyacd" --simulate-arrivals 1000 --report "$dir/report.jsonl" \
   >"$dir/events" 2>"$dir/err" &
 pid=$!
 # Kept open past the kill, so that the station never writes to a pipe without a reader.
