@@ -93,13 +93,7 @@ void AddFlashOptions(CLI::App &sub, Command &command, std::string &usbIds, bool 
   sub.add_option("--port", r.selector.port,
                  "Only the device at this place on the bus, in either mode, as list shows it "
                  "(e.g. 1-2.3)")
-      ->type_name("PORT")
-      ->check(
-          [](const std::string &port) {
-            return port.empty() ? "--port is empty: give a port as tarnwick-flash list shows it"
-                                : std::string();
-          },
-          "");
+      ->type_name("PORT");
   sub.add_option("--app", r.app,
                  "The application the file is for (0..14), on a device with "
                  "several; otherwise the file's name says (\"_1.cyacd\": 0)")
@@ -178,7 +172,8 @@ int main(int argc, char **argv) {
       "For every supported device the system knows of, whether this user may use it, "
       "and if not, why and the fix (exit code 3: none is ready)");
   doctor->add_option("--root", command.root, "Examine the system copied under DIR instead of /")
-      ->type_name("DIR");
+      ->type_name("DIR")
+      ->check(CLI::ExistingDirectory);
   std::string usbIds;
   const std::pair<Action, const char *> actions[] = {
       {Action::Program, "Write the file's rows to the device and verify them"},

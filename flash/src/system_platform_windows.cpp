@@ -1,5 +1,4 @@
 #include <io.h>
-#include <windows.h>
 
 #include <cstdio>
 #include <optional>
@@ -10,6 +9,7 @@
 #include <tarnwick/flash/winusb_app_mode_lister.h>
 #include <tarnwick/transport/system_hid_api.h>
 #include <tarnwick/windows/arrival_sleeper.h>
+#include <tarnwick/windows/console_width.h>
 #include <tarnwick/windows/dll_search.h>
 #include <tarnwick/windows/flashing_lock.h>
 #include <tarnwick/windows/system_windows_usb_api.h>
@@ -22,12 +22,8 @@ void PrepareProcess() { windows::LoadDllsFromSystem32Only(); }
 bool StandardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 
 int TerminalColumns() {
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info) != 0) {
-    const int columns = info.srWindow.Right - info.srWindow.Left + 1;
-    if (columns > 0) return columns;
-  }
-  return 80;
+  const int columns = windows::ConsoleColumns();
+  return columns > 0 ? columns : 80;
 }
 
 bool SyncToDisk(std::FILE *file) { return _commit(_fileno(file)) == 0; }

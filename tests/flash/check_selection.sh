@@ -44,20 +44,20 @@ bootloader bootloader||1|2 devices match, and nothing was touched. Choose one wi
 bootloader bootloader|--port sim:0|0|| 0
 bootloader bootloader|--port sim:1|0|| 1
 bootloader bootloader|--all|0|| 0 1
-bootloader bootloader|--port ''|1|--port is empty|
+bootloader bootloader|--port ''|1|--port needs a value|
 bootloader bootloader|--port sim:0 --path sim:1|1|--port sim:0 and --path sim:1 name different devices: the device at that path is at port sim:1|
 application application|--restart|1|  sim:1  .*  in application mode|
 application application|--restart --port sim:1|0|| 1
 application application|--restart --port sim:0|0|| 0
 application application|--restart --all|0|| 0 1
-application application|--restart --port ''|1|--port is empty|
+application application|--restart --port ''|1|--port needs a value|
 application application|--restart --port sim:1 --path /dev/hidraw0|1|no device in bootloader mode is at that path|
 application bootloader||1|  sim:1  .*  in bootloader mode|
 application bootloader|--restart|1|2 devices match|
 application bootloader|--port sim:1|0|| 1
 application bootloader|--restart --port sim:0|0|| 0
 application bootloader|--restart --all|0|| 0 1
-application bootloader|--port ''|1|--port is empty|
+application bootloader|--port ''|1|--port needs a value|
 application bootloader|--restart --port sim:0 --path sim:1|1|name different devices|
 TABLE
 exit 0
