@@ -57,9 +57,10 @@ std::string ParseArrivals(const std::string &text, SimulationOptions &options) {
 
 void AddSimulationOptions(CLI::App &app, SimulationOptions &options, const SimulationHelp &help) {
   app.add_flag("--simulate", options.simulate, help.simulate);
-  app.add_flag("--simulate-slow", options.slow,
-               "Implies --simulate; flash at the pace of a full-speed USB wire (one report per 1 ms "
-               "frame each way), slowly enough to watch (or interrupt) the progress");
+  app.add_flag(
+      "--simulate-slow", options.slow,
+      "Implies --simulate; flash at the pace of a full-speed USB wire (one report per 1 ms "
+      "frame each way), slowly enough to watch (or interrupt) the progress");
   if (help.refused != nullptr) app.add_flag("--simulate-refused", options.refused, help.refused);
   app.add_option("--simulate-device", options.deviceFile, help.deviceFile)
       ->type_name("FILE")

@@ -50,7 +50,7 @@ class DeviceBoard {
   struct Row {
     std::string port;
     std::string action;
-    std::string text;  // the whole line, led by the port
+    std::string text;        // the whole line, led by the port
     uint32_t percent = 101;  // none drawn yet
     std::chrono::steady_clock::time_point started;
     bool failed = false;
