@@ -23,7 +23,6 @@
 #include <tarnwick/flash/exit_codes.h>
 #include <tarnwick/flash/image_info.h>
 #include <tarnwick/flash/report_file.h>
-#include <tarnwick/flash/simulated_app_mode_lister.h>
 #include <tarnwick/flash/station.h>
 #include <tarnwick/sim/simulated_hid_api.h>
 #include <tarnwick/sim/simulated_setup.h>
@@ -126,14 +125,13 @@ int main(int argc, char **argv) {
 
   sim::SimulatedSetup setup({false, sim::demo::kOldVersion});
   setup.device.SetRecording(false);
-  flash::SimulatedAppModeLister lister(setup.bus);
   VirtualSleeper sleeper;
   std::vector<size_t> at;
   for (const size_t n : {size_t{100}, size_t{1'000}, size_t{10'000}, arrivals}) {
     if (n <= arrivals && std::find(at.begin(), at.end(), n) == at.end()) at.push_back(n);
   }
   Operator hands(setup.device, arrivals, at);
-  const flash::FlashPlatform platform{setup.appDevice, lister, setup.hid, sleeper, &hands};
+  const flash::FlashPlatform platform{setup.appDevice, setup.hid, sleeper, &hands};
 
   NullBuffer nothing;
   std::ostream events(&nothing);

@@ -23,7 +23,7 @@
 #include <tarnwick/flash/exit_codes.h>
 #include <tarnwick/flash/flash_run.h>
 #include <tarnwick/flash/image_info.h>
-#include <tarnwick/flash/simulated_app_mode_lister.h>
+#include <tarnwick/sim/simulated_app_mode_device.h>
 #include <tarnwick/sim/paced_hid_api.h>
 #include <tarnwick/sim/simulated_hid_api.h>
 #include <tarnwick/sim/simulated_setup.h>
@@ -65,13 +65,12 @@ Outcome ProgramAll(const flash::FlashRequest &request, int devices, int buses, i
     bus.Add(config).SetRecording(false);
   }
   sim::SimulatedAppModeDevice appDevice(bus);
-  flash::SimulatedAppModeLister lister(bus);
   const sim::SimulatedHidApi simulated(bus);
   sim::VirtualWireClock clock(devices);
   const sim::PacedHidApi paced(simulated, std::chrono::milliseconds(1), clock.Time(),
                                {buses, budget});
   YieldingSleeper sleeper;
-  const flash::FlashPlatform platform{appDevice, lister, paced, sleeper};
+  const flash::FlashPlatform platform{appDevice, paced, sleeper};
 
   const auto start = clock.Now();
   const std::vector<flash::BootloaderEntry> found = flash::SelectDevices(platform, request);

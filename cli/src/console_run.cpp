@@ -67,7 +67,8 @@ class ProgressPrinter {
   // The state the flash reached is drawn last, even when the paints missed it.
   void Finish(ProgressView reached) {
     if (reached.rowsTotal > 0 && reached.rowsDone > 0 && reached.rowsDone != shown_.rowsDone) {
-      if (!terminal_) Show(reached);  // the tenths that a flash faster than the paints went past
+      // Into a file, the tenths that no paint saw come first, as Show draws them.
+      if (!terminal_) Show(reached);
       if (reached.rowsDone != shown_.rowsDone) Draw(reached);
     }
     EndLine();

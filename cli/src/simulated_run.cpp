@@ -1,5 +1,6 @@
 #include <tarnwick/console/simulated_run.h>
 
+#include <tarnwick/console/platform_run.h>
 #include <tarnwick/frontend/simulated_session.h>
 
 namespace tarnwick::console {
@@ -7,11 +8,8 @@ namespace tarnwick::console {
 int RunSimulated(const SimulationOptions &simulation, Sleeper &sleeper,
                  const std::string &programFolder, const RunOptions &options, AnswerInput &in,
                  std::ostream &out) {
-  SimulatedSession session(simulation);
-  const int code =
-      RunConsole({session.appDevice(), session.hid(), sleeper, programFolder}, options, in, out);
-  session.Save();
-  return code;
+  SimulatedSession session(simulation, programFolder, &sleeper);
+  return RunOnPlatform(session, options, in, out);
 }
 
 }  // namespace tarnwick::console

@@ -16,10 +16,12 @@
 #include <tarnwick/flash/replay_hid_api.h>
 #include <tarnwick/flash/report_file.h>
 #include <tarnwick/flash/station.h>
-#include <tarnwick/flash/system_platform.h>
 #include <tarnwick/frontend/exchange_log.h>
+#include <tarnwick/frontend/simulated_session.h>
 #include <tarnwick/support/recording_hid_api.h>
 #include <tarnwick/support/traffic_stream.h>
+#include <tarnwick/system/system_platform.h>
+#include <tarnwick/updater/platform_bundle.h>
 
 #include <nlohmann/json.hpp>
 
@@ -27,14 +29,72 @@ namespace tarnwick::flash {
 namespace {
 
 // A recording holds no device in application mode.
-class NoAppModeDevice final : public AppModeDevice, public AppModeLister {
+class NoAppModeDevice final : public AppModeDevice {
  public:
-  int32_t SearchAndOpen() override { return -1; }
+  int32_t SearchAndOpen() override { return kNothingFound; }
   DescriptorRead ReadDeviceDescriptor() override { return {}; }
   void SendRestartRequest() override {}
   void Release() override {}
-  std::vector<AppModeEntry> List() override { return {}; }
 };
+
+// --replay: the recording answers in place of a device.
+class ReplayPlatform final : public PlatformBundle {
+ public:
+  ReplayPlatform(const std::string &recording, Sleeper &sleeper)
+      : hid_(ReadTrafficLog(recording)), sleeper_(sleeper) {}
+  AppModeDevice &appDevice() override { return none_; }
+  const HidApi &hid() const override { return hid_; }
+  Sleeper &sleeper() override { return sleeper_; }
+  std::optional<std::string> ProgramFolder() const override { return std::nullopt; }
+
+ private:
+  NoAppModeDevice none_;
+  const ReplayHidApi hid_;
+  Sleeper &sleeper_;
+};
+
+// --simulate-arrivals: the operator unplugs each device once the station has
+// recorded it, and plugs the next one in at its port after the gap.
+class SimulatedArrivals final : public StationOperator {
+ public:
+  SimulatedArrivals(const console::SimulatedSession &session,
+                    const console::SimulationOptions &simulation, Sleeper &sleeper)
+      : devices_(session.devices()),
+        arrived_(static_cast<int>(devices_.size())),
+        total_(simulation.arrivals),
+        gap_(simulation.arrivalGapMs),
+        sleeper_(sleeper) {}
+
+  bool TakeAway(const std::string &port) override {
+    for (size_t i = 0; i < devices_.size(); ++i) {
+      if (port != "sim:" + std::to_string(i)) continue;
+      devices_[i]->Unplug();
+      if (arrived_ >= total_) return true;
+      if (gap_.count() > 0) sleeper_.Sleep(gap_);
+      devices_[i]->PlugInNew();
+      ++arrived_;
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  const std::vector<sim::SimulatedDevice *> &devices_;
+  int arrived_;
+  const int total_;
+  const std::chrono::milliseconds gap_;
+  Sleeper &sleeper_;
+};
+
+// A replay waits through simulatedWaits (the simulated devices too, see
+// RunCommand); the system's devices through the system's own sleeper, which
+// hears of them.
+std::unique_ptr<PlatformBundle> OpenPlatform(const Command &command, Sleeper &simulatedWaits) {
+  if (!command.replay.empty())
+    return std::make_unique<ReplayPlatform>(command.replay, simulatedWaits);
+  // --all and watch too: their devices' runs are threads of this process.
+  return system::OpenSystemPlatform(DeviceWaits::ManyThreads);
+}
 
 int Info(const Command &command, std::ostream &out) {
   const ImageInfo info = ReadImageInfo(command.request.file);
@@ -52,9 +112,9 @@ constexpr const char *kNoDevicePresent =
 
 int List(const Command &command, const FlashPlatform &platform, std::ostream &out,
          std::ostream &err) {
-  const std::vector<AppModeEntry> apps = platform.lister.List();
+  const std::vector<AppModeEntry> apps = platform.appDevice.List();
   const std::vector<BootloaderEntry> bootloaders =
-      ListBootloaderDevices(platform.hid, platform.lister);
+      ListBootloaderDevices(platform.hid, platform.appDevice);
   if (apps.empty() && bootloaders.empty()) {
     // Even then --json prints an object, so that a script always has one to read.
     if (command.json) out << ErrorLine(kNoDevicePresent, kExitNoDevice) << '\n';
@@ -97,7 +157,7 @@ bool ReadForAll(const Command &command, FlashRequest &request, Reporter &reporte
 
 int FlashAll(const Command &command, const FlashPlatform &platform, std::ostream &out,
              std::ostream &err, console::Interruption *interruption) {
-  if (command.request.restart && !platform.lister.CanRestartAt()) {
+  if (command.request.restart && !platform.appDevice.CanRestartAt()) {
     err << "--restart --all: this system cannot restart one device by its port; restart each "
            "device with --restart --port PORT\n";
     return kExitUsage;
@@ -113,7 +173,7 @@ int FlashAll(const Command &command, const FlashPlatform &platform, std::ostream
   }
   std::vector<std::string> ports;
   for (const BootloaderEntry &device : devices) ports.push_back(device.port);
-  DeviceBoard board(out, err, ports, command.progressBar, {}, TerminalColumns());
+  DeviceBoard board(out, err, ports, command.progressBar, {}, system::OutputColumns());
   std::vector<std::unique_ptr<Reporter>> reporters;
   for (size_t i = 0; i < devices.size(); ++i) {
     if (command.json) {
@@ -143,7 +203,7 @@ int Watch(const Command &command, const FlashPlatform &platform, std::ostream &o
   FlashRequest request = command.request;
   if (!ReadForAll(command, request, *whole)) return kExitBadFile;
   FlashRequest arrivals = request;
-  if (!platform.lister.CanRestartAt()) {
+  if (!platform.appDevice.CanRestartAt()) {
     // Without a port to follow, a restarted device could be taken for another.
     whole->Note(
         "This system cannot restart one device among several: devices that arrive in "
@@ -151,7 +211,7 @@ int Watch(const Command &command, const FlashPlatform &platform, std::ostream &o
   }
   whole->Note("Watching for devices; Ctrl+C ends the watch");
   std::mutex jsonLock;
-  DeviceBoard board(out, err, {}, command.progressBar, {}, TerminalColumns());
+  DeviceBoard board(out, err, {}, command.progressBar, {}, system::OutputColumns());
   const ReporterFactory reporterFor = [&](const std::string &port) -> std::unique_ptr<Reporter> {
     if (command.json) return std::make_unique<JsonReporter>(out, jsonLock, port);
     return board.ReporterFor(board.AddRow(port));
@@ -162,7 +222,7 @@ int Watch(const Command &command, const FlashPlatform &platform, std::ostream &o
   if (report) {
     options.report = [&report](const std::string &line) { return report->Append(line); };
   }
-  options.appModeArrivals = platform.lister.CanRestartAt();
+  options.appModeArrivals = platform.appDevice.CanRestartAt();
   // Only the failures are kept for the summary: a station may run for weeks.
   std::vector<DeviceRun> failed;
   options.ended = [&failed](const DeviceRun &run) {
@@ -195,8 +255,8 @@ int Dispatch(const Command &command, const FlashPlatform &platform, std::ostream
   if (command.watch) return Watch(command, platform, out, err, interruption);
   if (command.all) return FlashAll(command, platform, out, err, interruption);
   if (const std::string problem =
-          SelectionProblem(ListBootloaderDevices(platform.hid, platform.lister),
-                           platform.lister.List(), command.request.selector);
+          SelectionProblem(ListBootloaderDevices(platform.hid, platform.appDevice),
+                           platform.appDevice.List(), command.request.selector);
       !problem.empty()) {
     if (command.json) out << ErrorLine(problem, kExitUsage) << std::endl;
     err << "tarnwick-flash: " << problem << '\n';
@@ -213,10 +273,8 @@ int Dispatch(const Command &command, const FlashPlatform &platform, std::ostream
 
 }  // namespace
 
-int RunCommand(const Command &given, Sleeper &simulatedWaits, std::ostream &out, std::ostream &err,
-               console::Interruption *interruption) {
-  if (given.subcommand == Subcommand::Info) return Info(given, out);
-  if (given.subcommand == Subcommand::Doctor) return RunDoctor(given, out);
+int RunOnPlatform(const Command &given, PlatformBundle &platform, std::ostream &out,
+                  std::ostream &err, console::Interruption *interruption, StationOperator *hands) {
   Command command = given;
   // A recording holds no device in application mode to wait for.
   if (!command.replay.empty()) command.request.waitForApplication = false;
@@ -225,36 +283,55 @@ int RunCommand(const Command &given, Sleeper &simulatedWaits, std::ostream &out,
     recording.open(command.record, std::ios::trunc);
     if (!recording) throw std::runtime_error("cannot write the recording " + command.record);
   }
-  const PlatformBody body = [&](AppModeDevice &device, AppModeLister &lister,
-                                const HidApi &systemHid, Sleeper &sleeper, StationOperator *hands) {
-    const console::ExchangeLogHidApi logged(systemHid, err);
-    const HidApi &hid = command.verbose ? static_cast<const HidApi &>(logged) : systemHid;
+  if (command.subcommand == Subcommand::Flash) {
+    if (const std::string refusal = platform.HoldFlashing("tarnwick-flash.exe"); !refusal.empty()) {
+      if (command.json) {
+        out << ErrorLine(refusal, kExitNoDevice) << std::endl;
+      } else {
+        err << "tarnwick-flash: " << refusal << '\n';
+      }
+      return kExitNoDevice;
+    }
+  }
+  int code = 0;
+  try {
+    const console::ExchangeLogHidApi logged(platform.hid(), err);
+    const HidApi &hid = command.verbose ? static_cast<const HidApi &>(logged) : platform.hid();
     if (command.record.empty()) {
-      return Dispatch(command, {device, lister, hid, sleeper, hands}, out, err, interruption);
-    }
-    support::TrafficStream stream(recording);
-    const support::RecordingHidApi recorder(hid, stream);
-    return Dispatch(command, {device, lister, recorder, sleeper, hands}, out, err, interruption);
-  };
-  if (!command.replay.empty()) {
-    const ReplayHidApi replay(ReadTrafficLog(command.replay));
-    NoAppModeDevice none;
-    return body(none, none, replay, simulatedWaits, nullptr);
-  }
-  if (command.simulation.Requested())
-    return RunOnSimulatedDevice(command.simulation, simulatedWaits, body);
-  // --all and watch too: their devices' runs are threads of this process.
-  const bool flashes = command.subcommand == Subcommand::Flash;
-  std::string refusal;
-  const int code = RunOnSystemDevices(body, flashes, &refusal);
-  if (!refusal.empty()) {
-    if (command.json) {
-      out << ErrorLine(refusal, code) << std::endl;
+      code = Dispatch(command, {platform.appDevice(), hid, platform.sleeper(), hands}, out, err,
+                      interruption);
     } else {
-      err << "tarnwick-flash: " << refusal << '\n';
+      support::TrafficStream stream(recording);
+      const support::RecordingHidApi recorder(hid, stream);
+      code = Dispatch(command, {platform.appDevice(), recorder, platform.sleeper(), hands}, out,
+                      err, interruption);
     }
+  } catch (...) {
+    platform.Save();
+    throw;
   }
+  platform.Save();
   return code;
+}
+
+int RunCommand(const Command &command, Sleeper &simulatedWaits, std::ostream &out,
+               std::ostream &err, console::Interruption *interruption) {
+  if (command.subcommand == Subcommand::Info) return Info(command, out);
+  if (command.subcommand == Subcommand::Doctor) return RunDoctor(command, out);
+  if (command.replay.empty() && command.simulation.Requested()) {
+    const console::SimulationOptions &simulation = command.simulation;
+    if (simulation.arrivals != 0 && simulation.arrivals < simulation.count) {
+      throw std::invalid_argument("--simulate-arrivals " + std::to_string(simulation.arrivals) +
+                                  " is fewer than the " + std::to_string(simulation.count) +
+                                  " devices of --simulate-count, which arrive first");
+    }
+    console::SimulatedSession session(simulation, std::nullopt, &simulatedWaits);
+    SimulatedArrivals arrivals(session, simulation, simulatedWaits);
+    return RunOnPlatform(command, session, out, err, interruption,
+                         simulation.arrivals != 0 ? &arrivals : nullptr);
+  }
+  const std::unique_ptr<PlatformBundle> platform = OpenPlatform(command, simulatedWaits);
+  return RunOnPlatform(command, *platform, out, err, interruption);
 }
 
 }  // namespace tarnwick::flash

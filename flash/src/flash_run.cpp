@@ -86,7 +86,7 @@ class Run {
  private:
   std::optional<BootloaderEntry> FindDevice() {
     const HidApi &hid = platform_.hid;
-    if (auto device = FindBootloader(hid, platform_.lister, request_.selector)) return device;
+    if (auto device = FindBootloader(hid, platform_.appDevice, request_.selector)) return device;
     if (!request_.restart) {
       noDeviceText_ = NoBootloaderMessage(request_, ApplicationModeMatch());
       return std::nullopt;
@@ -119,7 +119,7 @@ class Run {
     noDeviceText_ =
         "the device did not come back in bootloader mode. Unplug it, plug it in again and run "
         "the command again";
-    return WaitForBootloader(hid, platform_.lister, follow, platform_.sleeper, interruption_);
+    return WaitForBootloader(hid, platform_.appDevice, follow, platform_.sleeper, interruption_);
   }
 
   // Restarts the first matching device in application mode and narrows follow
@@ -127,11 +127,11 @@ class Run {
   // platform cannot aim at a port, the search's first device, and follow takes
   // only a bootloader that was not there before.
   RestartOutcome Restart(DeviceSelector &follow) {
-    AppModeLister &lister = platform_.lister;
-    if (lister.CanRestartAt()) {
-      for (const AppModeEntry &entry : lister.List()) {
+    AppModeDevice &apps = platform_.appDevice;
+    if (apps.CanRestartAt()) {
+      for (const AppModeEntry &entry : apps.List()) {
         if (!Matches(follow, entry)) continue;
-        const RestartOutcome outcome = lister.RestartAt(entry.location);
+        const RestartOutcome outcome = apps.RestartAt(entry.location);
         if (outcome == RestartOutcome::Sent) follow.port = entry.location;
         return outcome;
       }
@@ -139,7 +139,8 @@ class Run {
     }
     // A port asked for cannot be told apart by the search.
     if (!follow.port.empty()) return RestartOutcome::NoDevice;
-    for (const BootloaderEntry &present : ListBootloaderDevices(platform_.hid, platform_.lister)) {
+    for (const BootloaderEntry &present :
+         ListBootloaderDevices(platform_.hid, platform_.appDevice)) {
       follow.others.push_back(present.path);
     }
     return RestartApplication(platform_.appDevice, follow);
@@ -147,7 +148,7 @@ class Run {
 
   // "Lorvo at 1-2" for the first matching device in application mode; empty: none.
   std::string ApplicationModeMatch() const {
-    for (const AppModeEntry &app : platform_.lister.List()) {
+    for (const AppModeEntry &app : platform_.appDevice.List()) {
       if (!Matches(request_.selector, app)) continue;
       return std::string(ModelName(app.productId)) + " at " + app.location;
     }
@@ -161,7 +162,7 @@ class Run {
     if (handle == nullptr) return Finish(kExitNoDevice, "cannot open " + device.path);
     // Listed before the run: a device of its model already in application mode is another one.
     std::optional<ProgrammedDevice> programmed;
-    if (WaitsForApplication()) programmed.emplace(platform_.lister, device);
+    if (WaitsForApplication()) programmed.emplace(platform_.appDevice, device);
     reporter_.Start({action_, request_.file, device.path, rows, device.port});
     cybtldr::Failure failure;
     std::string linkFailure;

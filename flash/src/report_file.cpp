@@ -4,7 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include <tarnwick/flash/system_platform.h>
+#include <tarnwick/system/system_platform.h>
 
 namespace tarnwick::flash {
 
@@ -20,7 +20,7 @@ ReportFile::~ReportFile() { std::fclose(file_); }
 std::string ReportFile::Append(const std::string &line) {
   errno = 0;
   const bool written = std::fwrite(line.data(), 1, line.size(), file_) == line.size() &&
-                       std::fflush(file_) == 0 && SyncToDisk(file_);
+                       std::fflush(file_) == 0 && system::SyncToDisk(file_);
   if (written) return {};
   const int error = errno;
   std::clearerr(file_);

@@ -52,7 +52,6 @@ class StationOperator {
 // Where devices are found: the system's, the simulated one or a recording.
 struct FlashPlatform {
   AppModeDevice &appDevice;
-  AppModeLister &lister;
   const HidApi &hid;
   Sleeper &sleeper;
   StationOperator *stationOperator = nullptr;
