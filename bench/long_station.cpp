@@ -22,10 +22,10 @@
 
 #include <tarnwick/flash/exit_codes.h>
 #include <tarnwick/flash/image_info.h>
-#include <tarnwick/flash/report_file.h>
 #include <tarnwick/flash/station.h>
 #include <tarnwick/sim/simulated_hid_api.h>
 #include <tarnwick/sim/simulated_setup.h>
+#include <tarnwick/support/output_file.h>
 #include <tarnwick/tools/cyacd_writer.h>
 
 namespace {
@@ -139,10 +139,13 @@ int main(int argc, char **argv) {
   const flash::ReporterFactory reporterFor = [&](const std::string &port) {
     return std::make_unique<flash::JsonReporter>(events, lock, port);
   };
-  flash::ReportFile report((folder / "station.jsonl").string());
+  support::OutputFile report(folder / "station.jsonl", support::OutputWay::Append);
   flash::StationOptions options;
   options.count = static_cast<int>(arrivals);
-  options.report = [&report](const std::string &line) { return report.Append(line); };
+  options.report = [&report](const std::string &line) {
+    report.stream() << line;
+    return report.Sync();
+  };
   const auto start = std::chrono::steady_clock::now();
   const flash::StationEnd end = flash::RunStation(platform, request, reporterFor, options, nullptr);
   const double seconds =

@@ -14,10 +14,10 @@
 #include <tarnwick/flash/image_info.h>
 #include <tarnwick/flash/json_line.h>
 #include <tarnwick/flash/replay_hid_api.h>
-#include <tarnwick/flash/report_file.h>
 #include <tarnwick/flash/station.h>
 #include <tarnwick/frontend/exchange_log.h>
 #include <tarnwick/frontend/simulated_session.h>
+#include <tarnwick/support/output_file.h>
 #include <tarnwick/support/recording_hid_api.h>
 #include <tarnwick/support/traffic_stream.h>
 #include <tarnwick/system/system_platform.h>
@@ -46,6 +46,8 @@ class ReplayPlatform final : public PlatformBundle {
   const HidApi &hid() const override { return hid_; }
   Sleeper &sleeper() override { return sleeper_; }
   std::optional<std::string> ProgramFolder() const override { return std::nullopt; }
+  // How the recorded run's wait for the device's application ended; none: it did not wait.
+  std::optional<TrafficRecord> recordedWait() const { return hid_.recordedWait(); }
 
  private:
   NoAppModeDevice none_;
@@ -96,12 +98,15 @@ std::unique_ptr<PlatformBundle> OpenPlatform(const Command &command, Sleeper &si
   return system::OpenSystemPlatform(DeviceWaits::ManyThreads);
 }
 
-int Info(const Command &command, std::ostream &out) {
-  const ImageInfo info = ReadImageInfo(command.request.file);
+int Info(const Command &command, std::ostream &out, console::Interruption *interruption) {
+  const ImageInfo info = ReadImageInfo(command.request.file, interruption);
   if (command.json) {
     out << JsonLine(ImageInfoJson(command.request.file, info)) << '\n';
   } else {
     PrintImageInfo(out, command.request.file, info);
+  }
+  if (interruption != nullptr && interruption->signalNumber() != 0) {
+    return console::ExitCodeForSignal(interruption->signalNumber());
   }
   return info.problem.empty() ? kExitSuccess : kExitBadFile;
 }
@@ -136,21 +141,29 @@ std::unique_ptr<Reporter> WholeRunReporter(const Command &command, std::ostream 
   return std::make_unique<TextReporter>(out, err, false);
 }
 
+int ReadFailureCode(const console::Interruption *interruption) {
+  const int signal = interruption != nullptr ? interruption->signalNumber() : 0;
+  return signal != 0 ? console::ExitCodeForSignal(signal) : kExitBadFile;
+}
+
 // The file, read and checked once for every device; false, having said why, when it fails.
-bool ReadForAll(const Command &command, FlashRequest &request, Reporter &reporter) {
+bool ReadForAll(const Command &command, FlashRequest &request, Reporter &reporter,
+                console::Interruption *interruption) {
   cybtldr::Failure failure;
-  request.image = ReadImageFile(command.request.file, &failure);
+  request.image = ReadImageFile(command.request.file, &failure, interruption);
   cybtldr::ImageSummary summary;
   if (request.image) failure = request.image->Check(&summary);
   if (!failure.failed()) {
     request.checkedRows = summary.rowCount;
     return true;
   }
+  const int signal = interruption != nullptr ? interruption->signalNumber() : 0;
   reporter.Finish({ActionName(command.request.action),
-                   kExitBadFile,
+                   signal != 0 ? console::ExitCodeForSignal(signal) : kExitBadFile,
                    {},
                    "",
-                   failure.InFile(command.request.file),
+                   signal != 0 ? std::string("interrupted before any device was touched")
+                               : failure.InFile(command.request.file),
                    {}});
   return false;
 }
@@ -165,7 +178,7 @@ int FlashAll(const Command &command, const FlashPlatform &platform, std::ostream
   std::mutex jsonLock;
   const std::unique_ptr<Reporter> whole = WholeRunReporter(command, out, err);
   FlashRequest request = command.request;
-  if (!ReadForAll(command, request, *whole)) return kExitBadFile;
+  if (!ReadForAll(command, request, *whole, interruption)) return ReadFailureCode(interruption);
   const std::vector<BootloaderEntry> devices = SelectDevices(platform, request);
   if (devices.empty() && !command.json) {
     err << "no matching device in bootloader mode. --all takes the devices in their bootloader, "
@@ -197,11 +210,18 @@ int FlashAll(const Command &command, const FlashPlatform &platform, std::ostream
 
 int Watch(const Command &command, const FlashPlatform &platform, std::ostream &out,
           std::ostream &err, console::Interruption *interruption) {
-  std::optional<ReportFile> report;
-  if (!command.report.empty()) report.emplace(command.report);
+  std::optional<support::OutputFile> report;
+  if (!command.report.empty()) {
+    try {
+      report.emplace(command.report, support::OutputWay::Append);
+    } catch (const std::runtime_error &refused) {
+      throw std::runtime_error("cannot append to the report: " + std::string(refused.what()) +
+                               "; name a new file or a regular one");
+    }
+  }
   const std::unique_ptr<Reporter> whole = WholeRunReporter(command, out, err);
   FlashRequest request = command.request;
-  if (!ReadForAll(command, request, *whole)) return kExitBadFile;
+  if (!ReadForAll(command, request, *whole, interruption)) return ReadFailureCode(interruption);
   FlashRequest arrivals = request;
   if (!platform.appDevice.CanRestartAt()) {
     // Without a port to follow, a restarted device could be taken for another.
@@ -220,7 +240,11 @@ int Watch(const Command &command, const FlashPlatform &platform, std::ostream &o
   // Simulated arrivals end the watch with the last of them, unless --count says otherwise.
   options.count = command.count != 0 ? command.count : command.simulation.arrivals;
   if (report) {
-    options.report = [&report](const std::string &line) { return report->Append(line); };
+    // Each line on the disk before its device's result is shown.
+    options.report = [&report](const std::string &line) {
+      report->stream() << line;
+      return report->Sync();
+    };
   }
   options.appModeArrivals = platform.appDevice.CanRestartAt();
   // Only the failures are kept for the summary: a station may run for weeks.
@@ -230,6 +254,11 @@ int Watch(const Command &command, const FlashPlatform &platform, std::ostream &o
   };
   const StationEnd end = RunStation(platform, arrivals, reporterFor, options, interruption);
   int code = end.worst;
+  if (report && end.reportProblem.empty()) {
+    if (const std::string problem = report->Finish(); !problem.empty()) {
+      err << "tarnwick-flash: the report is missing lines: " << problem << '\n';
+    }
+  }
   if (!end.reportProblem.empty()) {
     code = WorstExitCode(code, kExitUsage);
     const std::string text = end.reportProblem +
@@ -276,13 +305,40 @@ int Dispatch(const Command &command, const FlashPlatform &platform, std::ostream
 int RunOnPlatform(const Command &given, PlatformBundle &platform, std::ostream &out,
                   std::ostream &err, console::Interruption *interruption, StationOperator *hands) {
   Command command = given;
-  // A recording holds no device in application mode to wait for.
-  if (!command.replay.empty()) command.request.waitForApplication = false;
-  std::ofstream recording;
-  if (!command.record.empty()) {
-    recording.open(command.record, std::ios::trunc);
-    if (!recording) throw std::runtime_error("cannot write the recording " + command.record);
+  std::function<ApplicationWait()> recordedWait;
+  if (!command.replay.empty()) {
+    const auto *replay = dynamic_cast<const ReplayPlatform *>(&platform);
+    const std::optional<TrafficRecord> wait =
+        replay != nullptr ? replay->recordedWait() : std::nullopt;
+    // A recording holds no device in application mode to wait for, only how the wait ended.
+    if (wait) {
+      recordedWait = [wait] {
+        ApplicationWait ended;
+        if (wait->outcome == "back") ended.device = AppModeEntry{0, 0, "", wait->version};
+        return ended;
+      };
+    } else {
+      command.request.waitForApplication = false;
+    }
   }
+  std::optional<support::OutputFile> recording;
+  if (command.record == support::kStandardOutputName && !command.json) {
+    recording.emplace(out);
+  } else if (!command.record.empty()) {
+    try {
+      recording.emplace(command.record, support::OutputWay::Replace);
+    } catch (const std::runtime_error &refused) {
+      throw std::runtime_error("cannot write the recording: " + std::string(refused.what()) +
+                               "; name a new file or a regular one");
+    }
+  }
+  // Also after a run that failed: the recording is kept for what it shows.
+  const auto keepRecording = [&] {
+    if (!recording) return;
+    if (const std::string problem = recording->Finish(); !problem.empty()) {
+      err << "tarnwick-flash: the recording was not kept: " << problem << '\n';
+    }
+  };
   if (command.subcommand == Subcommand::Flash) {
     if (const std::string refusal = platform.HoldFlashing("tarnwick-flash.exe"); !refusal.empty()) {
       if (command.json) {
@@ -298,13 +354,26 @@ int RunOnPlatform(const Command &given, PlatformBundle &platform, std::ostream &
     const console::ExchangeLogHidApi logged(platform.hid(), err);
     const HidApi &hid = command.verbose ? static_cast<const HidApi &>(logged) : platform.hid();
     if (command.record.empty()) {
-      code = Dispatch(command, {platform.appDevice(), hid, platform.sleeper(), hands}, out, err,
-                      interruption);
+      FlashPlatform flash{platform.appDevice(), hid, platform.sleeper()};
+      flash.stationOperator = hands;
+      flash.recordedWait = recordedWait;
+      code = Dispatch(command, flash, out, err, interruption);
     } else {
-      support::TrafficStream stream(recording);
+      support::TrafficStream stream(recording->stream());
       const support::RecordingHidApi recorder(hid, stream);
-      code = Dispatch(command, {platform.appDevice(), recorder, platform.sleeper(), hands}, out,
-                      err, interruption);
+      FlashPlatform flash{platform.appDevice(), recorder, platform.sleeper()};
+      flash.stationOperator = hands;
+      flash.markWait = [&recorder](const ApplicationWait &wait) {
+        recorder.MarkWait(wait.device ? wait.device->version : std::nullopt,
+                          wait.device.has_value());
+      };
+      try {
+        code = Dispatch(command, flash, out, err, interruption);
+      } catch (...) {
+        keepRecording();
+        throw;
+      }
+      keepRecording();
     }
   } catch (...) {
     platform.Save();
@@ -316,7 +385,7 @@ int RunOnPlatform(const Command &given, PlatformBundle &platform, std::ostream &
 
 int RunCommand(const Command &command, Sleeper &simulatedWaits, std::ostream &out,
                std::ostream &err, console::Interruption *interruption) {
-  if (command.subcommand == Subcommand::Info) return Info(command, out);
+  if (command.subcommand == Subcommand::Info) return Info(command, out, interruption);
   if (command.subcommand == Subcommand::Doctor) return RunDoctor(command, out);
   if (command.replay.empty() && command.simulation.Requested()) {
     const console::SimulationOptions &simulation = command.simulation;

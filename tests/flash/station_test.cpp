@@ -33,8 +33,9 @@ class StationTest : public FlashTest {
 
   std::vector<DeviceRun> Watch(int count, Sleeper *sleeper = nullptr,
                                AppModeDevice *lister = nullptr) {
-    const FlashPlatform platform{lister ? *lister : setup_.appDevice, setup_.hid,
-                                 sleeper ? *sleeper : sleeper_};
+    FlashPlatform platform{lister ? *lister : setup_.appDevice, setup_.hid,
+                           sleeper ? *sleeper : sleeper_};
+    platform.stationOperator = hands_;
     StationOptions options;
     options.count = count;
     options.report = [this](const std::string &line) {
@@ -42,6 +43,8 @@ class StationTest : public FlashTest {
       std::lock_guard lock(lock_);
       EXPECT_EQ(Results(out_.str()), JsonLines(report_.str()).size())
           << "told before it is recorded";
+      if (reportFull_)
+        return std::string("station.jsonl cannot be written: No space left on device");
       report_ << line;
       return std::string();
     };
@@ -96,6 +99,8 @@ class StationTest : public FlashTest {
   std::mutex lock_;
   std::ostringstream out_;
   std::ostringstream report_;
+  bool reportFull_ = false;           // every line fails to be written
+  StationOperator *hands_ = nullptr;  // who takes the devices away; null: nobody
   StationEnd end_;
 };
 
@@ -156,6 +161,32 @@ TEST_F(StationTest, ADeviceThatLeavesAfterItsRunAndArrivesAgainIsProgrammedAgain
   ASSERT_EQ(runs.size(), 3u);
   EXPECT_EQ(StartsPerPort(), (std::map<std::string, int>{{"sim:0", 1}, {"sim:1", 2}}));
   for (const DeviceRun &run : runs) EXPECT_EQ(run.exitCode, kExitSuccess) << run.device.port;
+}
+
+// Plugs the next device in at another port as soon as a run has been recorded.
+class PlugsTheNext final : public StationOperator {
+ public:
+  explicit PlugsTheNext(std::function<void()> plug) : plug_(std::move(plug)) {}
+  bool TakeAway(const std::string &) override {
+    plug_();
+    return false;
+  }
+
+ private:
+  std::function<void()> plug_;
+};
+
+TEST_F(StationTest, AReportThatCannotBeWrittenStopsTheStationBeforeTheNextDevice) {
+  reportFull_ = true;
+  PlugsTheNext hands([this] { Plug(false); });
+  hands_ = &hands;
+  const std::vector<DeviceRun> runs = Watch(0);
+  ASSERT_EQ(setup_.bus.Devices().size(), 2u) << "the next device arrived";
+  ASSERT_EQ(runs.size(), 1u) << "the next device was left alone";
+  EXPECT_EQ(runs[0].device.port, "sim:0");
+  EXPECT_EQ(StartsPerPort(), (std::map<std::string, int>{{"sim:0", 1}}));
+  EXPECT_EQ(end_.reportProblem, "station.jsonl cannot be written: No space left on device");
+  EXPECT_EQ(Results(out_.str()), 1u) << "the device's own result is told all the same";
 }
 
 // Virtual time where arrivals are heard of: nothing changes on the bus unless
@@ -345,20 +376,6 @@ TEST_F(StationCommandTest, EachArrivalIsProgrammedAndRecordedWhileTheStationStay
   if (kSanitized) GTEST_SKIP() << "the sanitizers map memory of their own for each thread";
   // A run's thread that is not joined keeps its stack's two maps until the watch ends.
   EXPECT_LE(sleeper_.most - sleeper_.fewest, 8) << "threads left unjoined";
-}
-
-TEST_F(StationCommandTest, AReportThatCannotBeWrittenStopsTheStationBeforeTheNextDevice) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no device that is always full";
-  command_.report = "/dev/full";
-  EXPECT_EQ(Watch(5), kExitUsage);
-  EXPECT_EQ(Events("start").size(), 1u) << "the next device arrived, and was left alone";
-  const std::vector<nlohmann::json> errors = Events("error");
-  ASSERT_EQ(errors.size(), 1u) << out_.str();
-  EXPECT_EQ(errors[0]["message"],
-            "cannot write the report /dev/full: No space left on device. The watch stopped so "
-            "that no device goes unrecorded; free space for it, or name another --report file, "
-            "and start the watch again");
-  EXPECT_EQ(Events("result").size(), 1u) << "the device's own result is told all the same";
 }
 
 }  // namespace

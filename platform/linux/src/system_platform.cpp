@@ -61,8 +61,6 @@ int OutputColumns() {
   return 80;
 }
 
-bool SyncToDisk(std::FILE *file) { return fsync(fileno(file)) == 0; }
-
 std::optional<std::string> ProgramFolder() {
   try {
     return tarnwick::ProgramFolder();

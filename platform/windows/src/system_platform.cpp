@@ -57,8 +57,6 @@ int OutputColumns() {
   return columns > 0 ? columns : 80;
 }
 
-bool SyncToDisk(std::FILE *file) { return _commit(_fileno(file)) == 0; }
-
 std::optional<std::string> ProgramFolder() { return windows::ProgramFolder(); }
 
 std::unique_ptr<PlatformBundle> OpenSystemPlatform(DeviceWaits) {

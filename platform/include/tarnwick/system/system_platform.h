@@ -2,7 +2,6 @@
 // The system the program runs on, as one bundle and a few process facts: one
 // definition per system (platform/linux, platform/windows), chosen by CMake.
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,9 +20,6 @@ bool InputIsTerminal();
 bool OutputIsTerminal();
 // The width of the terminal on standard output; 80 when it does not tell.
 int OutputColumns();
-
-// Puts what was written to file on the disk itself; false (errno set) when it cannot.
-bool SyncToDisk(std::FILE *file);
 
 // Standard input as the update question's answer, read so that Cancel ends
 // a read under way.
