@@ -191,6 +191,12 @@ int RunCommand(const Command &given, Sleeper &simulatedWaits, std::ostream &out,
   if (given.subcommand == Subcommand::Info) return Info(given, out);
   if (given.subcommand == Subcommand::Doctor) return RunDoctor(given, out);
   Command command = given;
+  // A failure's command starts the same simulated device or recording again.
+  CommandLine &started = command.request.command;
+  started.simulate = command.simulation.Requested();
+  started.simulateDevice = command.simulation.deviceFile;
+  started.simulateCount = command.simulation.count;
+  started.replay = command.replay;
   // A recording holds no device in application mode to wait for.
   if (!command.replay.empty()) command.request.waitForApplication = false;
   std::ofstream recording;

@@ -58,8 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgramEndCase{
                           "StaysInBootloader", true, true, kExitStaysInBootloader,
                           "program: its new firmware did not start within 30 s, and the device "
-                          "stays in its bootloader. Unplug it and plug it back in, or run "
-                          "tarnwick-flash program "},
+                          "stays in its bootloader. Run tarnwick-flash program "},
                       ProgramEndCase{"NoWait", true, false, kExitSuccess, "program: success"}),
     [](const auto &test) { return std::string(test.param.name); });
 
