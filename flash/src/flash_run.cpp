@@ -253,7 +253,6 @@ CommandLine CommandLineOf(const FlashRequest &request) {
     command.usbIds = ids;
   }
   command.app = request.app;
-  command.timeoutMs = request.timeoutMs == kHidReadTimeoutMs ? 0 : request.timeoutMs;
   return command;
 }
 

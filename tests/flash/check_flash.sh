@@ -132,7 +132,7 @@ out=$dir/err
 pid=$!
 interrupt_after "the flash did not begin" "rows) on"
 [ "$code" -eq 130 ] || { cat "$dir/out" "$dir/err"; fail "interrupted run gave $code"; }
-grep -q "^program: interrupted after [0-9]* of 256 rows\. The device waits in its bootloader with part of the firmware; tarnwick-flash program $dir/Lorvo.cyacd --simulate finishes the update$" "$dir/err" ||
+grep -q "^program: interrupted after [0-9]* of 256 rows\. The simulated device ends with this run; --simulate-device FILE keeps one from run to run$" "$dir/err" ||
   { cat "$dir/err"; fail "the run was not aborted through the runner"; }
 
 # Several simulated devices: list names each by its port; a fault aimed at one

@@ -57,8 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
                                      "program: success; the device runs firmware 7.7.1"},
                       ProgramEndCase{
                           "StaysInBootloader", true, true, kExitStaysInBootloader,
-                          "program: its new firmware did not start within 30 s, and the device "
-                          "stays in its bootloader. Run tarnwick-flash program "},
+                          "program: its new firmware did not start within 30 s. The simulated "
+                          "device ends with this run; --simulate-device FILE keeps one from run "
+                          "to run"},
                       ProgramEndCase{"NoWait", true, false, kExitSuccess, "program: success"}),
     [](const auto &test) { return std::string(test.param.name); });
 

@@ -58,6 +58,14 @@ const Start kStarts[] = {
        return CommandLineOf(request);
      },
      false},
+    // Without its file, the simulated device is gone with the run.
+    {"Simulate",
+     [] {
+       FlashRequest request = ProgramRequest();
+       request.command.simulate = true;
+       return CommandLineOf(request);
+     },
+     false},
     {"Replay",
      [] {
        FlashRequest request = ProgramRequest();
@@ -71,6 +79,8 @@ const Start kStarts[] = {
        return CommandLine{
            .program = Program::Console, .simulate = true, .simulateDevice = "dev.json"};
      },
+     true},
+    {"ConsoleSimulate", [] { return CommandLine{.program = Program::Console, .simulate = true}; },
      true},
     {"Window", [] { return CommandLine{}; }, true},
 };
@@ -208,18 +218,18 @@ const MessageCase kMessages[] = {
      "run.jsonl runs it again"},
     {"WriteFailsAtARow", "Console",
      "Firmware update failed: the USB link to the device failed at row 0x0003 of "
-     "array 0x00 (line 5 of /opt/tarnwick/Lorvo.cyacd) (USB HID Write Failure: "
+     "array 0x00 (line 5 of Lorvo.cyacd) (USB HID Write Failure: "
      "broken pipe). The device waits in its bootloader with part of the firmware. "
      "Unplug the device, plug it in again and run tarnwick-console again: it "
      "finishes the update."},
     {"WriteFailsAtARow", "ConsoleSimulateDevice",
      "Firmware update failed: the USB link to the device failed at row 0x0003 of "
-     "array 0x00 (line 5 of /opt/tarnwick/Lorvo.cyacd) (USB HID Write Failure: "
+     "array 0x00 (line 5 of Lorvo.cyacd) (USB HID Write Failure: "
      "broken pipe). The device waits in its bootloader with part of the firmware. "
      "Run tarnwick-console --simulate-device dev.json again: it finishes the update."},
     {"WriteFailsAtARow", "Window",
      "Firmware update failed: the USB link to the device failed at row 0x0003 of "
-     "array 0x00 (line 5 of /opt/tarnwick/Lorvo.cyacd) (USB HID Write Failure: "
+     "array 0x00 (line 5 of Lorvo.cyacd) (USB HID Write Failure: "
      "broken pipe). The device waits in its bootloader with part of the firmware. "
      "Unplug the device, plug it in again and start the updater again: it finishes "
      "the update."},
@@ -295,18 +305,18 @@ const MessageCase kMessages[] = {
      "program Lorvo.cyacd --replay run.jsonl runs it again"},
     {"DeviceStatus", "Console",
      "Firmware update failed: the device refused row 0x0004 of array 0x00 (line 6 "
-     "of /opt/tarnwick/Lorvo.cyacd) with status 0x11, bad checksum: the packet "
+     "of Lorvo.cyacd) with status 0x11, bad checksum: the packet "
      "reached the device with a wrong checksum. The device waits in its bootloader "
      "with part of the firmware. Run tarnwick-console again: it finishes the update."},
     {"DeviceStatus", "ConsoleSimulateDevice",
      "Firmware update failed: the device refused row 0x0004 of array 0x00 (line 6 "
-     "of /opt/tarnwick/Lorvo.cyacd) with status 0x11, bad checksum: the packet "
+     "of Lorvo.cyacd) with status 0x11, bad checksum: the packet "
      "reached the device with a wrong checksum. The device waits in its bootloader "
      "with part of the firmware. Run tarnwick-console --simulate-device dev.json "
      "again: it finishes the update."},
     {"DeviceStatus", "Window",
      "Firmware update failed: the device refused row 0x0004 of array 0x00 (line 6 "
-     "of /opt/tarnwick/Lorvo.cyacd) with status 0x11, bad checksum: the packet "
+     "of Lorvo.cyacd) with status 0x11, bad checksum: the packet "
      "reached the device with a wrong checksum. The device waits in its bootloader "
      "with part of the firmware. Start the updater again: it finishes the update."},
     {"NewFirmwareDidNotStart", "Single",
@@ -372,6 +382,49 @@ const MessageCase kMessages[] = {
      "The update was interrupted after 5 of 16 rows. The device waits in its "
      "bootloader with part of the firmware. Start the updater again: it finishes "
      "the update."},
+    {"File", "Simulate", "Lorvo.cyacd line 7: a row line does not start with ':'"},
+    {"File", "ConsoleSimulate",
+     "Firmware update failed: /opt/tarnwick/Lorvo.cyacd line 7: a row line does not "
+     "start with ':'. Reinstall the updater to restore its firmware files."},
+    {"WriteFailsAtARow", "Simulate",
+     "the USB link to the device failed at row 0x0003 of array 0x00 (line 5 of "
+     "Lorvo.cyacd) (USB HID Write Failure: broken pipe). The simulated device ends "
+     "with this run; --simulate-device FILE keeps one from run to run"},
+    {"WriteFailsAtARow", "ConsoleSimulate",
+     "Firmware update failed: the USB link to the device failed at row 0x0003 of "
+     "array 0x00 (line 5 of Lorvo.cyacd) (USB HID Write Failure: "
+     "broken pipe). The simulated device ends with this run; --simulate-device FILE "
+     "keeps one from run to run."},
+    {"ReadFailsAtEnter", "Simulate",
+     "the USB link to the device failed (USB HID Read Failure: timed out after 5 "
+     "s). The simulated device ends with this run; --simulate-device FILE keeps one "
+     "from run to run"},
+    {"ReadFailsAtEnter", "ConsoleSimulate",
+     "Firmware update failed: the USB link to the device failed (USB HID Read "
+     "Failure: timed out after 5 s). The simulated device ends with this run; "
+     "--simulate-device FILE keeps one from run to run."},
+    {"DeviceStatus", "Simulate",
+     "the device refused row 0x0004 of array 0x00 (line 6 of Lorvo.cyacd) with "
+     "status 0x11, bad checksum: the packet reached the device with a wrong "
+     "checksum. The simulated device ends with this run; --simulate-device FILE "
+     "keeps one from run to run"},
+    {"DeviceStatus", "ConsoleSimulate",
+     "Firmware update failed: the device refused row 0x0004 of array 0x00 (line 6 "
+     "of Lorvo.cyacd) with status 0x11, bad checksum: the packet "
+     "reached the device with a wrong checksum. The simulated device ends with this "
+     "run; --simulate-device FILE keeps one from run to run."},
+    {"NewFirmwareDidNotStart", "Simulate",
+     "its new firmware did not start within 30 s. The simulated device ends with "
+     "this run; --simulate-device FILE keeps one from run to run"},
+    {"NewFirmwareDidNotStart", "ConsoleSimulate",
+     "The device did not start its new firmware. The simulated device ends with "
+     "this run; --simulate-device FILE keeps one from run to run."},
+    {"Interrupted", "Simulate",
+     "interrupted after 5 of 16 rows. The simulated device ends with this run; "
+     "--simulate-device FILE keeps one from run to run"},
+    {"Interrupted", "ConsoleSimulate",
+     "The update was interrupted after 5 of 16 rows. The simulated device ends with "
+     "this run; --simulate-device FILE keeps one from run to run."},
 };
 
 template <typename Named, size_t N>

@@ -52,16 +52,28 @@ bool RealDevice(const RunFailure &failure, const CommandLine &command) {
   return !command.Simulated() && !Replayed(failure);
 }
 
-// "row 0x0012 of array 0x00 (line 20 of Lorvo.cyacd)", or empty without a row.
-std::string RowOf(const RunFailure &failure) {
+// The name after the last separator; the path is UTF-8, which std::filesystem on
+// Windows would read in the ANSI code page.
+std::string FileName(const std::string &path) {
+#ifdef _WIN32
+  const size_t slash = path.find_last_of("/\\");
+#else
+  const size_t slash = path.rfind('/');
+#endif
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// "row 0x0012 of array 0x00 (line 20 of Lorvo.cyacd)", or empty without a row. The
+// updater's own file is named without its folder, which the line has no room for.
+std::string RowOf(const RunFailure &failure, const CommandLine &command) {
   const cybtldr::Failure &run = failure.run;
   if (!run.rowNum) return {};
   std::string text = "row " + Hex(*run.rowNum, 4);
   if (run.arrayId) text += " of array " + Hex(*run.arrayId, 2);
   if (run.line != 0) {
-    const std::string file = failure.subject.empty() || failure.subject == "-"
-                                 ? std::string("the file")
-                                 : failure.subject;
+    std::string file = failure.subject.empty() || failure.subject == "-" ? std::string("the file")
+                                                                         : failure.subject;
+    if (command.program != Program::Flash) file = FileName(file);
     text += " (line " + std::to_string(run.line) + " of " + file + ")";
   }
   return text;
@@ -87,7 +99,7 @@ bool ApplicationChecksum(const RunFailure &failure) {
 // What went wrong in the library's run, without where the device is now.
 std::string WhatFailedInRun(const RunFailure &failure, const CommandLine &command) {
   const cybtldr::Failure &run = failure.run;
-  const std::string row = RowOf(failure);
+  const std::string row = RowOf(failure, command);
   const std::string at = row.empty() ? std::string() : " at " + row;
   const BootloadResult result = run.result;
   if (failure.kind == FailureKind::Link) {
@@ -151,10 +163,20 @@ std::string DeviceState(const RunFailure &failure, const CommandLine &command) {
                          : "Nothing was written, and where the device is now is not known";
 }
 
+// A simulated device without its file lives only as long as the run.
+bool Forgotten(const RunFailure &failure, const CommandLine &command) {
+  return command.Simulated() && command.simulateDevice.empty() &&
+         failure.device != DeviceAfter::Untouched && failure.device != DeviceAfter::Recording;
+}
+
+constexpr const char *kForgotten =
+    "The simulated device ends with this run; --simulate-device FILE keeps one from run to run";
+
 // Program before a device leaves its bootloader: restart it first unless it waits there.
 bool NeedsRestart(const RunFailure &failure) { return failure.device != DeviceAfter::Bootloader; }
 
 std::string FlashRunTail(const RunFailure &failure, const CommandLine &command) {
+  if (Forgotten(failure, command)) return kForgotten;
   const std::string state = DeviceState(failure, command);
   if (Replayed(failure))
     return state + "; " + CommandAgain(command, command.action, false) + " runs it again";
@@ -229,6 +251,9 @@ FailureMessage FlashMessage(const RunFailure &failure, const CommandLine &comman
                 again};
       }
     case FailureKind::NoApplication: {
+      if (Forgotten(failure, command)) {
+        return {"its new firmware did not start within 30 s. " + std::string(kForgotten), {}};
+      }
       const std::string again = CommandAgain(command, "program", false);
       return {
           "its new firmware did not start within 30 s, and the device stays in its "
@@ -239,6 +264,10 @@ FailureMessage FlashMessage(const RunFailure &failure, const CommandLine &comman
           again};
     }
     case FailureKind::Interrupted:
+      if (failure.step == FailureStep::WaitForBootloader && Forgotten(failure, command)) {
+        return {"interrupted while waiting for the restarted device. " + std::string(kForgotten),
+                {}};
+      }
       if (failure.step == FailureStep::WaitForBootloader) {
         const std::string again = CommandAgain(command, "program", true);
         return {
@@ -257,12 +286,17 @@ FailureMessage FlashMessage(const RunFailure &failure, const CommandLine &comman
         return {"interrupted before any device was touched", {}};
       if (IsVerify(command))
         return {"interrupted after " + Rows(failure) + "; nothing was written", {}};
+      if (Forgotten(failure, command)) {
+        return {"interrupted after " + Rows(failure) + ". " + kForgotten, {}};
+      }
       return {"interrupted after " + Rows(failure) + ". " + FlashRunTail(failure, command),
               CommandAgain(command, "program", NeedsRestart(failure))};
     case FailureKind::Device:
     case FailureKind::Link:
       break;
   }
+  if (Forgotten(failure, command))
+    return {WhatFailedInRun(failure, command) + ". " + kForgotten, {}};
   return {WhatFailedInRun(failure, command) + ". " + FlashRunTail(failure, command),
           CommandAgain(command, IsVerify(command) ? "verify" : "program", NeedsRestart(failure))};
 }
@@ -312,6 +346,9 @@ FailureMessage UpdaterMessage(const RunFailure &failure, const CommandLine &comm
       return {"The device could not be read. " + Advice(failure, command, true, false), again};
     case FailureKind::NoApplication: {
       if (command.program == Program::Window) return {texts::kNoApplication, {}};
+      if (Forgotten(failure, command)) {
+        return {"The device did not start its new firmware. " + std::string(kForgotten) + ".", {}};
+      }
       std::string advice = Advice(failure, command, true, false);
       advice.pop_back();
       return {
@@ -319,6 +356,14 @@ FailureMessage UpdaterMessage(const RunFailure &failure, const CommandLine &comm
           again};
     }
     case FailureKind::Interrupted:
+      if (Forgotten(failure, command)) {
+        return {"The update was interrupted" +
+                    (failure.step == FailureStep::Run && failure.run.rowsDone > 0
+                         ? " after " + Rows(failure)
+                         : std::string()) +
+                    ". " + kForgotten + ".",
+                {}};
+      }
       if (failure.step == FailureStep::Run && failure.run.rowsDone > 0) {
         return {"The update was interrupted after " + Rows(failure) + ". " +
                     DeviceState(failure, command) + ". " + Advice(failure, command, false, true),
@@ -333,6 +378,7 @@ FailureMessage UpdaterMessage(const RunFailure &failure, const CommandLine &comm
       break;
   }
   const std::string what = WhatFailedInRun(failure, command);
+  if (Forgotten(failure, command)) return {FailureLine(what, std::string(kForgotten) + "."), {}};
   if (WrongModel(failure.run.result) || ApplicationChecksum(failure)) {
     return {FailureLine(what, DeviceState(failure, command) + ". " + kReinstall), {}};
   }
@@ -425,7 +471,6 @@ std::string CommandAgain(const CommandLine &command, const std::string &action, 
     }
     if (!command.usbIds.empty() && command.port.empty()) line += " --device " + command.usbIds;
     if (command.app >= 0) line += " --app " + std::to_string(command.app);
-    if (command.timeoutMs > 0) line += " --timeout " + std::to_string(command.timeoutMs);
     line += " " + ShellWord(command.file);
   }
   if (!command.simulateDevice.empty()) {

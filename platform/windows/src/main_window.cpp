@@ -167,8 +167,13 @@ void Refresh(HWND window, WindowState &state) {
   }
   state.statusTrace.Painted(text);
   const std::wstring line = Widen(text);
-  wchar_t shown[512] = {};
-  if (state.status != nullptr) GetWindowTextW(state.status, shown, 512);
+  std::wstring shown;
+  if (state.status != nullptr) {
+    // A failure's line is longer than a fixed buffer.
+    shown.resize(static_cast<size_t>(GetWindowTextLengthW(state.status)) + 1);
+    shown.resize(static_cast<size_t>(
+        GetWindowTextW(state.status, shown.data(), static_cast<int>(shown.size()))));
+  }
   if (state.status != nullptr && line != shown) {
     SetWindowTextW(state.status, line.c_str());
     if (state.setup.statusLine && !text.empty()) state.setup.statusLine(text);

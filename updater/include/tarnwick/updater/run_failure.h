@@ -84,7 +84,6 @@ struct CommandLine {
   std::string path = {};
   std::string usbIds = {};  // --device VID:PID
   int app = -1;             // --app N; -1: none
-  int timeoutMs = 0;        // --timeout MS; 0: the default
   bool simulate = false;
   std::string simulateDevice = {};
   int simulateCount = 1;
