@@ -209,8 +209,8 @@ FailureMessage FlashMessage(const RunFailure &failure, const CommandLine &comman
       switch (failure.step) {
         case FailureStep::Open:
           return {OpenProblem(failure) +
-                      ". Unplug the device, plug it in again and run the "
-                      "command again",
+                      ". Unplug the device, plug it in again and run the command "
+                      "again",
                   {}};
         case FailureStep::Restart:
           if (failure.refused) {
@@ -307,16 +307,16 @@ std::string RunAgain(const CommandLine &command) {
   return "run " + CommandAgain(command, "", false) + " again";
 }
 
+constexpr const char *kFinishes = ": it finishes the update.";
+
 // What to do next, as a sentence: replug first where the link or the device failed to appear.
 std::string Advice(const RunFailure &failure, const CommandLine &command, bool replug,
-                   bool finishes) {
-  std::string advice = RunAgain(command);
+                   const char *ending = ".") {
+  const std::string advice = RunAgain(command);
   if (replug && RealDevice(failure, command)) {
-    advice = "Unplug the device, plug it in again and " + advice;
-  } else {
-    advice = Capitalized(advice);
+    return "Unplug the device, plug it in again and " + advice + ending;
   }
-  return advice + (finishes ? ": it finishes the update." : ".");
+  return Capitalized(advice) + ending;
 }
 
 FailureMessage UpdaterMessage(const RunFailure &failure, const CommandLine &command) {
@@ -330,30 +330,26 @@ FailureMessage UpdaterMessage(const RunFailure &failure, const CommandLine &comm
     case FailureKind::NoDevice:
       switch (failure.step) {
         case FailureStep::Open:
-          return {FailureLine(OpenProblem(failure), failure.refused
-                                                        ? kInstallUdevRule
-                                                        : Advice(failure, command, true, false)),
+          return {FailureLine(OpenProblem(failure),
+                              failure.refused ? kInstallUdevRule : Advice(failure, command, true)),
                   again};
         case FailureStep::WaitForBootloader:
           if (command.program == Program::Window) return {texts::kNoBootloader, {}};
-          return {
-              "The device did not restart for the update. " + Advice(failure, command, true, false),
-              again};
+          return {"The device did not restart for the update. " + Advice(failure, command, true),
+                  again};
         default:
           break;
       }
       if (command.program == Program::Window) return {texts::kDeviceUnreachable, {}};
-      return {"The device could not be read. " + Advice(failure, command, true, false), again};
+      return {"The device could not be read. " + Advice(failure, command, true), again};
     case FailureKind::NoApplication: {
       if (command.program == Program::Window) return {texts::kNoApplication, {}};
       if (Forgotten(failure, command)) {
         return {"The device did not start its new firmware. " + std::string(kForgotten) + ".", {}};
       }
-      std::string advice = Advice(failure, command, true, false);
-      advice.pop_back();
-      return {
-          "The device did not start its new firmware. " + advice + ": it will finish the update.",
-          again};
+      return {"The device did not start its new firmware. " +
+                  Advice(failure, command, true, ": it will finish the update."),
+              again};
     }
     case FailureKind::Interrupted:
       if (Forgotten(failure, command)) {
@@ -366,12 +362,13 @@ FailureMessage UpdaterMessage(const RunFailure &failure, const CommandLine &comm
       }
       if (failure.step == FailureStep::Run && failure.run.rowsDone > 0) {
         return {"The update was interrupted after " + Rows(failure) + ". " +
-                    DeviceState(failure, command) + ". " + Advice(failure, command, false, true),
+                    DeviceState(failure, command) + ". " +
+                    Advice(failure, command, false, kFinishes),
                 again};
       }
       if (failure.device == DeviceAfter::Untouched) return {"Interrupted.", {}};
       return {"The update was interrupted; the device may wait in its bootloader. " +
-                  Advice(failure, command, false, true),
+                  Advice(failure, command, false, kFinishes),
               again};
     case FailureKind::Device:
     case FailureKind::Link:
@@ -383,10 +380,10 @@ FailureMessage UpdaterMessage(const RunFailure &failure, const CommandLine &comm
     return {FailureLine(what, DeviceState(failure, command) + ". " + kReinstall), {}};
   }
   const bool finishes = failure.written || failure.device == DeviceAfter::Bootloader;
-  return {
-      FailureLine(what, DeviceState(failure, command) + ". " +
-                            Advice(failure, command, failure.kind == FailureKind::Link, finishes)),
-      again};
+  return {FailureLine(what, DeviceState(failure, command) + ". " +
+                                Advice(failure, command, failure.kind == FailureKind::Link,
+                                       finishes ? kFinishes : ".")),
+          again};
 }
 
 }  // namespace
