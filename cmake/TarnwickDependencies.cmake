@@ -25,6 +25,11 @@ tarnwick_require_config(nlohmann_json nlohmann-json3-dev)
 if(TARNWICK_TESTS)
   tarnwick_require_config(GTest libgtest-dev)
   include(GoogleTest)
+  # The build lists each test program's tests by running it; on a loaded machine
+  # that can take longer than CMake's 5 s default and fail the build.
+  function(gtest_discover_tests target)
+    _gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 ${ARGN})
+  endfunction()
 endif()
 
 if(WIN32)

@@ -44,7 +44,7 @@ int32_t ChecksumType() { return Session().checksumType(); }
 
 extern "C" {
 
-// ---- Packet builders: under the process session's checksum type ----------
+// Packet builders, under the process session's checksum type
 
 CYBTLDR_API BootloadResult CyBtldr_CreateEnterBootLoaderCmd(uint8_t *cmdBuf, uint32_t *cmdSize,
                                                             uint32_t *resSize) {
@@ -107,7 +107,7 @@ CYBTLDR_API BootloadResult CyBtldr_CreateSetActiveAppCmd(uint8_t appId, uint8_t 
   return bl::CreateSetActiveAppCmd(ChecksumType(), appId, cmdBuf, cmdSize, resSize);
 }
 
-// ---- Bootload operations --------------------------------------------------
+// Bootload operations
 
 CYBTLDR_API BootloadResult CyBtldr_StartBootloadOperation(const BootloaderTransport *comm,
                                                           uint32_t expSiId, uint8_t expSiRev,
@@ -141,7 +141,7 @@ CYBTLDR_API BootloadResult CyBtldr_VerifyApplication(void) { return Session().Ve
 
 CYBTLDR_API BootloadResult CyBtldr_EndBootloadOperation(void) { return Session().End(); }
 
-// ---- Action runner --------------------------------------------------------
+// Action runner
 
 CYBTLDR_API BootloadResult CyBtldr_Program(const char *file, const BootloaderTransport *comm,
                                            RowProgressCallback update) {
@@ -163,7 +163,7 @@ CYBTLDR_API BootloadResult CyBtldr_Abort(void) {
   return Success;
 }
 
-// ---- Firmware file reader -------------------------------------------------
+// Firmware file reader
 
 CYBTLDR_API BootloadResult CyBtldr_OpenDataFile(const char *file) {
   return Session().dataFile().Open(file);

@@ -1,5 +1,6 @@
 #include <tarnwick/console/console_run.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <istream>
@@ -52,8 +53,14 @@ class ProgressPrinter {
     } else {
       if (progress.rowsTotal <= 0 || progress.rowsDone <= 0) return;
       const int64_t tenth = int64_t{progress.rowsDone} * 10 / progress.rowsTotal;
-      if (tenth <= tenthShown_) return;
-      tenthShown_ = static_cast<int>(tenth);
+      // Each tenth gets its line, at the row that reached it, even when the
+      // paints went past it: a log reads the same however the threads ran.
+      for (int64_t k = tenthShown_ + 1; k <= tenth; ++k) {
+        const int64_t rows = (k * progress.rowsTotal + 9) / 10;
+        Draw({static_cast<int32_t>(rows), progress.rowsTotal});
+      }
+      tenthShown_ = std::max(tenthShown_, static_cast<int>(tenth));
+      return;
     }
     Draw(progress);
   }
@@ -63,7 +70,7 @@ class ProgressPrinter {
       Draw(reached);
     }
     EndLine();
-    tenthShown_ = -1;
+    tenthShown_ = 0;
   }
   // A line of text follows: the bar keeps its line.
   void EndLine() {
@@ -97,7 +104,7 @@ class ProgressPrinter {
   int32_t shownRows_ = 0;
   std::chrono::steady_clock::time_point started_;  // of the flash, for its rate
   ProgressView shown_;
-  int tenthShown_ = -1;
+  int tenthShown_ = 0;  // into a file: the tenths of the rows that have their line
 };
 
 }  // namespace
@@ -202,7 +209,7 @@ int RunUpdate(Platform platform, const RunOptions &options, AnswerInput &in, std
   Controller controller(std::move(platform), ui);
   const InterruptionListener listener(options.interruption, controller, ui, in);
   std::ostream &err = options.err != nullptr ? *options.err : out;
-  std::ostringstream nowhere;  // where -q sends the progress
+  std::ostringstream nowhere;  // where -q sends the progress, and a question --yes answers
   ProgressPrinter progress(options.quiet ? nowhere : out, options.progressBar);
   std::string shown;
   controller.Start();
@@ -212,9 +219,11 @@ int RunUpdate(Platform platform, const RunOptions &options, AnswerInput &in, std
     if (event == Event::Interrupt) return EndInterrupted(controller, progress, options, out, err);
     if (event == Event::Question) {
       progress.Finish(controller.progress());
-      out << ui.offer().Line() << '\n' << texts::kUpdateQuestion << " [y/N] " << std::flush;
+      // Answered by --yes, the question is one of the lines -q leaves out.
+      std::ostream &asked = options.quiet && options.assumeYes ? nowhere : out;
+      asked << ui.offer().Line() << '\n' << texts::kUpdateQuestion << " [y/N] " << std::flush;
       const bool ok = options.assumeYes || ReadAnswer(in, out, options.echoAnswer);
-      if (options.assumeYes) out << "y\n";
+      if (options.assumeYes) asked << "y\n";
       if (!ok) out << kDeclinedNote << '\n' << std::flush;
       ui.Answer(ok);
       continue;

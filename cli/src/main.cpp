@@ -59,7 +59,7 @@ int main(int argc, char **argv) {
   tarnwick::console::RunOptions options;
   tarnwick::console::AddSimulationOptions(app, simulation, kSimulationHelp);
   app.add_flag("-y,--yes", options.assumeYes, "Answer the update question with OK without asking");
-  app.add_flag("-q,--quiet", options.quiet, "Print only the update question and a failure");
+  app.add_flag("-q,--quiet", options.quiet, "Print only a failure, and the update question unless --yes answers it");
   bool verbose = false;
   app.add_flag("-v,--verbose", verbose,
                "Also print every packet to and from the device, one line each, and the "

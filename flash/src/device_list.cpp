@@ -64,7 +64,10 @@ void PrintDeviceListJson(std::ostream &out, const std::vector<AppModeEntry> &app
         {"event", "device"},         {"mode", "application"},           {"vendor_id", d.vendorId},
         {"product_id", d.productId}, {"model", ModelName(d.productId)}, {"location", d.location},
         {"port", d.location}};
-    if (d.version) json["version"] = *d.version;
+    if (d.version) {
+      json["version"] = *d.version;
+      json["firmware"] = VersionText(*d.version);
+    }
     out << JsonLine(json) << '\n';
   }
   for (const BootloaderEntry &d : bootloaders) {

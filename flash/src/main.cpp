@@ -168,7 +168,8 @@ int main(int argc, char **argv) {
       "For every supported device the system knows of, whether this user may use it, "
       "and if not, why and the fix (exit code 3: none is ready)");
   doctor->add_option("--root", command.root, "Examine the system copied under DIR instead of /")
-      ->type_name("DIR");
+      ->type_name("DIR")
+      ->check(CLI::ExistingDirectory);
   std::string usbIds;
   const std::pair<Action, const char *> actions[] = {
       {Action::Program, "Write the file's rows to the device and verify them"},

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include <tarnwick/sim/hex_text.h>
+#include <tarnwick/support/hex_text.h>
 
 namespace tarnwick::flash {
 namespace {
@@ -81,11 +81,11 @@ int ReplayHidApi::Write(hid_device *, const unsigned char *data, size_t length) 
   const TrafficRecord *record = Next("write");
   if (record == nullptr) {
     difference_ = "packet " + std::to_string(number) + " is not in the recording: got " +
-                  sim::HexText(actual);
+                  support::HexText(actual);
   } else if (record->data != actual) {
     difference_ = "packet " + std::to_string(number) + " differs from the recording at byte " +
                   std::to_string(FirstDifferingByte(record->data, actual)) + ": expected " +
-                  sim::HexText(record->data) + ", got " + sim::HexText(actual);
+                  support::HexText(record->data) + ", got " + support::HexText(actual);
   }
   if (difference_.empty()) return static_cast<int>(length);
   error_.assign(difference_.begin(), difference_.end());

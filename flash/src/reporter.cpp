@@ -76,7 +76,10 @@ void JsonReporter::Finish(const RunEnd &end) {
                       {"message", end.message}};
   json["result"] = end.result ? nlohmann::json(*end.result) : nlohmann::json(nullptr);
   if (end.result) json["result_text"] = end.resultText;
-  if (end.version) json["version"] = *end.version;
+  if (end.version) {
+    json["version"] = *end.version;
+    json["firmware"] = VersionText(*end.version);
+  }
   Write(std::move(json), true);
 }
 

@@ -1,7 +1,7 @@
 # fish completion for tarnwick-console
 complete -c tarnwick-console -f
 complete -c tarnwick-console -s y -l yes -d "Answer the question with OK"
-complete -c tarnwick-console -s q -l quiet -d "Print only the question and a failure"
+complete -c tarnwick-console -s q -l quiet -d "Print only a failure, and the question unless --yes"
 complete -c tarnwick-console -s v -l verbose -d "Print the details behind a failure"
 complete -c tarnwick-console -s V -l version -d "Print the version"
 complete -c tarnwick-console -l save-report -r -F -d "Save a support report to FILE"

@@ -1,14 +1,29 @@
 # bash completion for tarnwick-flash
+# The ports of the devices present, as list shows them; with the simulation
+# options already typed, those of the simulated devices.
+_tarnwick_flash_ports() {
+  local i simulation=()
+  for ((i = 1; i < COMP_CWORD; i++)); do
+    case ${COMP_WORDS[i]} in
+      --simulate|--simulate-slow) simulation+=("${COMP_WORDS[i]}") ;;
+      --simulate-device|--simulate-count) simulation+=("${COMP_WORDS[i]}" "${COMP_WORDS[i+1]}") ;;
+    esac
+  done
+  "${COMP_WORDS[0]}" "${simulation[@]}" --json list 2>/dev/null |
+    sed -n 's/.*"port":"\([^"]*\)".*/\1/p'
+}
 _tarnwick_flash() {
   local cur prev command="" word
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD-1]}
   local commands="help info list doctor program verify erase watch"
   local global="--json --simulate --simulate-slow --simulate-device --simulate-fault --simulate-count --record --replay -q --quiet -v --verbose -h --help -V --version"
-  local flash="--device --path --port --app --restart --timeout --all --no-wait --count --report"
+  local flash="--device --path --port --app --restart --timeout --all --no-wait --watch --count --report"
   case $prev in
     --simulate-device|--record|--replay|--report) COMPREPLY=($(compgen -f -- "$cur")); return ;;
-    --device|--path|--port|--app|--timeout|--simulate-fault|--simulate-count|--count) return ;;
+    --root) COMPREPLY=($(compgen -d -- "$cur")); return ;;
+    --port) COMPREPLY=($(compgen -W "$(_tarnwick_flash_ports)" -- "$cur")); return ;;
+    --device|--path|--app|--timeout|--simulate-fault|--simulate-count|--count) return ;;
   esac
   for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
     case $word in help|info|list|doctor|program|verify|erase|watch) command=$word ;; esac
@@ -17,7 +32,8 @@ _tarnwick_flash() {
     "") COMPREPLY=($(compgen -W "$commands $global" -- "$cur")) ;;
     help) COMPREPLY=($(compgen -W "$commands" -- "$cur")) ;;
     info) COMPREPLY=($(compgen -f -X '!*.cyacd' -- "$cur") $(compgen -d -- "$cur")) ;;
-    list|doctor) COMPREPLY=($(compgen -W "$global" -- "$cur")) ;;
+    list) COMPREPLY=($(compgen -W "$global" -- "$cur")) ;;
+    doctor) COMPREPLY=($(compgen -W "--root $global" -- "$cur")) ;;
     *)
       if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$flash $global" -- "$cur"))

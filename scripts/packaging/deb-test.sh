@@ -59,6 +59,8 @@ git clone -q "$root" "$tmp/tarnwick"
     dpkg-buildpackage -b -us -uc >"$tmp/build.log" 2>&1 || { tail -n 60 "$tmp/build.log"; exit 1; }
 ) || fail "dpkg-buildpackage"
 grep -q '^100% tests passed' "$tmp/build.log" || fail "the package build ran no tests"
+left=$(git -C "$tmp/tarnwick" status --porcelain)
+[ -z "$left" ] || fail "dpkg-buildpackage leaves files that git shows: $left"
 ! grep -q '\*\*\*Skipped' "$tmp/build.log" ||
   fail "the package build skipped tests: $(grep '\*\*\*Skipped' "$tmp/build.log" | sed 's/.*Test *#[0-9]*: \([^ ]*\).*/\1/' | tr '\n' ' ')"
 changes=$(ls "$tmp"/tarnwick_*.changes)
@@ -73,7 +75,7 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${debs[@]}" >"$tmp/instal
   { cat "$tmp/install.log"; fail "apt-get install"; }
 arch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 for f in /usr/bin/tarnwick-console /usr/bin/tarnwick-updater /usr/bin/tarnwick-flash \
-         /lib/udev/rules.d/70-tarnwick.rules \
+         /lib/udev/rules.d/70-tarnwick.rules /usr/share/tarnwick/firmware \
          /usr/share/applications/tarnwick-updater.desktop \
          /usr/share/icons/hicolor/scalable/apps/tarnwick.svg \
          /usr/share/metainfo/com.ostrel.tarnwick.metainfo.xml \

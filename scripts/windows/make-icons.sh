@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Renders the window icons (platform/windows/resources/*.ico) from our own
+# Renders the window icons (window/win32/resources/*.ico) from our own
 # tarnwick.svg with ImageMagick. The .ico files are kept in the tree, so the
 # build itself needs no ImageMagick; run this after changing the drawing.
 set -euo pipefail
-cd "$(dirname "$0")/../../platform/windows/resources"
+cd "$(dirname "$0")/../../window/win32/resources"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 for size in 16 20 24 32 48 64 256; do

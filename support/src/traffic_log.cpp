@@ -7,32 +7,32 @@
 #include <nlohmann/json.hpp>
 
 #include <tarnwick/support/json_line.h>
-#include <tarnwick/sim/hex_text.h>
-#include <tarnwick/sim/json_fields.h>
-#include <tarnwick/sim/regular_file.h>
+#include <tarnwick/support/hex_text.h>
+#include <tarnwick/support/json_fields.h>
+#include <tarnwick/support/regular_file.h>
 
 namespace tarnwick::support {
 namespace {
 
 TrafficRecord ParseRecord(std::string_view line) {
-  const nlohmann::json json = sim::ParseJsonObject(line);
+  const nlohmann::json json = ParseJsonObject(line);
   TrafficRecord record;
   // Never read back, but still a number as the recording wrote it, if there at all.
-  if (json.contains("n")) sim::IntegerKey(json, "n", 0, std::numeric_limits<int64_t>::max());
-  if (json.contains("t_ms")) record.timeMs = sim::NonNegativeNumberKey(json, "t_ms");
-  record.dir = sim::ChoiceKey(json, "dir", {"open", "write", "read"});
+  if (json.contains("n")) IntegerKey(json, "n", 0, std::numeric_limits<int64_t>::max());
+  if (json.contains("t_ms")) record.timeMs = NonNegativeNumberKey(json, "t_ms");
+  record.dir = ChoiceKey(json, "dir", {"open", "write", "read"});
   if (record.dir == "open") {
-    record.path = sim::StringKey(json, "path");
-    record.vendorId = sim::IntegerKey<uint16_t>(json, "vendor_id");
-    record.productId = sim::IntegerKey<uint16_t>(json, "product_id");
+    record.path = StringKey(json, "path");
+    record.vendorId = IntegerKey<uint16_t>(json, "vendor_id");
+    record.productId = IntegerKey<uint16_t>(json, "product_id");
   } else {
-    record.data = sim::HexKey(json, "data");
+    record.data = HexKey(json, "data");
   }
   return record;
 }
 
 // A report's own lines are told from the recording's by their "event".
-bool IsReportLine(std::string_view line) { return sim::ParseJsonObject(line).contains("event"); }
+bool IsReportLine(std::string_view line) { return ParseJsonObject(line).contains("event"); }
 
 bool IsReportIndex(std::string_view line) {
   const nlohmann::json json = nlohmann::json::parse(line, nullptr, false);
@@ -48,7 +48,7 @@ std::string TrafficLine(const TrafficRecord &record, uint64_t number) {
     json["vendor_id"] = record.vendorId;
     json["product_id"] = record.productId;
   } else {
-    json["data"] = sim::HexText(record.data);
+    json["data"] = HexText(record.data);
   }
   return JsonLine(json);
 }
@@ -73,11 +73,11 @@ std::vector<TrafficRecord> ParseTrafficLog(std::string_view text, const std::str
 }
 
 std::vector<TrafficRecord> ReadTrafficLog(const std::string &path) {
-  if (const std::optional<std::string> kind = sim::NotRegularFile(path)) {
+  if (const std::optional<std::string> kind = NotRegularFile(path)) {
     throw std::runtime_error("the recording " + path + " is " + *kind +
                              ", not a regular file; give a file that --record wrote");
   }
-  const std::optional<std::string> text = sim::ReadWholeFile(path);
+  const std::optional<std::string> text = ReadWholeFile(path);
   if (!text) throw std::runtime_error("cannot open recording " + path);
   return ParseTrafficLog(*text, path);
 }

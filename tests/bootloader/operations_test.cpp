@@ -63,8 +63,6 @@ class OperationsTest : public ::testing::Test {
   std::shared_ptr<FakeDevice> device_;
 };
 
-// ---- Start ----------------------------------------------------------------
-
 TEST_F(OperationsTest, Start_OpensSendsEnterBootloaderAndReportsTheVersion) {
   fake_.responses.push_back(EnterResponse(kSiliconId, kSiliconRev, 0x010214));
   uint32_t version = 0;
@@ -130,8 +128,6 @@ TEST_F(OperationsTest, Start_ClearsTheRowRangesOfTheLastBootload) {
   EXPECT_EQ(fake_.WritesOf(kGetFlashSize).size(), 1u);
 }
 
-// ---- Exchanges ------------------------------------------------------------
-
 TEST_F(OperationsTest, FailingCallback_IsReturnedWithTheCommunicationFlag) {
   Start();
   fake_.readFailureFor[0x31] = 7;
@@ -176,8 +172,6 @@ TEST_F(OperationsTest, VerifyRow_ComparesTheDeviceChecksumWithTheExpectedOne) {
   EXPECT_EQ(fake_.WritesOf(kVerifyRow).back(),
             (Bytes{0x01, 0x3A, 0x03, 0x00, 0x00, 0x03, 0x00, 0xBF, 0xFF, 0x17}));
 }
-
-// ---- Row ranges -----------------------------------------------------------
 
 TEST_F(OperationsTest, CheckRowRange_AsksEachArrayOncePerBootload) {
   UseDevice();
@@ -236,8 +230,6 @@ TEST_F(OperationsTest, CheckRowRange_LeavesTheEntryEmptyWhenTheAskFails) {
   EXPECT_EQ(fake_.WritesOf(kGetFlashSize).size(), 2u);
   EXPECT_EQ(session_.rowRanges().Get(1).last, 9);
 }
-
-// ---- Programming rows -----------------------------------------------------
 
 struct SplitCase {
   uint32_t maxPacketLength;
@@ -309,8 +301,6 @@ TEST_F(OperationsTest, ProgramRow_RefusesMissingDataBeforeSending) {
   EXPECT_TRUE(fake_.writes.empty());
 }
 
-// ---- End ------------------------------------------------------------------
-
 TEST_F(OperationsTest, End_SendsExitWithoutReadingAndCloses) {
   Start();
   const int readsBefore = fake_.reads;
@@ -335,8 +325,6 @@ TEST_F(OperationsTest, End_ReturnsAFailingClose) {
   EXPECT_EQ(session_.End(), CommunicationErrorFlag | 2);
   EXPECT_EQ(session_.transport(), nullptr);
 }
-
-// ---- Unusable transports --------------------------------------------------
 
 using Operation = std::function<BootloadResult(BootloadSession &)>;
 
@@ -406,8 +394,6 @@ TEST_F(OperationsTest, MaxPacketLengthChangedDuringABootload_FailsEveryLaterOper
   EXPECT_TRUE(fake_.writes.empty());
   EXPECT_EQ(session_.transport(), nullptr) << "End still ends the bootload";
 }
-
-// ---- Sessions -------------------------------------------------------------
 
 TEST_F(OperationsTest, ASessionsBootload_LeavesAnotherSessionAsItWas) {
   UseDevice();

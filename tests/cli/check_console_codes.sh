@@ -25,9 +25,19 @@ row() {
 
 row 0 0 "$console" --simulate --yes
 tail -n 1 "$dir/out" | grep -qx "Device with version 7.7.1 is up to date!" || fail "up to date"
+# Into a file, one line at each tenth of the rows, whatever the paints saw.
+rows=$(grep -E '^[0-9]+/256 rows$' "$dir/out" | tr '\n' ' ')
+[ "$rows" = "26/256 rows 52/256 rows 77/256 rows 103/256 rows 128/256 rows 154/256 rows 180/256 rows 205/256 rows 231/256 rows 256/256 rows " ] ||
+  fail "not one rows line at each tenth: $rows"
 tail -n 2 "$dir/out" | head -n 1 | grep -qx "256/256 rows" || fail "the last rows line is not 256/256"
+# -q with --yes: the question is answered, so nothing is printed at all.
+row 0 0 "$console" --simulate --yes -q --simulate-device "$dir/quiet.json"
+[ -s "$dir/out" ] && { cat "$dir/out"; fail "-q --yes prints"; }
+# -q alone still asks.
+row 7 0 "$console" --simulate -q --simulate-device "$dir/quiet-asked.json"
+grep -q "\[y/N\]" "$dir/out" || fail "-q without --yes does not ask"
 row 1 1 "$console" --bogus
-grep -q "^The following argument was not expected: --bogus\. Run tarnwick-console --help" "$dir/err" ||
+grep -qx "unknown option '--bogus'; see tarnwick-console --help" "$dir/err" ||
   fail "usage line"
 row 1 1 "$console" --simulate-device "$dir/no/such/folder/device.json"
 row 2 1 "$bare" --simulate --yes

@@ -29,7 +29,7 @@ expect 0 "$flash" --help
 expect 0 "$flash" program --help
 grep -q '^Exit codes' "$dir/out" && fail "program --help repeats the exit codes"
 expect 1 "$flash" --bogus list
-[ "$(wc -l <"$dir/err")" -eq 1 ] && grep -q 'Run tarnwick-flash --help' "$dir/err" ||
+[ "$(wc -l <"$dir/err")" -eq 1 ] && grep -q 'see tarnwick-flash --help' "$dir/err" ||
   { cat "$dir/err"; fail "a bad command line is not one line"; }
 
 expect 0 "$flash" info "$dir/Lorvo.cyacd"
@@ -53,7 +53,8 @@ expect 3 "$flash" --json --replay "$dir/empty.jsonl" list
 expect 0 "$flash" --json program "$dir/Lorvo.cyacd" --simulate-device "$dev" --restart
 [ "$(grep -c '"event":"progress"' "$dir/out")" -eq 256 ] || fail "not 256 progress lines"
 tail -n 1 "$dir/out" | grep -q '"event":"result".*"exit_code":0' || fail "no result line"
-tail -n 1 "$dir/out" | grep -q '"version":771' || fail "no version of the firmware started"
+tail -n 1 "$dir/out" | grep -q '"version":771[,}]' || fail "no version of the firmware started"
+tail -n 1 "$dir/out" | grep -q '"firmware":"7.7.1"' || fail "no version text of the firmware started"
 grep -vq '^{.*}$' "$dir/out" && fail "a line on stdout that is not a JSON object"
 expect 0 "$flash" list --simulate-device "$dev"
 grep -q "firmware 7.7.1" "$dir/out" || fail "the device does not run the new version"

@@ -78,7 +78,9 @@ json 0 doctor --root "$sys"
 grep -q '"ready":true' "$dir/out.$n" || fail "the doctor does not find the device ready"
 echo 0 >"$sys/sys/bus/usb/devices/1-2/authorized"
 json 3 doctor --root "$sys"
+mkdir "$dir/nothing"
 json 3 doctor --root "$dir/nothing"
+json 1 doctor --root "$dir/missing"
 "$flash" --json doctor >"$dir/out.this" 2>"$dir/err.this"
 
 for collected in "$@"; do

@@ -4,7 +4,7 @@
 
 #include <tarnwick/flash/exit_codes.h>
 #include <tarnwick/flash/replay_hid_api.h>
-#include <tarnwick/sim/hex_text.h>
+#include <tarnwick/support/hex_text.h>
 #include <tarnwick/support/recording_hid_api.h>
 #include <tarnwick/support/traffic_stream.h>
 
@@ -85,8 +85,8 @@ TEST_F(RecordReplayTest, Replay_OfAChangedFileNamesTheFirstDifferingPacket) {
   const std::string difference = replay.firstDifference();
   EXPECT_TRUE(difference.starts_with("packet " + std::to_string(first + 1) + " differs"))
       << difference;
-  EXPECT_NE(difference.find("expected " + sim::HexText(recorded[first])), std::string::npos);
-  EXPECT_NE(difference.find("got " + sim::HexText(wanted[first])), std::string::npos);
+  EXPECT_NE(difference.find("expected " + support::HexText(recorded[first])), std::string::npos);
+  EXPECT_NE(difference.find("got " + support::HexText(wanted[first])), std::string::npos);
   EXPECT_NE(Result()["message"].get<std::string>().find(difference), std::string::npos);
 }
 

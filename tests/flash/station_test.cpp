@@ -62,6 +62,17 @@ class StationTest : public FlashTest {
     return starts;
   }
 
+  // The run on port has ended with success (the caller holds lock_).
+  bool SucceededOn(const std::string &port) const {
+    for (const nlohmann::json &event : JsonLines(out_.str())) {
+      if (event["event"] == "result" && event.value("port", "") == port &&
+          event["exit_code"] == 0) {
+        return true;
+      }
+    }
+    return false;
+  }
+
   FlashRequest request_;
   StationSleeper sleeper_;
   console::Interruption interruption_;
@@ -119,10 +130,7 @@ TEST_F(StationTest, ADeviceThatLeavesAfterItsRunAndArrivesAgainIsProgrammedAgain
   int resultAt = 0;
   sleeper_.onStationWait = [&](int wait) {
     std::lock_guard lock(lock_);
-    if (resultAt == 0 && out_.str().find(R"("exit_code":0,"message":"success","port":"sim:1")") !=
-                             std::string::npos) {
-      resultAt = wait;
-    }
+    if (resultAt == 0 && SucceededOn("sim:1")) resultAt = wait;
     // After a search that saw it done and back: away for a while, back in its bootloader.
     if (resultAt != 0 && wait == resultAt + 1) device.ControlRequest(kRestartRequestBytes);
   };

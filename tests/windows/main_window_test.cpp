@@ -247,10 +247,10 @@ TEST_F(MainWindowTest, OutdatedDeviceGetsTheQuestionOverTheWindowWithItsDeviceLi
   EXPECT_EQ(text, Widen("Device update available\nClick OK to start updating\n\n" + device));
   EXPECT_TRUE(
       trace_.Has("text: Device update available\\nClick OK to start updating\\n\\n" + device));
-  // OK is the default button: it has the default style and the focus.
-  EXPECT_EQ(okType, BS_DEFPUSHBUTTON);
-  EXPECT_EQ(cancelType, BS_PUSHBUTTON);
-  EXPECT_EQ(focus, IDOK);
+  // Cancel is the default button: it has the default style and the focus.
+  EXPECT_EQ(okType, BS_PUSHBUTTON);
+  EXPECT_EQ(cancelType, BS_DEFPUSHBUTTON);
+  EXPECT_EQ(focus, IDCANCEL);
   EXPECT_EQ(statusWhileOpen, "status: ");  // the line is empty while the question is open
   EXPECT_TRUE(trace_.Has("answer: dismissed"));
   EXPECT_EQ(appDevice_.restartRequestsSent(), 0u);  // no restart request

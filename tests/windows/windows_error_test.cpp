@@ -1,4 +1,4 @@
-#include "windows_error.h"
+#include "tarnwick/windows/windows_error.h"
 
 #include <gtest/gtest.h>
 

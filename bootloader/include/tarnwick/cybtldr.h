@@ -46,7 +46,7 @@
 extern "C" {
 #endif
 
-/* ---- Results ----------------------------------------------------------- */
+/* Results */
 
 /* 32-bit signed result of every operation; 0 is success. */
 typedef int32_t BootloadResult;
@@ -88,7 +88,7 @@ enum BootloadResultCode {
  * calling thread calls it again. Threads: any. */
 CYBTLDR_API const char *CyBtldr_ResultText(BootloadResult result);
 
-/* ---- Transport --------------------------------------------------------- */
+/* Transport */
 
 /* The caller's record of callbacks; each returns 0 on success. The host keeps
  * a pointer to it from Start to End. maxPacketLength must lie in 12..512
@@ -106,7 +106,7 @@ typedef struct BootloaderTransport {
     uint32_t maxPacketLength;
 } BootloaderTransport;
 
-/* ---- Packet builders --------------------------------------------------- */
+/* Packet builders */
 /* Threads: any; they read the default context's checksum type. */
 /* Each writes the whole packet to cmdBuf (at least cmdSize bytes, owned by the
  * caller), its size to *cmdSize and the expected response size to *resSize,
@@ -140,7 +140,7 @@ CYBTLDR_API BootloadResult CyBtldr_CreateGetAppStatusCmd(uint8_t appId, uint8_t 
 CYBTLDR_API BootloadResult CyBtldr_CreateSetActiveAppCmd(uint8_t appId, uint8_t *cmdBuf,
                                                          uint32_t *cmdSize, uint32_t *resSize);
 
-/* ---- Response parsers -------------------------------------------------- */
+/* Response parsers */
 /* Threads: any; they keep no state. */
 /* Checks, in order: size (LengthError), status byte (DeviceStatusFlag + s,
  * *status = s), framing (DataError). Value outputs are written on Success
@@ -170,7 +170,7 @@ CYBTLDR_API BootloadResult CyBtldr_ParseGetAppStatusCmdResult(const uint8_t *cmd
                                                               uint32_t cmdSize, uint8_t *isValid,
                                                               uint8_t *isActive, uint8_t *status);
 
-/* ---- Bootload operations ----------------------------------------------- */
+/* Bootload operations */
 /* The default context's bootload. Threads: one at a time, the one that drives
  * the default context; the transport's callbacks run on it. */
 
@@ -201,7 +201,7 @@ CYBTLDR_API BootloadResult CyBtldr_VerifyApplication(void);
  * NoTransport. */
 CYBTLDR_API BootloadResult CyBtldr_EndBootloadOperation(void);
 
-/* ---- Action runner ----------------------------------------------------- */
+/* Action runner */
 /* Runs on the default context. Threads: Program, Erase and Verify one at a
  * time, on the thread that drives the default context; Abort any. */
 
@@ -223,7 +223,7 @@ CYBTLDR_API BootloadResult CyBtldr_Verify(const char *file, const BootloaderTran
  * its next row. Always returns Success. */
 CYBTLDR_API BootloadResult CyBtldr_Abort(void);
 
-/* ---- Firmware file reader ---------------------------------------------- */
+/* Firmware file reader */
 /* The default context's data file. Threads: one at a time, the one that
  * drives the default context; ParseHeader and ParseRowData any. */
 
@@ -255,7 +255,7 @@ CYBTLDR_API BootloadResult CyBtldr_ParseRowData(uint32_t bufSize, const char *bu
  * is current afterwards either way). */
 CYBTLDR_API BootloadResult CyBtldr_CloseDataFile(void);
 
-/* ---- Contexts ---------------------------------------------------------- */
+/* Contexts */
 /* Added in 0.2.0. Records passed in carry their own size in structSize
  * (sizeof the record as the caller compiled it), so that later versions can
  * add members at their end; a record too short for this version's members is

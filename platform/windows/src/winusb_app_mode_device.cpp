@@ -3,7 +3,7 @@
 #include <tarnwick/device/ostrel_usb.h>
 
 #include "tarnwick/windows/system_windows_usb_api.h"
-#include "windows_error.h"
+#include "tarnwick/windows/windows_error.h"
 
 namespace tarnwick::windows {
 namespace {

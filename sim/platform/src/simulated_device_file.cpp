@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include <tarnwick/sim/hex_text.h>
-#include <tarnwick/sim/json_fields.h>
-#include <tarnwick/sim/regular_file.h>
+#include <tarnwick/support/hex_text.h>
+#include <tarnwick/support/json_fields.h>
+#include <tarnwick/support/regular_file.h>
 
 namespace tarnwick::sim {
 namespace {
@@ -39,8 +39,8 @@ void RequireRowOfTheDevice(const FlashRow &row) {
 }
 
 FlashRow RowFromJson(const json &item) {
-  FlashRow row{IntegerKey<uint8_t>(item, "array"), IntegerKey<uint16_t>(item, "row"),
-               HexKey(item, "data")};
+  FlashRow row{support::IntegerKey<uint8_t>(item, "array"),
+               support::IntegerKey<uint16_t>(item, "row"), support::HexKey(item, "data")};
   RequireRowOfTheDevice(row);
   return row;
 }
@@ -49,10 +49,10 @@ FlashRow RowFromJson(const json &item) {
 std::vector<FlashRow> FlashFromJson(const json &doc) {
   std::vector<FlashRow> flash;
   if (!doc.contains("flash")) return flash;
-  const json &items = ArrayKey(doc, "flash");
+  const json &items = support::ArrayKey(doc, "flash");
   for (size_t i = 0; i < items.size(); ++i) {
     const std::string item = "\"flash\" item " + std::to_string(i + 1);
-    RequireObject(items[i], item);
+    support::RequireObject(items[i], item);
     try {
       flash.push_back(RowFromJson(items[i]));
     } catch (const std::runtime_error &error) {
@@ -64,8 +64,9 @@ std::vector<FlashRow> FlashFromJson(const json &doc) {
 
 DeviceSnapshot FromJson(const json &doc) {
   DeviceSnapshot snapshot;
-  snapshot.inBootloader = ChoiceKey(doc, "mode", {"application", "bootloader"}) == "bootloader";
-  snapshot.version = IntegerKey<uint16_t>(doc, "version");
+  snapshot.inBootloader =
+      support::ChoiceKey(doc, "mode", {"application", "bootloader"}) == "bootloader";
+  snapshot.version = support::IntegerKey<uint16_t>(doc, "version");
   snapshot.flash = FlashFromJson(doc);
   return snapshot;
 }
@@ -74,19 +75,19 @@ DeviceSnapshot FromJson(const json &doc) {
 
 DeviceSnapshot ParseDeviceFile(std::string_view text, const std::string &name) {
   try {
-    return FromJson(ParseJsonObject(text));
+    return FromJson(support::ParseJsonObject(text));
   } catch (const std::exception &error) {
     throw std::runtime_error(kFileName + name + " is not valid: " + error.what());
   }
 }
 
 DeviceSnapshot ReadDeviceFile(const std::string &path) {
-  if (const std::optional<std::string> kind = NotRegularFile(path)) {
+  if (const std::optional<std::string> kind = support::NotRegularFile(path)) {
     throw std::runtime_error(kFileName + path + " is " + *kind +
                              ", not a regular file; give a JSON file, or a path where one can "
                              "be made");
   }
-  const std::optional<std::string> text = ReadWholeFile(path);
+  const std::optional<std::string> text = support::ReadWholeFile(path);
   if (!text) throw std::runtime_error("Could not open the simulated device file " + path);
   return ParseDeviceFile(*text, path);
 }
@@ -94,7 +95,7 @@ DeviceSnapshot ReadDeviceFile(const std::string &path) {
 std::string DeviceFileText(const DeviceSnapshot &snapshot) {
   json flash = json::array();
   for (const FlashRow &row : snapshot.flash) {
-    flash.push_back({{"array", row.array}, {"row", row.row}, {"data", HexText(row.data)}});
+    flash.push_back({{"array", row.array}, {"row", row.row}, {"data", support::HexText(row.data)}});
   }
   const json doc = {{"mode", snapshot.inBootloader ? "bootloader" : "application"},
                     {"version", snapshot.version},

@@ -18,6 +18,13 @@ namespace tarnwick::console {
 int ParseCommandLine(CLI::App &app, const std::vector<std::string> &arguments,
                      std::string *error = nullptr);
 
+// The first word of a command line that names no command or option of app, an
+// option's value that is missing or empty, or a command's missing FILE, in
+// words that say which and where the help is; empty when there is none.
+// Checked before parsing, as the parser would report some of them as another
+// problem ("A subcommand is required").
+std::string CommandLineProblem(const CLI::App &app, const std::vector<std::string> &arguments);
+
 // Help without the parser's own labels ("TEXT REQUIRED", "INT in [0 - 14]",
 // "Excludes: --all"): an option shows only the name of its value (FILE, MS).
 void UsePlainHelp(CLI::App &app);

@@ -93,7 +93,7 @@ class SimulatedDevice {
   SimulatedDevice(const SimulatedDevice &) = delete;
   SimulatedDevice &operator=(const SimulatedDevice &) = delete;
 
-  // ---- presence ----------------------------------------------------------
+  // Presence
   // One search attempt of a front: counts an absence down, then reports the
   // mode the device is present in.
   Mode Enumerate();
@@ -112,7 +112,7 @@ class SimulatedDevice {
   // When a device that is off the bus for a time comes back; none when it is not.
   std::optional<std::chrono::steady_clock::time_point> BackAt() const;
 
-  // ---- application mode --------------------------------------------------
+  // Application mode
   // The 18-byte device descriptor into out; returns the bytes delivered (18,
   // fewer under ShortenNthDescriptorRead), -1 when not in application mode.
   int ReadDeviceDescriptor(std::span<uint8_t, 18> out);
@@ -122,7 +122,7 @@ class SimulatedDevice {
   // bcdDevice of the application the device would run (from flash).
   std::optional<uint16_t> ApplicationVersion() const;
 
-  // ---- bootloader mode ---------------------------------------------------
+  // Bootloader mode
   // One output report: a command packet, possibly followed by padding (the
   // packet's length field says where it ends). False when the write fails
   // (injected fault, or not in bootloader mode): nothing reaches the device.
@@ -134,7 +134,7 @@ class SimulatedDevice {
   int Read(std::span<uint8_t> out);
   bool HasPendingResponse() const;
 
-  // ---- flash -------------------------------------------------------------
+  // Flash
   // Row contents; empty when the array or row does not exist.
   std::vector<uint8_t> Row(uint8_t arrayId, uint16_t row) const;
   void SetRow(uint8_t arrayId, uint16_t row, std::span<const uint8_t> data);
@@ -145,14 +145,14 @@ class SimulatedDevice {
   // lowest row and seals the flash as it is with its checksum.
   void InstallApplication(uint16_t version);
 
-  // ---- traffic record ----------------------------------------------------
+  // Traffic record
   void SetRecording(bool on);  // on by default; off costs nothing per packet
   std::vector<TrafficEntry> Traffic() const;
   void ClearTraffic();
   // Packets received since the device was made (recorded or not).
   uint64_t PacketsReceived() const;
 
-  // ---- fault knobs (n counts from the call: 1 = the next one) -------------
+  // Fault knobs (n counts from the call: 1 = the next one)
   void FailNthWrite(uint32_t n);
   void FailNthRead(uint32_t n);
   // The Nth packet is answered with this status and not carried out.

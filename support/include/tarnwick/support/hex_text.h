@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tarnwick::sim {
+namespace tarnwick::support {
 
 std::string HexText(std::span<const uint8_t> bytes);
 
@@ -16,4 +16,4 @@ std::string HexText(std::span<const uint8_t> bytes);
 // is not a hexadecimal digit.
 std::vector<uint8_t> ParseHexText(std::string_view text);
 
-}  // namespace tarnwick::sim
+}  // namespace tarnwick::support

@@ -103,9 +103,9 @@ void Win32UserInterface::ShowQuestion(HWND owner) {
   openQuestion = &question;
   boxThread_ = GetCurrentThreadId();
   const UINT_PTR timer = SetTimer(nullptr, 0, 100, WatchQuestion);
-  // OK is the default: Return answers the question the user came for.
+  // Cancel is the default, so that a stray Return never starts a flash.
   const int answer = MessageBoxW(owner, text.c_str(), caption.c_str(),
-                                 MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON1);
+                                 MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2);
   KillTimer(nullptr, timer);
   boxThread_ = 0;
   openQuestion = outer;

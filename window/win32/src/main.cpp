@@ -31,7 +31,7 @@
 #include "version_request.h"
 #include "tarnwick/windows/wide_text.h"
 #include "win32_user_interface.h"
-#include "windows_error.h"
+#include "tarnwick/windows/windows_error.h"
 #include "tarnwick/windows/winusb_app_mode_device.h"
 
 namespace {

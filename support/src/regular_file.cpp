@@ -1,10 +1,10 @@
-#include <tarnwick/sim/regular_file.h>
+#include <tarnwick/support/regular_file.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
-namespace tarnwick::sim {
+namespace tarnwick::support {
 
 std::optional<std::string> NotRegularFile(const std::string &path) {
   namespace fs = std::filesystem;
@@ -34,4 +34,4 @@ std::optional<std::string> ReadWholeFile(const std::string &path) {
   return text;
 }
 
-}  // namespace tarnwick::sim
+}  // namespace tarnwick::support

@@ -1,10 +1,10 @@
-#include <tarnwick/sim/hex_text.h>
+#include <tarnwick/support/hex_text.h>
 
 #include <stdexcept>
 
 #include <gtest/gtest.h>
 
-namespace tarnwick::sim {
+namespace tarnwick::support {
 namespace {
 
 TEST(HexText, RoundTripsEveryByteValue) {
@@ -26,4 +26,4 @@ TEST(HexText, RefusesAnythingButPairsOfHexadecimalDigits) {
 }
 
 }  // namespace
-}  // namespace tarnwick::sim
+}  // namespace tarnwick::support

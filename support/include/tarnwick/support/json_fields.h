@@ -16,7 +16,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-namespace tarnwick::sim {
+namespace tarnwick::support {
 
 // One JSON object; anything else (or no JSON at all) is refused.
 nlohmann::json ParseJsonObject(std::string_view text);
@@ -44,4 +44,4 @@ T IntegerKey(const nlohmann::json &object, std::string_view key) {
       IntegerKey(object, key, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
 }
 
-}  // namespace tarnwick::sim
+}  // namespace tarnwick::support

@@ -1,6 +1,6 @@
 // The one reader of JSON integers in range, at the edges of its range.
 
-#include <tarnwick/sim/json_fields.h>
+#include <tarnwick/support/json_fields.h>
 
 #include <stdexcept>
 #include <string>
@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tarnwick::sim {
+namespace tarnwick::support {
 namespace {
 
 std::string Repeated(const std::string &text, int times) {
@@ -47,4 +47,4 @@ TEST(JsonFields, IntegerKey_TakesWholeIntegersFromMinToMaxOnly) {
 }
 
 }  // namespace
-}  // namespace tarnwick::sim
+}  // namespace tarnwick::support

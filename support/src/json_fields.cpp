@@ -1,4 +1,4 @@
-#include <tarnwick/sim/json_fields.h>
+#include <tarnwick/support/json_fields.h>
 
 #include <cmath>
 #include <limits>
@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include <tarnwick/sim/hex_text.h>
+#include <tarnwick/support/hex_text.h>
 
-namespace tarnwick::sim {
+namespace tarnwick::support {
 namespace {
 
 using nlohmann::json;
@@ -131,4 +131,4 @@ void RequireObject(const json &value, std::string_view what) {
   }
 }
 
-}  // namespace tarnwick::sim
+}  // namespace tarnwick::support

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace tarnwick::sim {
+namespace tarnwick::support {
 
 // What the path is when it is neither a regular file nor a link to one: "a
 // folder", "a named pipe", ...; nothing for a regular file, and for a path
@@ -17,4 +17,4 @@ std::optional<std::string> NotRegularFile(const std::string &path);
 // The file's bytes; nothing when it cannot be opened or read.
 std::optional<std::string> ReadWholeFile(const std::string &path);
 
-}  // namespace tarnwick::sim
+}  // namespace tarnwick::support

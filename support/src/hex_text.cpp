@@ -1,8 +1,8 @@
-#include <tarnwick/sim/hex_text.h>
+#include <tarnwick/support/hex_text.h>
 
 #include <stdexcept>
 
-namespace tarnwick::sim {
+namespace tarnwick::support {
 namespace {
 
 int HexDigit(char c) {
@@ -40,4 +40,4 @@ std::vector<uint8_t> ParseHexText(std::string_view text) {
   return bytes;
 }
 
-}  // namespace tarnwick::sim
+}  // namespace tarnwick::support
