@@ -67,7 +67,9 @@ class ProgressPrinter {
   // The state the flash reached is drawn last, even when the paints missed it.
   void Finish(ProgressView reached) {
     if (reached.rowsTotal > 0 && reached.rowsDone > 0 && reached.rowsDone != shown_.rowsDone) {
-      Draw(reached);
+      // Into a file, every tenth up to there has its line, though no paint came during the flash.
+      if (!terminal_) Show(reached);
+      if (reached.rowsDone != shown_.rowsDone) Draw(reached);
     }
     EndLine();
     tenthShown_ = 0;
