@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <tarnwick/device/ostrel_usb.h>
 #include <tarnwick/flash/all_devices.h>
 #include <tarnwick/flash/flash_run.h>
 #include <tarnwick/frontend/exit_codes.h>
@@ -19,7 +20,7 @@ namespace tarnwick::flash {
 namespace {
 
 constexpr uint32_t kRows = 16;
-constexpr const char *kFirmware = "/opt/tarnwick/Lorvo.cyacd";
+constexpr const char *kFirmware = "/opt/tarnwick/firmware.cyacd";
 
 // How a run was started, and what its device went through before the failure.
 struct Start {
@@ -30,13 +31,14 @@ struct Start {
 
 FlashRequest ProgramRequest() {
   FlashRequest request;
-  request.file = "Lorvo.cyacd";
+  request.file = "firmware.cyacd";
   return request;
 }
 
 // A device in its bootloader, listed for --all; one in application mode, arrived at a station.
-const BootloaderEntry kListed{"/dev/hidraw3", 0x7c2e, 0x001a, "1-2"};
-const BootloaderEntry kArrived{"", 0x7c2e, 0x0019, "1-4"};
+const BootloaderEntry kListed{"/dev/hidraw3", kOstrelVendorId, kOstrelModels[0].bootloaderProductId,
+                              "1-2"};
+const BootloaderEntry kArrived{"", kOstrelVendorId, kOstrelModels[0].appProductId, "1-4"};
 
 const Start kStarts[] = {
     {"Single", [] { return CommandLineOf(ProgramRequest()); }, false},
@@ -171,93 +173,93 @@ struct MessageCase {
 
 // A recording holds no device to wait for, so its run never waits for the new firmware.
 const MessageCase kMessages[] = {
-    {"File", "Single", "Lorvo.cyacd line 7: a row line does not start with ':'"},
-    {"File", "Port", "Lorvo.cyacd line 7: a row line does not start with ':'"},
-    {"File", "All", "Lorvo.cyacd line 7: a row line does not start with ':'"},
-    {"File", "Watch", "Lorvo.cyacd line 7: a row line does not start with ':'"},
-    {"File", "SimulateDevice", "Lorvo.cyacd line 7: a row line does not start with ':'"},
-    {"File", "Replay", "Lorvo.cyacd line 7: a row line does not start with ':'"},
+    {"File", "Single", "firmware.cyacd line 7: a row line does not start with ':'"},
+    {"File", "Port", "firmware.cyacd line 7: a row line does not start with ':'"},
+    {"File", "All", "firmware.cyacd line 7: a row line does not start with ':'"},
+    {"File", "Watch", "firmware.cyacd line 7: a row line does not start with ':'"},
+    {"File", "SimulateDevice", "firmware.cyacd line 7: a row line does not start with ':'"},
+    {"File", "Replay", "firmware.cyacd line 7: a row line does not start with ':'"},
     {"File", "Console",
-     "Firmware update failed: /opt/tarnwick/Lorvo.cyacd line 7: a row line does not "
+     "Firmware update failed: /opt/tarnwick/firmware.cyacd line 7: a row line does not "
      "start with ':'. Reinstall the updater to restore its firmware files."},
     {"File", "ConsoleSimulateDevice",
-     "Firmware update failed: /opt/tarnwick/Lorvo.cyacd line 7: a row line does not "
+     "Firmware update failed: /opt/tarnwick/firmware.cyacd line 7: a row line does not "
      "start with ':'. Reinstall the updater to restore its firmware files."},
     {"File", "Window",
-     "Firmware update failed: /opt/tarnwick/Lorvo.cyacd line 7: a row line does not "
+     "Firmware update failed: /opt/tarnwick/firmware.cyacd line 7: a row line does not "
      "start with ':'. Reinstall the updater to restore its firmware files."},
     {"WriteFailsAtARow", "Single",
      "the USB link to the device failed at row 0x0003 of array 0x00 (line 5 of "
-     "Lorvo.cyacd) (USB HID Write Failure: broken pipe). The device waits in its "
-     "bootloader with part of the firmware; tarnwick-flash program Lorvo.cyacd "
+     "firmware.cyacd) (USB HID Write Failure: broken pipe). The device waits in its "
+     "bootloader with part of the firmware; tarnwick-flash program firmware.cyacd "
      "finishes the update"},
     {"WriteFailsAtARow", "Port",
      "the USB link to the device failed at row 0x0003 of array 0x00 (line 5 of "
-     "Lorvo.cyacd) (USB HID Write Failure: broken pipe). The device waits in its "
+     "firmware.cyacd) (USB HID Write Failure: broken pipe). The device waits in its "
      "bootloader with part of the firmware; tarnwick-flash program --port 1-2.3 "
-     "Lorvo.cyacd finishes the update"},
+     "firmware.cyacd finishes the update"},
     {"WriteFailsAtARow", "All",
      "the USB link to the device failed at row 0x0003 of array 0x00 (line 5 of "
-     "Lorvo.cyacd) (USB HID Write Failure: broken pipe). The device waits in its "
+     "firmware.cyacd) (USB HID Write Failure: broken pipe). The device waits in its "
      "bootloader with part of the firmware; tarnwick-flash program --port 1-2 "
-     "Lorvo.cyacd finishes the update"},
+     "firmware.cyacd finishes the update"},
     {"WriteFailsAtARow", "Watch",
      "the USB link to the device failed at row 0x0003 of array 0x00 (line 5 of "
-     "Lorvo.cyacd) (USB HID Write Failure: broken pipe). The device waits in its "
+     "firmware.cyacd) (USB HID Write Failure: broken pipe). The device waits in its "
      "bootloader with part of the firmware; tarnwick-flash program --port 1-4 "
-     "Lorvo.cyacd finishes the update"},
+     "firmware.cyacd finishes the update"},
     {"WriteFailsAtARow", "SimulateDevice",
      "the USB link to the device failed at row 0x0003 of array 0x00 (line 5 of "
-     "Lorvo.cyacd) (USB HID Write Failure: broken pipe). The device waits in its "
-     "bootloader with part of the firmware; tarnwick-flash program Lorvo.cyacd "
+     "firmware.cyacd) (USB HID Write Failure: broken pipe). The device waits in its "
+     "bootloader with part of the firmware; tarnwick-flash program firmware.cyacd "
      "--simulate-device dev.json finishes the update"},
     {"WriteFailsAtARow", "Replay",
      "the USB link to the device failed at row 0x0003 of array 0x00 (line 5 of "
-     "Lorvo.cyacd) (USB HID Write Failure: broken pipe). This was a replay of "
-     "run.jsonl: there was no device; tarnwick-flash program Lorvo.cyacd --replay "
+     "firmware.cyacd) (USB HID Write Failure: broken pipe). This was a replay of "
+     "run.jsonl: there was no device; tarnwick-flash program firmware.cyacd --replay "
      "run.jsonl runs it again"},
     {"WriteFailsAtARow", "Console",
      "Firmware update failed: the USB link to the device failed at row 0x0003 of "
-     "array 0x00 (line 5 of Lorvo.cyacd) (USB HID Write Failure: "
+     "array 0x00 (line 5 of firmware.cyacd) (USB HID Write Failure: "
      "broken pipe). The device waits in its bootloader with part of the firmware. "
      "Unplug the device, plug it in again and run tarnwick-console again: it "
      "finishes the update."},
     {"WriteFailsAtARow", "ConsoleSimulateDevice",
      "Firmware update failed: the USB link to the device failed at row 0x0003 of "
-     "array 0x00 (line 5 of Lorvo.cyacd) (USB HID Write Failure: "
+     "array 0x00 (line 5 of firmware.cyacd) (USB HID Write Failure: "
      "broken pipe). The device waits in its bootloader with part of the firmware. "
      "Run tarnwick-console --simulate-device dev.json again: it finishes the update."},
     {"WriteFailsAtARow", "Window",
      "Firmware update failed: the USB link to the device failed at row 0x0003 of "
-     "array 0x00 (line 5 of Lorvo.cyacd) (USB HID Write Failure: "
+     "array 0x00 (line 5 of firmware.cyacd) (USB HID Write Failure: "
      "broken pipe). The device waits in its bootloader with part of the firmware. "
      "Unplug the device, plug it in again and start the updater again: it finishes "
      "the update."},
     {"ReadFailsAtEnter", "Single",
      "the USB link to the device failed (USB HID Read Failure: timed out after 5 "
      "s). Nothing was written, and where the device is now is not known; "
-     "tarnwick-flash program --restart Lorvo.cyacd tries again"},
+     "tarnwick-flash program --restart firmware.cyacd tries again"},
     {"ReadFailsAtEnter", "Port",
      "the USB link to the device failed (USB HID Read Failure: timed out after 5 "
      "s). Nothing was written, and where the device is now is not known; "
-     "tarnwick-flash program --restart --port 1-2.3 Lorvo.cyacd tries again"},
+     "tarnwick-flash program --restart --port 1-2.3 firmware.cyacd tries again"},
     {"ReadFailsAtEnter", "All",
      "the USB link to the device failed (USB HID Read Failure: timed out after 5 "
      "s). Nothing was written, and where the device is now is not known; "
-     "tarnwick-flash program --restart --port 1-2 Lorvo.cyacd tries again"},
+     "tarnwick-flash program --restart --port 1-2 firmware.cyacd tries again"},
     {"ReadFailsAtEnter", "Watch",
      "the USB link to the device failed (USB HID Read Failure: timed out after 5 "
      "s). Nothing was written, and where the device is now is not known; "
-     "tarnwick-flash program --restart --port 1-4 Lorvo.cyacd tries again"},
+     "tarnwick-flash program --restart --port 1-4 firmware.cyacd tries again"},
     {"ReadFailsAtEnter", "SimulateDevice",
      "the USB link to the device failed (USB HID Read Failure: timed out after 5 "
      "s). Nothing was written, and where the device is now is not known; "
-     "tarnwick-flash program --restart Lorvo.cyacd --simulate-device dev.json tries "
+     "tarnwick-flash program --restart firmware.cyacd --simulate-device dev.json tries "
      "again"},
     {"ReadFailsAtEnter", "Replay",
      "the USB link to the device failed (USB HID Read Failure: timed out after 5 "
      "s). This was a replay of run.jsonl: there was no device; tarnwick-flash "
-     "program Lorvo.cyacd --replay run.jsonl runs it again"},
+     "program firmware.cyacd --replay run.jsonl runs it again"},
     {"ReadFailsAtEnter", "Console",
      "Firmware update failed: the USB link to the device failed (USB HID Read "
      "Failure: timed out after 5 s). Nothing was written, and where the device is "
@@ -273,71 +275,71 @@ const MessageCase kMessages[] = {
      "now is not known. Unplug the device, plug it in again and start the updater "
      "again."},
     {"DeviceStatus", "Single",
-     "the device refused row 0x0004 of array 0x00 (line 6 of Lorvo.cyacd) with "
+     "the device refused row 0x0004 of array 0x00 (line 6 of firmware.cyacd) with "
      "status 0x11, bad checksum: the packet reached the device with a wrong "
      "checksum. The device waits in its bootloader with part of the firmware; "
-     "tarnwick-flash program Lorvo.cyacd finishes the update"},
+     "tarnwick-flash program firmware.cyacd finishes the update"},
     {"DeviceStatus", "Port",
-     "the device refused row 0x0004 of array 0x00 (line 6 of Lorvo.cyacd) with "
+     "the device refused row 0x0004 of array 0x00 (line 6 of firmware.cyacd) with "
      "status 0x11, bad checksum: the packet reached the device with a wrong "
      "checksum. The device waits in its bootloader with part of the firmware; "
-     "tarnwick-flash program --port 1-2.3 Lorvo.cyacd finishes the update"},
+     "tarnwick-flash program --port 1-2.3 firmware.cyacd finishes the update"},
     {"DeviceStatus", "All",
-     "the device refused row 0x0004 of array 0x00 (line 6 of Lorvo.cyacd) with "
+     "the device refused row 0x0004 of array 0x00 (line 6 of firmware.cyacd) with "
      "status 0x11, bad checksum: the packet reached the device with a wrong "
      "checksum. The device waits in its bootloader with part of the firmware; "
-     "tarnwick-flash program --port 1-2 Lorvo.cyacd finishes the update"},
+     "tarnwick-flash program --port 1-2 firmware.cyacd finishes the update"},
     {"DeviceStatus", "Watch",
-     "the device refused row 0x0004 of array 0x00 (line 6 of Lorvo.cyacd) with "
+     "the device refused row 0x0004 of array 0x00 (line 6 of firmware.cyacd) with "
      "status 0x11, bad checksum: the packet reached the device with a wrong "
      "checksum. The device waits in its bootloader with part of the firmware; "
-     "tarnwick-flash program --port 1-4 Lorvo.cyacd finishes the update"},
+     "tarnwick-flash program --port 1-4 firmware.cyacd finishes the update"},
     {"DeviceStatus", "SimulateDevice",
-     "the device refused row 0x0004 of array 0x00 (line 6 of Lorvo.cyacd) with "
+     "the device refused row 0x0004 of array 0x00 (line 6 of firmware.cyacd) with "
      "status 0x11, bad checksum: the packet reached the device with a wrong "
      "checksum. The device waits in its bootloader with part of the firmware; "
-     "tarnwick-flash program Lorvo.cyacd --simulate-device dev.json finishes the "
+     "tarnwick-flash program firmware.cyacd --simulate-device dev.json finishes the "
      "update"},
     {"DeviceStatus", "Replay",
-     "the device refused row 0x0004 of array 0x00 (line 6 of Lorvo.cyacd) with "
+     "the device refused row 0x0004 of array 0x00 (line 6 of firmware.cyacd) with "
      "status 0x11, bad checksum: the packet reached the device with a wrong "
      "checksum. This was a replay of run.jsonl: there was no device; tarnwick-flash "
-     "program Lorvo.cyacd --replay run.jsonl runs it again"},
+     "program firmware.cyacd --replay run.jsonl runs it again"},
     {"DeviceStatus", "Console",
      "Firmware update failed: the device refused row 0x0004 of array 0x00 (line 6 "
-     "of Lorvo.cyacd) with status 0x11, bad checksum: the packet "
+     "of firmware.cyacd) with status 0x11, bad checksum: the packet "
      "reached the device with a wrong checksum. The device waits in its bootloader "
      "with part of the firmware. Run tarnwick-console again: it finishes the update."},
     {"DeviceStatus", "ConsoleSimulateDevice",
      "Firmware update failed: the device refused row 0x0004 of array 0x00 (line 6 "
-     "of Lorvo.cyacd) with status 0x11, bad checksum: the packet "
+     "of firmware.cyacd) with status 0x11, bad checksum: the packet "
      "reached the device with a wrong checksum. The device waits in its bootloader "
      "with part of the firmware. Run tarnwick-console --simulate-device dev.json "
      "again: it finishes the update."},
     {"DeviceStatus", "Window",
      "Firmware update failed: the device refused row 0x0004 of array 0x00 (line 6 "
-     "of Lorvo.cyacd) with status 0x11, bad checksum: the packet "
+     "of firmware.cyacd) with status 0x11, bad checksum: the packet "
      "reached the device with a wrong checksum. The device waits in its bootloader "
      "with part of the firmware. Start the updater again: it finishes the update."},
     {"NewFirmwareDidNotStart", "Single",
      "its new firmware did not start within 30 s, and the device stays in its "
      "bootloader. Unplug it and plug it back in, or run tarnwick-flash program "
-     "Lorvo.cyacd again"},
+     "firmware.cyacd again"},
     {"NewFirmwareDidNotStart", "Port",
      "its new firmware did not start within 30 s, and the device stays in its "
      "bootloader. Unplug it and plug it back in, or run tarnwick-flash program "
-     "--port 1-2.3 Lorvo.cyacd again"},
+     "--port 1-2.3 firmware.cyacd again"},
     {"NewFirmwareDidNotStart", "All",
      "its new firmware did not start within 30 s, and the device stays in its "
      "bootloader. Unplug it and plug it back in, or run tarnwick-flash program "
-     "--port 1-2 Lorvo.cyacd again"},
+     "--port 1-2 firmware.cyacd again"},
     {"NewFirmwareDidNotStart", "Watch",
      "its new firmware did not start within 30 s, and the device stays in its "
      "bootloader. Unplug it and plug it back in, or run tarnwick-flash program "
-     "--port 1-4 Lorvo.cyacd again"},
+     "--port 1-4 firmware.cyacd again"},
     {"NewFirmwareDidNotStart", "SimulateDevice",
      "its new firmware did not start within 30 s, and the device stays in its "
-     "bootloader. Run tarnwick-flash program Lorvo.cyacd --simulate-device dev.json "
+     "bootloader. Run tarnwick-flash program firmware.cyacd --simulate-device dev.json "
      "again"},
     {"NewFirmwareDidNotStart", "Console",
      "The device did not start its new firmware. Unplug the device, plug it in "
@@ -350,26 +352,26 @@ const MessageCase kMessages[] = {
      "start the updater again: it will finish the update."},
     {"Interrupted", "Single",
      "interrupted after 5 of 16 rows. The device waits in its bootloader with part "
-     "of the firmware; tarnwick-flash program Lorvo.cyacd finishes the update"},
+     "of the firmware; tarnwick-flash program firmware.cyacd finishes the update"},
     {"Interrupted", "Port",
      "interrupted after 5 of 16 rows. The device waits in its bootloader with part "
-     "of the firmware; tarnwick-flash program --port 1-2.3 Lorvo.cyacd finishes the "
+     "of the firmware; tarnwick-flash program --port 1-2.3 firmware.cyacd finishes the "
      "update"},
     {"Interrupted", "All",
      "interrupted after 5 of 16 rows. The device waits in its bootloader with part "
-     "of the firmware; tarnwick-flash program --port 1-2 Lorvo.cyacd finishes the "
+     "of the firmware; tarnwick-flash program --port 1-2 firmware.cyacd finishes the "
      "update"},
     {"Interrupted", "Watch",
      "interrupted after 5 of 16 rows. The device waits in its bootloader with part "
-     "of the firmware; tarnwick-flash program --port 1-4 Lorvo.cyacd finishes the "
+     "of the firmware; tarnwick-flash program --port 1-4 firmware.cyacd finishes the "
      "update"},
     {"Interrupted", "SimulateDevice",
      "interrupted after 5 of 16 rows. The device waits in its bootloader with part "
-     "of the firmware; tarnwick-flash program Lorvo.cyacd --simulate-device "
+     "of the firmware; tarnwick-flash program firmware.cyacd --simulate-device "
      "dev.json finishes the update"},
     {"Interrupted", "Replay",
      "interrupted after 5 of 16 rows. This was a replay of run.jsonl: there was no "
-     "device; tarnwick-flash program Lorvo.cyacd --replay run.jsonl runs it again"},
+     "device; tarnwick-flash program firmware.cyacd --replay run.jsonl runs it again"},
     {"Interrupted", "Console",
      "The update was interrupted after 5 of 16 rows. The device waits in its "
      "bootloader with part of the firmware. Run tarnwick-console again: it finishes "
@@ -382,17 +384,17 @@ const MessageCase kMessages[] = {
      "The update was interrupted after 5 of 16 rows. The device waits in its "
      "bootloader with part of the firmware. Start the updater again: it finishes "
      "the update."},
-    {"File", "Simulate", "Lorvo.cyacd line 7: a row line does not start with ':'"},
+    {"File", "Simulate", "firmware.cyacd line 7: a row line does not start with ':'"},
     {"File", "ConsoleSimulate",
-     "Firmware update failed: /opt/tarnwick/Lorvo.cyacd line 7: a row line does not "
+     "Firmware update failed: /opt/tarnwick/firmware.cyacd line 7: a row line does not "
      "start with ':'. Reinstall the updater to restore its firmware files."},
     {"WriteFailsAtARow", "Simulate",
      "the USB link to the device failed at row 0x0003 of array 0x00 (line 5 of "
-     "Lorvo.cyacd) (USB HID Write Failure: broken pipe). The simulated device ends "
+     "firmware.cyacd) (USB HID Write Failure: broken pipe). The simulated device ends "
      "with this run; --simulate-device FILE keeps one from run to run"},
     {"WriteFailsAtARow", "ConsoleSimulate",
      "Firmware update failed: the USB link to the device failed at row 0x0003 of "
-     "array 0x00 (line 5 of Lorvo.cyacd) (USB HID Write Failure: "
+     "array 0x00 (line 5 of firmware.cyacd) (USB HID Write Failure: "
      "broken pipe). The simulated device ends with this run; --simulate-device FILE "
      "keeps one from run to run."},
     {"ReadFailsAtEnter", "Simulate",
@@ -404,13 +406,13 @@ const MessageCase kMessages[] = {
      "Failure: timed out after 5 s). The simulated device ends with this run; "
      "--simulate-device FILE keeps one from run to run."},
     {"DeviceStatus", "Simulate",
-     "the device refused row 0x0004 of array 0x00 (line 6 of Lorvo.cyacd) with "
+     "the device refused row 0x0004 of array 0x00 (line 6 of firmware.cyacd) with "
      "status 0x11, bad checksum: the packet reached the device with a wrong "
      "checksum. The simulated device ends with this run; --simulate-device FILE "
      "keeps one from run to run"},
     {"DeviceStatus", "ConsoleSimulate",
      "Firmware update failed: the device refused row 0x0004 of array 0x00 (line 6 "
-     "of Lorvo.cyacd) with status 0x11, bad checksum: the packet "
+     "of firmware.cyacd) with status 0x11, bad checksum: the packet "
      "reached the device with a wrong checksum. The simulated device ends with this "
      "run; --simulate-device FILE keeps one from run to run."},
     {"NewFirmwareDidNotStart", "Simulate",

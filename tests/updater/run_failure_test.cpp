@@ -8,7 +8,7 @@
 namespace tarnwick {
 namespace {
 
-constexpr const char *kFirmware = "/opt/tarnwick/Lorvo.cyacd";
+constexpr const char *kFirmware = "/opt/tarnwick/firmware.cyacd";
 constexpr const char *kReinstall = "Reinstall the updater to restore its firmware files.";
 
 TEST(FailureLine, KeepsTheFailedLineFirstThenReasonThenAdvice) {
@@ -53,20 +53,20 @@ INSTANTIATE_TEST_SUITE_P(
         RunnerCase{"ReadTimeOut", CommunicationErrorFlag,
                    "USB HID Read Failure: timed out after 5 s", cybtldr::Where::Link, 5, 3, true,
                    "Firmware update failed: the USB link to the device failed at row 0x0003 of "
-                   "array 0x00 (line 5 of Lorvo.cyacd) (USB HID Read Failure: timed "
+                   "array 0x00 (line 5 of firmware.cyacd) (USB HID Read Failure: timed "
                    "out after 5 s). The device waits in its bootloader with part of the firmware. "
                    "Unplug the device, plug it in again and start the updater again: it finishes "
                    "the update."},
         // The file was checked whole before, so an answer the runner cannot use is garbled.
         RunnerCase{"GarbledAnswer", DataError, "", cybtldr::Where::Device, 5, 3, true,
                    "Firmware update failed: the device's answer at row 0x0003 of array 0x00 (line "
-                   "5 of Lorvo.cyacd) was garbled (data error). The device waits in "
+                   "5 of firmware.cyacd) was garbled (data error). The device waits in "
                    "its bootloader with part of the firmware. Start the updater again: it "
                    "finishes the update."},
         // Nothing written, and the run ended its bootload: the application it left was whole.
         RunnerCase{"GarbledAnswerToFirstRow", LengthError, "", cybtldr::Where::Device, 2, 0, true,
                    "Firmware update failed: the device's answer at row 0x0000 of array 0x00 (line "
-                   "2 of Lorvo.cyacd) was garbled (length error). Nothing was "
+                   "2 of firmware.cyacd) was garbled (length error). Nothing was "
                    "written, and the device is back in its application. Start the updater "
                    "again."},
         // After the last row, a checksum mismatch is the application's, not a line's.
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Found in its bootloader: whether it left for its application is not known.
         RunnerCase{"DeviceStatus", DeviceStatusFlag | 0x0A, "", cybtldr::Where::Device, 4, 2, false,
                    "Firmware update failed: the device refused row 0x0002 of array 0x00 (line 4 "
-                   "of Lorvo.cyacd) with status 0x0a (a status this program does "
+                   "of firmware.cyacd) with status 0x0a (a status this program does "
                    "not know). The device waits in its bootloader with part of the firmware. "
                    "Start the updater again: it finishes the update."},
         // A communication error without the link's words falls back to the result's name.
@@ -102,7 +102,7 @@ TEST(DescribeFailure, FileErrorNamesTheFileAndAdvisesReinstalling) {
   failure.problem = CyBtldr_ImageUnreadable;
   failure.text = "the file cannot be opened: No such file or directory";
   EXPECT_EQ(DescribeFailure(FailureOfFile(failure, kFirmware), {}).text,
-            std::string("Firmware update failed: Could not open file: /opt/tarnwick/Lorvo.cyacd "
+            std::string("Firmware update failed: Could not open file: /opt/tarnwick/firmware.cyacd "
                         "(the file cannot be opened: No such file or directory). ") +
                 kReinstall);
 }
