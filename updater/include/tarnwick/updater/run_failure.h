@@ -51,7 +51,7 @@ struct RunFailure {
   std::string linkWords;  // the USB link's own words for its last failure
   bool refused = false;   // the system denied this user the device
   bool inUse = false;     // another program holds the device
-  // A matching device in application mode when none was in its bootloader: "Lorvo at 1-2".
+  // A matching device in application mode when none was in its bootloader: "<model> at 1-2".
   std::string inApplication;
   DeviceAfter device = DeviceAfter::Unknown;
   std::string port;      // where the device sits on the bus; empty: not known
