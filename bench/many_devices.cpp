@@ -18,7 +18,7 @@
 #include <tarnwick/flash/exit_codes.h>
 #include <tarnwick/flash/flash_run.h>
 #include <tarnwick/flash/image_info.h>
-#include <tarnwick/flash/simulated_app_mode_lister.h>
+#include <tarnwick/sim/simulated_app_mode_device.h>
 #include <tarnwick/sim/paced_hid_api.h>
 #include <tarnwick/sim/simulated_hid_api.h>
 #include <tarnwick/sim/simulated_setup.h>
@@ -54,11 +54,10 @@ Outcome ProgramAll(const flash::FlashRequest &request, int devices, uint16_t row
     bus.Add(config).SetRecording(false);
   }
   sim::SimulatedAppModeDevice appDevice(bus);
-  flash::SimulatedAppModeLister lister(bus);
   const sim::SimulatedHidApi simulated(bus);
   const sim::PacedHidApi paced(simulated);
   ThreadSleeper sleeper;
-  const flash::FlashPlatform platform{appDevice, lister, paced, sleeper};
+  const flash::FlashPlatform platform{appDevice, paced, sleeper};
 
   const Clock::time_point start = Clock::now();
   const std::vector<flash::BootloaderEntry> found = flash::SelectDevices(platform, request);

@@ -67,7 +67,7 @@ class ProgressPrinter {
   // The state the flash reached is drawn last, even when the paints missed it.
   void Finish(ProgressView reached) {
     if (reached.rowsTotal > 0 && reached.rowsDone > 0 && reached.rowsDone != shown_.rowsDone) {
-      // Into a file, every tenth up to there has its line, though no paint came during the flash.
+      // Into a file, the tenths that no paint saw come first, as Show draws them.
       if (!terminal_) Show(reached);
       if (reached.rowsDone != shown_.rowsDone) Draw(reached);
     }

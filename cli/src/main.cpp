@@ -11,18 +11,18 @@
 
 #include <tarnwick/console/console_report.h>
 #include <tarnwick/console/console_run.h>
-#include <tarnwick/console/simulated_run.h>
+#include <tarnwick/console/platform_run.h>
 #include <tarnwick/frontend/exit_codes.h>
 #include <tarnwick/frontend/interruption.h>
 #include <tarnwick/frontend/parse_errors.h>
 #include <tarnwick/frontend/program_arguments.h>
 #include <tarnwick/frontend/signal_watcher.h>
+#include <tarnwick/frontend/simulated_session.h>
 #include <tarnwick/frontend/simulation_options.h>
+#include <tarnwick/system/system_platform.h>
 #include <tarnwick/transport/detail_log.h>
-#include <tarnwick/updater/sleeper.h>
+#include <tarnwick/updater/platform_bundle.h>
 #include <tarnwick/version.h>
-
-#include "console_system.h"
 
 namespace {
 
@@ -45,10 +45,18 @@ constexpr tarnwick::console::SimulationHelp kSimulationHelp{
         "Bootloader): read@N, write@N, garble@N, status=0xSS@N, silent@N (no answer "
         "from then on); exit loses the Exit Bootloader packet. Repeatable"};
 
+std::unique_ptr<tarnwick::PlatformBundle> OpenPlatform(
+    const tarnwick::console::SimulationOptions &simulation, const std::string &folder) {
+  if (simulation.Requested()) {
+    return std::make_unique<tarnwick::console::SimulatedSession>(simulation, folder);
+  }
+  return tarnwick::system::OpenSystemPlatform(tarnwick::DeviceWaits::OneWaiterPerKind);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-  tarnwick::console::PrepareProcess();
+  tarnwick::system::PrepareProcess();
   CLI::App app{
       "Updates the firmware of Ostrel's Kestrin, Lorvo and Tamble devices.\n"
       "Finds the device, reports its version and offers an update when it is not\n"
@@ -59,7 +67,8 @@ int main(int argc, char **argv) {
   tarnwick::console::RunOptions options;
   tarnwick::console::AddSimulationOptions(app, simulation, kSimulationHelp);
   app.add_flag("-y,--yes", options.assumeYes, "Answer the update question with OK without asking");
-  app.add_flag("-q,--quiet", options.quiet, "Print only a failure, and the update question unless --yes answers it");
+  app.add_flag("-q,--quiet", options.quiet,
+               "Print only a failure, and the update question unless --yes answers it");
   bool verbose = false;
   app.add_flag("-v,--verbose", verbose,
                "Also print every packet to and from the device, one line each, and the "
@@ -77,9 +86,10 @@ int main(int argc, char **argv) {
     return code;
   }
 
-  options.echoAnswer = !tarnwick::console::InputIsTerminal();
-  options.progressBar = tarnwick::console::OutputIsTerminal();
+  options.echoAnswer = !tarnwick::system::InputIsTerminal();
+  options.progressBar = tarnwick::system::OutputIsTerminal();
   options.err = &std::cerr;
+  options.command = tarnwick::console::ConsoleCommandLine(simulation);
   // The failure line says what to do; its details only when asked for.
   options.verbose = verbose;
   const tarnwick::DetailSink details = verbose ? tarnwick::DetailSink() : [](std::string_view) {};
@@ -89,20 +99,15 @@ int main(int argc, char **argv) {
   // Before any other thread starts, so that all of them leave the signals to it.
   const tarnwick::console::SignalWatcher signals(interruption);
   try {
-    const std::optional<std::string> folder = tarnwick::console::ProgramFolder();
+    const std::optional<std::string> folder = tarnwick::system::ProgramFolder();
     if (!folder) {
       std::cerr << kFolderNameError << '\n';
       return tarnwick::console::kExitCannotStart;
     }
-    const std::unique_ptr<tarnwick::console::AnswerInput> input =
-        tarnwick::console::StandardInput();
+    const std::unique_ptr<tarnwick::console::AnswerInput> input = tarnwick::system::StandardInput();
     const auto run = [&] {
-      if (simulation.Requested()) {
-        tarnwick::ThreadSleeper sleeper;
-        return tarnwick::console::RunSimulated(simulation, sleeper, *folder, options, *input,
-                                               std::cout);
-      }
-      return tarnwick::console::RunOnDevice(*folder, options, *input, std::cout);
+      const std::unique_ptr<tarnwick::PlatformBundle> platform = OpenPlatform(simulation, *folder);
+      return tarnwick::console::RunOnPlatform(*platform, options, *input, std::cout);
     };
     if (reportPath.empty()) return run();
     return tarnwick::console::RunWithReport({reportPath, *folder, details}, options, run, std::cout,

@@ -25,7 +25,7 @@ const OstrelModel *ModelOf(uint16_t productId, std::string &mode) {
 }
 
 // libusb opens the device in application mode; hidapi opens the bootloader's hidraw node.
-std::string NodePath(const SysfsDevice &device, const std::string &mode) {
+std::string NodePath(const SysfsUsbDevice &device, const std::string &mode) {
   if (mode == "bootloader") return device.hidraw.empty() ? "" : "/dev/" + device.hidraw.front();
   char path[32];
   std::snprintf(path, sizeof path, "/dev/bus/usb/%03d/%03d", device.busNumber, device.deviceNumber);
@@ -48,7 +48,7 @@ Findings ExamineSystem(const std::filesystem::path &root, const Credentials &use
   Findings findings;
   findings.rule = FindUdevRule(root);
   findings.seat = FindSeat(root, user.uid);
-  for (const SysfsDevice &seen : ListSysfsDevices(root)) {
+  for (const SysfsUsbDevice &seen : ListSysfsUsbDevices(root)) {
     DeviceFinding device;
     const OstrelModel *model = ModelOf(seen.productId, device.mode);
     if (model == nullptr) continue;

@@ -5,8 +5,10 @@
 
 namespace tarnwick::doctor {
 
-nlohmann::json SystemFindingsJson() {
-  return FindingsJson(ExamineSystem("/", CurrentCredentials()));
+Findings ExamineThisSystem(const std::string &root) {
+  return ExamineSystem(root, CurrentCredentials());
 }
+
+nlohmann::json SystemFindingsJson() { return FindingsJson(ExamineThisSystem()); }
 
 }  // namespace tarnwick::doctor

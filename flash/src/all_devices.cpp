@@ -16,11 +16,11 @@ namespace tarnwick::flash {
 std::vector<BootloaderEntry> SelectDevices(const FlashPlatform &platform,
                                            const FlashRequest &request) {
   std::vector<BootloaderEntry> devices;
-  for (const BootloaderEntry &device : ListBootloaderDevices(platform.hid, platform.lister)) {
+  for (const BootloaderEntry &device : ListBootloaderDevices(platform.hid, platform.appDevice)) {
     if (Matches(request.selector, device)) devices.push_back(device);
   }
   if (!request.restart) return devices;
-  for (const AppModeEntry &app : platform.lister.List()) {
+  for (const AppModeEntry &app : platform.appDevice.List()) {
     if (Matches(request.selector, app)) {
       devices.push_back({"", app.vendorId, app.productId, app.location});
     }

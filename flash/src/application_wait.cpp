@@ -14,15 +14,15 @@ bool SameModel(uint16_t bootloaderProductId, uint16_t appProductId) {
 
 }  // namespace
 
-ProgrammedDevice::ProgrammedDevice(AppModeLister &lister, const BootloaderEntry &device)
-    : lister_(lister), productId_(device.productId), location_(lister.LocationOf(device.path)) {
-  for (const AppModeEntry &entry : lister_.List()) {
+ProgrammedDevice::ProgrammedDevice(AppModeDevice &apps, const BootloaderEntry &device)
+    : apps_(apps), productId_(device.productId), location_(apps.LocationOf(device.path)) {
+  for (const AppModeEntry &entry : apps_.List()) {
     if (SameModel(productId_, entry.productId)) before_.push_back(entry.location);
   }
 }
 
 std::optional<AppModeEntry> ProgrammedDevice::Find() const {
-  for (const AppModeEntry &entry : lister_.List()) {
+  for (const AppModeEntry &entry : apps_.List()) {
     if (!SameModel(productId_, entry.productId)) continue;
     if (location_ && *location_ != entry.location) continue;
     if (std::find(before_.begin(), before_.end(), entry.location) != before_.end()) continue;

@@ -15,10 +15,12 @@
 #include <tarnwick/flash/json_line.h>
 #include <tarnwick/flash/replay_hid_api.h>
 #include <tarnwick/flash/station.h>
-#include <tarnwick/flash/system_platform.h>
 #include <tarnwick/frontend/exchange_log.h>
+#include <tarnwick/frontend/simulated_session.h>
 #include <tarnwick/support/recording_hid_api.h>
 #include <tarnwick/support/traffic_stream.h>
+#include <tarnwick/system/system_platform.h>
+#include <tarnwick/updater/platform_bundle.h>
 
 #include <nlohmann/json.hpp>
 
@@ -26,14 +28,42 @@ namespace tarnwick::flash {
 namespace {
 
 // A recording holds no device in application mode.
-class NoAppModeDevice final : public AppModeDevice, public AppModeLister {
+class NoAppModeDevice final : public AppModeDevice {
  public:
-  int32_t SearchAndOpen() override { return -1; }
+  int32_t SearchAndOpen() override { return kNothingFound; }
   DescriptorRead ReadDeviceDescriptor() override { return {}; }
   void SendRestartRequest() override {}
   void Release() override {}
-  std::vector<AppModeEntry> List() override { return {}; }
 };
+
+// --replay: the recording answers in place of a device.
+class ReplayPlatform final : public PlatformBundle {
+ public:
+  ReplayPlatform(const std::string &recording, Sleeper &sleeper)
+      : hid_(ReadTrafficLog(recording)), sleeper_(sleeper) {}
+  AppModeDevice &appDevice() override { return none_; }
+  const HidApi &hid() const override { return hid_; }
+  Sleeper &sleeper() override { return sleeper_; }
+  std::optional<std::string> ProgramFolder() const override { return std::nullopt; }
+
+ private:
+  NoAppModeDevice none_;
+  const ReplayHidApi hid_;
+  Sleeper &sleeper_;
+};
+
+// The simulated devices and a replay wait through simulatedWaits; the
+// system's devices through the system's own sleeper, which hears of them.
+std::unique_ptr<PlatformBundle> OpenPlatform(const Command &command, Sleeper &simulatedWaits) {
+  if (!command.replay.empty())
+    return std::make_unique<ReplayPlatform>(command.replay, simulatedWaits);
+  if (command.simulation.Requested()) {
+    return std::make_unique<console::SimulatedSession>(command.simulation, std::nullopt,
+                                                       &simulatedWaits);
+  }
+  // --all and watch too: their devices' runs are threads of this process.
+  return system::OpenSystemPlatform(DeviceWaits::ManyThreads);
+}
 
 int Info(const Command &command, std::ostream &out) {
   const ImageInfo info = ReadImageInfo(command.request.file);
@@ -51,9 +81,9 @@ constexpr const char *kNoDevicePresent =
 
 int List(const Command &command, const FlashPlatform &platform, std::ostream &out,
          std::ostream &err) {
-  const std::vector<AppModeEntry> apps = platform.lister.List();
+  const std::vector<AppModeEntry> apps = platform.appDevice.List();
   const std::vector<BootloaderEntry> bootloaders =
-      ListBootloaderDevices(platform.hid, platform.lister);
+      ListBootloaderDevices(platform.hid, platform.appDevice);
   if (apps.empty() && bootloaders.empty()) {
     // Even then --json prints an object, so that a script always has one to read.
     if (command.json) out << ErrorLine(kNoDevicePresent, kExitNoDevice) << '\n';
@@ -93,7 +123,7 @@ std::optional<cybtldr::Image> ReadForAll(const Command &command, Reporter &repor
 
 int FlashAll(const Command &command, const FlashPlatform &platform, std::ostream &out,
              std::ostream &err, console::Interruption *interruption) {
-  if (command.request.restart && !platform.lister.CanRestartAt()) {
+  if (command.request.restart && !platform.appDevice.CanRestartAt()) {
     err << "--restart --all: this system cannot restart one device by its port; restart each "
            "device with --restart --port PORT\n";
     return kExitUsage;
@@ -143,7 +173,7 @@ int Watch(const Command &command, const FlashPlatform &platform, std::ostream &o
   request.image = ReadForAll(command, *whole);
   if (!request.image) return kExitBadFile;
   FlashRequest arrivals = request;
-  if (!platform.lister.CanRestartAt()) {
+  if (!platform.appDevice.CanRestartAt()) {
     // Without a port to follow, a restarted device could be taken for another.
     whole->Note(
         "This system cannot restart one device among several: devices that arrive in "
@@ -159,7 +189,7 @@ int Watch(const Command &command, const FlashPlatform &platform, std::ostream &o
   StationOptions options;
   options.count = command.count;
   options.report = command.report.empty() ? nullptr : &report;
-  options.appModeArrivals = platform.lister.CanRestartAt();
+  options.appModeArrivals = platform.appDevice.CanRestartAt();
   const std::vector<DeviceRun> runs =
       RunStation(platform, arrivals, reporterFor, options, interruption);
   if (command.json) {
@@ -186,10 +216,8 @@ int Dispatch(const Command &command, const FlashPlatform &platform, std::ostream
 
 }  // namespace
 
-int RunCommand(const Command &given, Sleeper &simulatedWaits, std::ostream &out, std::ostream &err,
-               console::Interruption *interruption) {
-  if (given.subcommand == Subcommand::Info) return Info(given, out);
-  if (given.subcommand == Subcommand::Doctor) return RunDoctor(given, out);
+int RunOnPlatform(const Command &given, PlatformBundle &platform, std::ostream &out,
+                  std::ostream &err, console::Interruption *interruption) {
   Command command = given;
   // A failure's command starts the same simulated device or recording again.
   CommandLine &started = command.request.command;
@@ -204,36 +232,43 @@ int RunCommand(const Command &given, Sleeper &simulatedWaits, std::ostream &out,
     recording.open(command.record, std::ios::trunc);
     if (!recording) throw std::runtime_error("cannot write the recording " + command.record);
   }
-  const PlatformBody body = [&](AppModeDevice &device, AppModeLister &lister,
-                                const HidApi &systemHid, Sleeper &sleeper) {
-    const console::ExchangeLogHidApi logged(systemHid, err);
-    const HidApi &hid = command.verbose ? static_cast<const HidApi &>(logged) : systemHid;
+  if (command.subcommand == Subcommand::Flash) {
+    if (const std::string refusal = platform.HoldFlashing("tarnwick-flash.exe"); !refusal.empty()) {
+      if (command.json) {
+        out << ErrorLine(refusal, kExitNoDevice) << std::endl;
+      } else {
+        err << "tarnwick-flash: " << refusal << '\n';
+      }
+      return kExitNoDevice;
+    }
+  }
+  int code = 0;
+  try {
+    const console::ExchangeLogHidApi logged(platform.hid(), err);
+    const HidApi &hid = command.verbose ? static_cast<const HidApi &>(logged) : platform.hid();
     if (command.record.empty()) {
-      return Dispatch(command, {device, lister, hid, sleeper}, out, err, interruption);
-    }
-    support::TrafficStream stream(recording);
-    const support::RecordingHidApi recorder(hid, stream);
-    return Dispatch(command, {device, lister, recorder, sleeper}, out, err, interruption);
-  };
-  if (!command.replay.empty()) {
-    const ReplayHidApi replay(ReadTrafficLog(command.replay));
-    NoAppModeDevice none;
-    return body(none, none, replay, simulatedWaits);
-  }
-  if (command.simulation.Requested())
-    return RunOnSimulatedDevice(command.simulation, simulatedWaits, body);
-  // --all and watch too: their devices' runs are threads of this process.
-  const bool flashes = command.subcommand == Subcommand::Flash;
-  std::string refusal;
-  const int code = RunOnSystemDevices(body, flashes, &refusal);
-  if (!refusal.empty()) {
-    if (command.json) {
-      out << ErrorLine(refusal, code) << std::endl;
+      code = Dispatch(command, {platform.appDevice(), hid, platform.sleeper()}, out, err,
+                      interruption);
     } else {
-      err << "tarnwick-flash: " << refusal << '\n';
+      support::TrafficStream stream(recording);
+      const support::RecordingHidApi recorder(hid, stream);
+      code = Dispatch(command, {platform.appDevice(), recorder, platform.sleeper()}, out, err,
+                      interruption);
     }
+  } catch (...) {
+    platform.Save();
+    throw;
   }
+  platform.Save();
   return code;
+}
+
+int RunCommand(const Command &command, Sleeper &simulatedWaits, std::ostream &out,
+               std::ostream &err, console::Interruption *interruption) {
+  if (command.subcommand == Subcommand::Info) return Info(command, out);
+  if (command.subcommand == Subcommand::Doctor) return RunDoctor(command, out);
+  const std::unique_ptr<PlatformBundle> platform = OpenPlatform(command, simulatedWaits);
+  return RunOnPlatform(command, *platform, out, err, interruption);
 }
 
 }  // namespace tarnwick::flash

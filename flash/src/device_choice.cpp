@@ -78,9 +78,9 @@ bool Matches(const DeviceSelector &selector, const AppModeEntry &device) {
   return IdsMatch(selector, device.vendorId, device.productId);
 }
 
-std::optional<BootloaderEntry> FindBootloader(const HidApi &hid, const AppModeLister &lister,
+std::optional<BootloaderEntry> FindBootloader(const HidApi &hid, const AppModeDevice &apps,
                                               const DeviceSelector &selector) {
-  for (const BootloaderEntry &device : ListBootloaderDevices(hid, lister)) {
+  for (const BootloaderEntry &device : ListBootloaderDevices(hid, apps)) {
     if (Matches(selector, device)) return device;
   }
   return std::nullopt;
@@ -113,7 +113,7 @@ RestartOutcome RestartApplication(AppModeDevice &device, const DeviceSelector &s
   return wanted ? RestartOutcome::Sent : RestartOutcome::NoDevice;
 }
 
-std::optional<BootloaderEntry> WaitForBootloader(const HidApi &hid, const AppModeLister &lister,
+std::optional<BootloaderEntry> WaitForBootloader(const HidApi &hid, const AppModeDevice &apps,
                                                  const DeviceSelector &selector, Sleeper &sleeper,
                                                  const console::Interruption *interruption) {
   // Waits first: the device was just told to restart, and leaves before it comes back.
@@ -121,7 +121,7 @@ std::optional<BootloaderEntry> WaitForBootloader(const HidApi &hid, const AppMod
     if (interruption != nullptr && interruption->signalNumber() != 0) return std::nullopt;
     waited +=
         sleeper.WaitForDevices(DeviceWait::Bootloader, kPollPeriod, kBootloaderWaitLimit - waited);
-    if (auto device = FindBootloader(hid, lister, selector)) return device;
+    if (auto device = FindBootloader(hid, apps, selector)) return device;
   }
   return std::nullopt;
 }

@@ -11,15 +11,14 @@
 
 namespace tarnwick::flash {
 
-std::vector<BootloaderEntry> ListBootloaderDevices(const HidApi &hid, const AppModeLister &lister) {
+std::vector<BootloaderEntry> ListBootloaderDevices(const HidApi &hid, const AppModeDevice &ports) {
   std::vector<BootloaderEntry> entries;
   hid_device_info *list = hid.Enumerate(kOstrelVendorId, 0);
   for (const hid_device_info *d = list; d != nullptr; d = d->next) {
     for (const OstrelModel &model : kOstrelModels) {
       if (d->product_id != model.bootloaderProductId) continue;
       const std::string path = d->path != nullptr ? d->path : "";
-      entries.push_back(
-          {path, d->vendor_id, d->product_id, lister.LocationOf(path).value_or(path)});
+      entries.push_back({path, d->vendor_id, d->product_id, ports.LocationOf(path).value_or(path)});
     }
   }
   if (list != nullptr) hid.FreeEnumeration(list);
@@ -33,13 +32,6 @@ std::string_view ModelName(uint16_t productId) {
     }
   }
   return "?";
-}
-
-bool IsSupportedAppProductId(uint16_t productId) {
-  for (const OstrelModel &model : kOstrelModels) {
-    if (productId == model.appProductId) return true;
-  }
-  return false;
 }
 
 void PrintDeviceList(std::ostream &out, const std::vector<AppModeEntry> &apps,

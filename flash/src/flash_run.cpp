@@ -80,7 +80,7 @@ class Run {
  private:
   std::optional<BootloaderEntry> FindDevice() {
     const HidApi &hid = platform_.hid;
-    if (auto device = FindBootloader(hid, platform_.lister, request_.selector)) return device;
+    if (auto device = FindBootloader(hid, platform_.appDevice, request_.selector)) return device;
     if (!request_.restart) {
       noDevice_ = FailureAt(FailureKind::NoDevice, FailureStep::Search, DeviceAfter::Untouched);
       noDevice_.inApplication = ApplicationModeMatch();
@@ -99,7 +99,7 @@ class Run {
     restartSent_ = true;
     reporter_.Note("Restart request sent; waiting for the bootloader...");
     noDevice_ = FailureAt(FailureKind::NoDevice, FailureStep::WaitForBootloader);
-    return WaitForBootloader(hid, platform_.lister, follow, platform_.sleeper, interruption_);
+    return WaitForBootloader(hid, platform_.appDevice, follow, platform_.sleeper, interruption_);
   }
 
   // Restarts the first matching device in application mode and narrows follow
@@ -107,11 +107,11 @@ class Run {
   // platform cannot aim at a port, the search's first device, and follow takes
   // only a bootloader that was not there before.
   RestartOutcome Restart(DeviceSelector &follow) {
-    AppModeLister &lister = platform_.lister;
-    if (lister.CanRestartAt()) {
-      for (const AppModeEntry &entry : lister.List()) {
+    AppModeDevice &apps = platform_.appDevice;
+    if (apps.CanRestartAt()) {
+      for (const AppModeEntry &entry : apps.List()) {
         if (!Matches(follow, entry)) continue;
-        const RestartOutcome outcome = lister.RestartAt(entry.location);
+        const RestartOutcome outcome = apps.RestartAt(entry.location);
         if (outcome == RestartOutcome::Sent) follow.port = entry.location;
         return outcome;
       }
@@ -119,7 +119,8 @@ class Run {
     }
     // A port asked for cannot be told apart by the search.
     if (!follow.port.empty()) return RestartOutcome::NoDevice;
-    for (const BootloaderEntry &present : ListBootloaderDevices(platform_.hid, platform_.lister)) {
+    for (const BootloaderEntry &present :
+         ListBootloaderDevices(platform_.hid, platform_.appDevice)) {
       follow.others.push_back(present.path);
     }
     return RestartApplication(platform_.appDevice, follow);
@@ -127,7 +128,7 @@ class Run {
 
   // "Lorvo at 1-2" for the first matching device in application mode; empty: none.
   std::string ApplicationModeMatch() const {
-    for (const AppModeEntry &app : platform_.lister.List()) {
+    for (const AppModeEntry &app : platform_.appDevice.List()) {
       if (!Matches(request_.selector, app)) continue;
       return std::string(ModelName(app.productId)) + " at " + app.location;
     }
@@ -147,7 +148,7 @@ class Run {
     }
     // Listed before the run: a device of its model already in application mode is another one.
     std::optional<ProgrammedDevice> programmed;
-    if (WaitsForApplication()) programmed.emplace(platform_.lister, device);
+    if (WaitsForApplication()) programmed.emplace(platform_.appDevice, device);
     reporter_.Start({action_, request_.file, device.path, rows, device.port});
     cybtldr::Failure failure;
     std::string linkFailure;

@@ -11,11 +11,11 @@
 #include <tarnwick/flash/exit_codes.h>
 #include <tarnwick/flash/json_line.h>
 #include <tarnwick/flash/option_checks.h>
-#include <tarnwick/flash/system_platform.h>
 #include <tarnwick/frontend/parse_errors.h>
 #include <tarnwick/frontend/program_arguments.h>
 #include <tarnwick/frontend/signal_watcher.h>
 #include <tarnwick/frontend/simulation_options.h>
+#include <tarnwick/system/system_platform.h>
 #include <tarnwick/transport/detail_log.h>
 #include <tarnwick/version.h>
 
@@ -121,7 +121,7 @@ int Fail(bool json, const std::string &text, int code) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  tarnwick::flash::PrepareProcess();
+  tarnwick::system::PrepareProcess();
   CLI::App app{
       "Programs, verifies or erases the firmware of Ostrel's bootloader devices\n"
       "(Lorvo, Tamble, Kestrin) from a .cyacd file, and lists the devices present.",
@@ -231,7 +231,7 @@ int main(int argc, char **argv) {
         tarnwick::flash::kExitUsage);
   }
   if (!usbIds.empty()) tarnwick::flash::ParseUsbIds(usbIds, command.request.selector);
-  command.progressBar = !command.json && tarnwick::flash::StandardOutputIsTerminal();
+  command.progressBar = !command.json && tarnwick::system::OutputIsTerminal();
   // The message says what failed and what to do; its details only when asked for.
   if (!verbose) tarnwick::SetDetailSink([](std::string_view) {});
 

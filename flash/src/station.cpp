@@ -119,14 +119,16 @@ class Station {
   // whose device has gone since its run, so that the next arrival there runs.
   void Scan() {
     std::map<std::string, std::pair<BootloaderEntry, std::optional<uint16_t>>> present;
-    for (const BootloaderEntry &device : ListBootloaderDevices(platform_.hid, platform_.lister)) {
+    for (const BootloaderEntry &device :
+         ListBootloaderDevices(platform_.hid, platform_.appDevice)) {
       // Where places can be told, one that cannot is leaving as it is listed (its run
       // just ended); taken by its path it would be a second arrival of that device.
-      if (platform_.lister.CanRestartAt() && !platform_.lister.LocationOf(device.path)) continue;
+      if (platform_.appDevice.CanRestartAt() && !platform_.appDevice.LocationOf(device.path))
+        continue;
       if (Matches(request_.selector, device))
         present.try_emplace(device.port, device, std::nullopt);
     }
-    for (const AppModeEntry &app : platform_.lister.List()) {
+    for (const AppModeEntry &app : platform_.appDevice.List()) {
       if (!options_.appModeArrivals || !Matches(request_.selector, app)) continue;
       present.try_emplace(app.location,
                           BootloaderEntry{"", app.vendorId, app.productId, app.location},

@@ -1,9 +1,11 @@
 #include <tarnwick/frontend/simulated_session.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
 #include <tarnwick/sim/simulated_faults.h>
+#include <tarnwick/sim/simulated_setup.h>
 
 namespace tarnwick::console {
 namespace {
@@ -40,25 +42,16 @@ std::string SimulatedSession::DeviceFileOf(const std::string &deviceFile, size_t
   return deviceFile + "." + std::to_string(index);
 }
 
-SimulatedSession::SimulatedSession(const SimulationOptions &options)
-    : SimulatedSession(options, LoadSnapshot(options.deviceFile)) {}
-
 SimulatedSession::SimulatedSession(const SimulationOptions &options,
-                                   const sim::DeviceSnapshot &snapshot)
+                                   std::optional<std::string> programFolder, Sleeper *sleeper)
     : deviceFile_(options.deviceFile),
-      slow_(options.slow),
-      refused_(options.refused),
-      setup_(sim::SetupOptionsFor(snapshot)),
-      slowHid_(setup_.hid, sim::kWatchablePacketPause),
-      refusing_(setup_.appDevice) {
-  sim::WriteFlash(setup_.device, snapshot);
-  devices_.push_back(&setup_.device);
-  for (int i = 1; i < options.count; ++i) {
-    const sim::DeviceSnapshot more =
+      platform_({options.slow, options.refused}, std::move(programFolder), sleeper) {
+  for (int i = 0; i < std::max(options.count, 1); ++i) {
+    const sim::DeviceSnapshot snapshot =
         LoadSnapshot(DeviceFileOf(deviceFile_, static_cast<size_t>(i)));
     sim::SimulatedDevice &device =
-        setup_.bus.Add(sim::DemoDeviceConfig(sim::SetupOptionsFor(more)));
-    sim::WriteFlash(device, more);
+        platform_.bus().Add(sim::DemoDeviceConfig(sim::SetupOptionsFor(snapshot)));
+    sim::WriteFlash(device, snapshot);
     devices_.push_back(&device);
   }
   for (const std::string &fault : options.faults) {
@@ -66,14 +59,6 @@ SimulatedSession::SimulatedSession(const SimulationOptions &options,
     const size_t target = FaultTarget(fault, kind, devices_.size());
     sim::ArmSimulatedFault(*devices_[target], kind);
   }
-}
-
-AppModeDevice &SimulatedSession::appDevice() {
-  return refused_ ? static_cast<AppModeDevice &>(refusing_) : setup_.appDevice;
-}
-
-const HidApi &SimulatedSession::hid() const {
-  return slow_ ? static_cast<const HidApi &>(slowHid_) : setup_.hid;
 }
 
 void SimulatedSession::Save() {

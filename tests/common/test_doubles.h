@@ -1,13 +1,18 @@
 #pragma once
-// Test stand-ins for the sleeper, the user interface and a refused device.
+// Test stand-ins for the sleeper, the user interface, the application-mode
+// device and the platform bundle.
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <tarnwick/updater/app_mode_device.h>
+#include <tarnwick/updater/platform_bundle.h>
 #include <tarnwick/updater/sleeper.h>
 #include <tarnwick/updater/user_interface.h>
 
@@ -39,6 +44,61 @@ class RefusedAppModeDevice final : public AppModeDevice {
 
  private:
   SearchRefusal refusal_;
+};
+
+// The application-mode device of two others: the list and the restart by
+// port from lists, the open device from opens. Tests that change one side
+// override its calls.
+class SplitAppModeDevice : public AppModeDevice {
+ public:
+  SplitAppModeDevice(AppModeDevice &lists, AppModeDevice &opens) : lists_(lists), opens_(opens) {}
+  explicit SplitAppModeDevice(AppModeDevice &inner) : SplitAppModeDevice(inner, inner) {}
+
+  std::vector<AppModeEntry> List() override { return lists_.List(); }
+  std::optional<std::string> LocationOf(const std::string &hidPath) const override {
+    return lists_.LocationOf(hidPath);
+  }
+  bool CanRestartAt() const override { return lists_.CanRestartAt(); }
+  RestartOutcome RestartAt(const std::string &location) override {
+    return lists_.RestartAt(location);
+  }
+  int32_t SearchAndOpen() override { return opens_.SearchAndOpen(); }
+  SearchRefusal LastSearchRefusal() const override { return opens_.LastSearchRefusal(); }
+  DescriptorRead ReadDeviceDescriptor() override { return opens_.ReadDeviceDescriptor(); }
+  void SendRestartRequest() override { opens_.SendRestartRequest(); }
+  void Release() override { opens_.Release(); }
+
+ private:
+  AppModeDevice &lists_;
+  AppModeDevice &opens_;
+};
+
+// A platform bundle over the test's own parts, whose right to flash is held
+// by another program while refusal is not empty.
+class TestPlatform final : public PlatformBundle {
+ public:
+  TestPlatform(AppModeDevice &appDevice, const HidApi &hid, Sleeper &sleeper,
+               std::optional<std::string> programFolder = std::nullopt)
+      : appDevice_(appDevice), hid_(hid), sleeper_(sleeper), programFolder_(programFolder) {}
+  AppModeDevice &appDevice() override { return appDevice_; }
+  const HidApi &hid() const override { return hid_; }
+  Sleeper &sleeper() override { return sleeper_; }
+  std::optional<std::string> ProgramFolder() const override { return programFolder_; }
+  std::string HoldFlashing(const std::string &program) override {
+    asked.push_back(program);
+    return refusal;
+  }
+  void Save() override { ++saves; }
+
+  std::string refusal;
+  std::vector<std::string> asked;  // the programs HoldFlashing was called for
+  int saves = 0;
+
+ private:
+  AppModeDevice &appDevice_;
+  const HidApi &hid_;
+  Sleeper &sleeper_;
+  std::optional<std::string> programFolder_;
 };
 
 enum class Answer { Ok, Cancel, WaitForDismiss };

@@ -60,13 +60,5 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(NodeAccess, MissingNodeCannotBeOpened) { EXPECT_FALSE(MayReadWrite(NodeFacts{}, {0, {0}})); }
 
-TEST(PortPath, IsTheSysfsNameOfADevice) {
-  EXPECT_EQ(PortPath("1-2"), "1-2");
-  EXPECT_EQ(PortPath("3-1.4.2"), "3-1.4.2");
-  for (const char *name : {"usb1", "1-2:1.0", "1-", "-2", "1-2.", "1-.2", "", "1-2-3", "a-1"}) {
-    EXPECT_EQ(PortPath(name), std::nullopt) << name;
-  }
-}
-
 }  // namespace
 }  // namespace tarnwick::doctor

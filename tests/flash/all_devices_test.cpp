@@ -183,12 +183,11 @@ TEST(AllDevicesInterruptionTest, EndsEveryRunThroughItsOwnContextWithAResultEach
   cybtldr::Failure failure;
   request.image = ReadImageFile(request.file, &failure);
   sim::SimulatedAppModeDevice appDevice(bus);
-  SimulatedAppModeLister lister(bus);
   const sim::SimulatedHidApi simulated(bus);
   console::Interruption interruption;
   const testing_support::SignalAtWrite hid(simulated, interruption, SIGINT, 20);
   testing_support::YieldingSleeper sleeper;
-  const FlashPlatform platform{appDevice, lister, hid, sleeper};
+  const FlashPlatform platform{appDevice, hid, sleeper};
 
   std::ostringstream out;
   std::mutex lock;

@@ -63,5 +63,51 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgramEndCase{"NoWait", true, false, kExitSuccess, "program: success"}),
     [](const auto &test) { return std::string(test.param.name); });
 
+// Another program holds the right to flash (Windows' lock): a flash says who
+// and touches nothing; list needs no such right.
+TEST(RunOnPlatformTest, AFlashIsRefusedWhileAnotherProgramHoldsTheRightToFlash) {
+  constexpr const char *kRefusal = "tarnwick.exe is using the devices on this computer";
+  const struct {
+    const char *name;
+    Subcommand subcommand;
+    bool json;
+    int exitCode;
+    const char *out;  // the start of standard output
+    const char *err;
+  } cases[] = {
+      {"Program", Subcommand::Flash, false, kExitNoDevice, "",
+       "tarnwick-flash: tarnwick.exe is using the devices on this computer\n"},
+      {"ProgramJson", Subcommand::Flash, true, kExitNoDevice,
+       "{\"event\":\"error\",\"exit_code\":3,\"message\":\"tarnwick.exe is using", ""},
+      {"List", Subcommand::List, false, kExitSuccess, "application  7c2e:", ""},
+  };
+  testing::TempFolder temp;
+  const std::string file = (temp.path() / "image.cyacd").string();
+  tools::WriteCyacd(DemoImage(), file);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::SimulatedSetup setup;
+    testing_support::YieldingSleeper sleeper;
+    testing_support::TestPlatform platform(setup.appDevice, setup.hid, sleeper);
+    platform.refusal = kRefusal;
+    Command command;
+    command.subcommand = c.subcommand;
+    command.json = c.json;
+    command.request.file = file;
+    command.request.restart = true;
+    std::ostringstream out;
+    std::ostringstream err;
+
+    EXPECT_EQ(RunOnPlatform(command, platform, out, err, nullptr), c.exitCode);
+    EXPECT_EQ(out.str().rfind(c.out, 0), 0u) << out.str();
+    EXPECT_EQ(err.str(), c.err);
+    const bool flashes = c.subcommand == Subcommand::Flash;
+    EXPECT_EQ(platform.asked, flashes ? std::vector<std::string>{"tarnwick-flash.exe"}
+                                      : std::vector<std::string>{});
+    EXPECT_EQ(setup.appDevice.restartRequestsSent(), 0u);
+    EXPECT_EQ(platform.saves, flashes ? 0 : 1) << "a refused run leaves nothing to keep";
+  }
+}
+
 }  // namespace
 }  // namespace tarnwick::flash

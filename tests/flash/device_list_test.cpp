@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include <tarnwick/flash/simulated_app_mode_lister.h>
+#include <tarnwick/sim/simulated_app_mode_device.h>
 #include <tarnwick/sim/simulated_hid_api.h>
 #include <tarnwick/sim/simulated_setup.h>
 
@@ -25,7 +25,7 @@ TEST(DeviceListTest, ListsEachSupportedDeviceInItsMode) {
   sim::DeviceConfig stranger = sim::DemoDeviceConfig({true, sim::demo::kOldVersion});
   stranger.bootloaderProductId = 0x0999;
   bus.Add(stranger);
-  SimulatedAppModeLister lister(bus);
+  sim::SimulatedAppModeDevice lister(bus);
   const sim::SimulatedHidApi hid(bus);
 
   const std::vector<AppModeEntry> apps = lister.List();

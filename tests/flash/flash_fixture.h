@@ -13,7 +13,6 @@
 #include <nlohmann/json.hpp>
 
 #include <tarnwick/flash/flash_run.h>
-#include <tarnwick/flash/simulated_app_mode_lister.h>
 #include <tarnwick/sim/simulated_setup.h>
 #include <tarnwick/tools/cyacd_writer.h>
 
@@ -41,13 +40,12 @@ inline std::vector<nlohmann::json> JsonLines(const std::string &text) {
 
 // A platform that can tell neither where a bootloader sits nor restart one
 // device by its place (the SetupAPI list's case).
-class PlacelessLister final : public AppModeLister {
+class PlacelessLister final : public testing_support::SplitAppModeDevice {
  public:
-  explicit PlacelessLister(AppModeLister &inner) : inner_(inner) {}
-  std::vector<AppModeEntry> List() override { return inner_.List(); }
-
- private:
-  AppModeLister &inner_;
+  explicit PlacelessLister(AppModeDevice &inner) : SplitAppModeDevice(inner) {}
+  std::optional<std::string> LocationOf(const std::string &) const override { return std::nullopt; }
+  bool CanRestartAt() const override { return false; }
+  RestartOutcome RestartAt(const std::string &) override { return RestartOutcome::NoDevice; }
 };
 
 // Virtual time: the station's waits between its searches (those of the thread
@@ -71,7 +69,7 @@ class StationSleeper final : public Sleeper {
 class FlashTest : public ::testing::Test {
  protected:
   explicit FlashTest(bool startInBootloader = true)
-      : setup_({startInBootloader, sim::demo::kOldVersion}), lister_(setup_.bus) {}
+      : setup_({startInBootloader, sim::demo::kOldVersion}) {}
 
   std::string WriteImage(const tools::CyacdOptions &image,
                          const std::string &name = "image.cyacd") {
@@ -86,10 +84,10 @@ class FlashTest : public ::testing::Test {
     std::ostringstream out;
     JsonReporter reporter(out);
     ::testing::internal::CaptureStderr();
-    AppModeDevice &appDevice = appDevice_ ? *appDevice_ : setup_.appDevice;
-    AppModeLister &lister = appLister_ ? *appLister_ : lister_;
+    testing_support::SplitAppModeDevice appDevice(appLister_ ? *appLister_ : setup_.appDevice,
+                                                  appDevice_ ? *appDevice_ : setup_.appDevice);
     Sleeper &sleeper = customSleeper_ ? *customSleeper_ : sleeper_;
-    const FlashPlatform platform{appDevice, lister, hid ? *hid : setup_.hid, sleeper};
+    const FlashPlatform platform{appDevice, hid ? *hid : setup_.hid, sleeper};
     const int code = RunFlash(platform, request, reporter, interruption);
     ::testing::internal::GetCapturedStderr();
     events_ = JsonLines(out.str());
@@ -122,10 +120,11 @@ class FlashTest : public ::testing::Test {
 
   testing::TempFolder temp_;
   sim::SimulatedSetup setup_;
-  SimulatedAppModeLister lister_;
+  // Lists the devices and restarts them by port.
+  sim::SimulatedAppModeDevice &lister_ = setup_.appDevice;
   testing_support::YieldingSleeper sleeper_;
-  AppModeDevice *appDevice_ = nullptr;  // the simulated one when null
-  AppModeLister *appLister_ = nullptr;  // lister_ when null
+  AppModeDevice *appDevice_ = nullptr;  // opens: the simulated one when null
+  AppModeDevice *appLister_ = nullptr;  // lists and restarts by port: the simulated one when null
   Sleeper *customSleeper_ = nullptr;    // sleeper_ when null
   std::vector<nlohmann::json> events_;
 };

@@ -129,22 +129,16 @@ TEST_F(FlashFromApplicationModeTest, Restart_BringsTheDeviceIntoItsBootloaderFir
 }
 
 // Refuses the first restarts, as libusb does until udev has set a new node's permissions.
-class LateRestarts final : public AppModeLister {
+class LateRestarts final : public testing_support::SplitAppModeDevice {
  public:
-  LateRestarts(AppModeLister &inner, int refusals) : inner_(inner), left_(refusals) {}
-  std::vector<AppModeEntry> List() override { return inner_.List(); }
-  std::optional<std::string> LocationOf(const std::string &hidPath) const override {
-    return inner_.LocationOf(hidPath);
-  }
-  bool CanRestartAt() const override { return true; }
+  LateRestarts(AppModeDevice &inner, int refusals) : SplitAppModeDevice(inner), left_(refusals) {}
   RestartOutcome RestartAt(const std::string &location) override {
-    if (left_ == 0) return inner_.RestartAt(location);
+    if (left_ == 0) return SplitAppModeDevice::RestartAt(location);
     --left_;
     return RestartOutcome::NoPermission;
   }
 
  private:
-  AppModeLister &inner_;
   int left_;
 };
 

@@ -20,11 +20,10 @@ class RecordReplayTest : public FlashTest {
     const std::string log = (temp_.path() / name).string();
     {
       sim::SimulatedSetup fresh({true, sim::demo::kOldVersion});
-      SimulatedAppModeLister freshLister(fresh.bus);
       std::ofstream out(log);
       support::TrafficStream stream(out);
       const support::RecordingHidApi recorder(fresh.hid, stream);
-      FlashPlatform platform{fresh.appDevice, freshLister, recorder, sleeper_};
+      FlashPlatform platform{fresh.appDevice, recorder, sleeper_};
       std::ostringstream json;
       JsonReporter reporter(json);
       EXPECT_EQ(RunFlash(platform, Request(Action::Program, file), reporter, nullptr),

@@ -29,8 +29,8 @@ class StationTest : public FlashTest {
   }
 
   std::vector<DeviceRun> Watch(int count, Sleeper *sleeper = nullptr,
-                               AppModeLister *lister = nullptr) {
-    const FlashPlatform platform{setup_.appDevice, lister ? *lister : lister_, setup_.hid,
+                               AppModeDevice *lister = nullptr) {
+    const FlashPlatform platform{lister ? *lister : setup_.appDevice, setup_.hid,
                                  sleeper ? *sleeper : sleeper_};
     StationOptions options;
     options.count = count;
@@ -198,24 +198,14 @@ class HeardStationSleeper final : public Sleeper {
   bool stationWaits_ = false;  // in a wait without a limit, now or before
 };
 
-class CountingLister final : public AppModeLister {
+class CountingLister final : public testing_support::SplitAppModeDevice {
  public:
-  explicit CountingLister(AppModeLister &inner) : inner_(inner) {}
+  explicit CountingLister(AppModeDevice &inner) : SplitAppModeDevice(inner) {}
   std::vector<AppModeEntry> List() override {
     ++searches;
-    return inner_.List();
-  }
-  std::optional<std::string> LocationOf(const std::string &hidPath) const override {
-    return inner_.LocationOf(hidPath);
-  }
-  bool CanRestartAt() const override { return inner_.CanRestartAt(); }
-  RestartOutcome RestartAt(const std::string &location) override {
-    return inner_.RestartAt(location);
+    return SplitAppModeDevice::List();
   }
   int searches = 0;
-
- private:
-  AppModeLister &inner_;
 };
 
 TEST_F(StationTest, WithNothingToWaitForItWaitsWithoutALimitAndSearchesOnce) {

@@ -12,6 +12,7 @@
 #include <tarnwick/flash/doctor_command.h>
 #include <tarnwick/flash/exit_codes.h>
 #include <tarnwick/sim/simulated_bus.h>
+#include <tarnwick/windows/ostrel_devices.h>
 
 #include "simulated_windows_usb_api.h"
 
@@ -68,7 +69,7 @@ class WindowsDoctorTest : public ::testing::TestWithParam<DoctorCase> {
     command.json = json;
     std::ostringstream out;
     const int code = PrintDoctor(
-        command, doctor::JudgeWindowsDevices(doctor::ListWindowsDevices(api_), true), out);
+        command, doctor::JudgeWindowsDevices(windows::ListOstrelUsbDevices(api_), true), out);
     printed = out.str();
     return code;
   }

@@ -25,5 +25,18 @@ TEST(RefusingAppModeDeviceTest, SupportedDeviceIsFoundButRefusedAndNothingReache
   EXPECT_EQ(device.CurrentMode(), Mode::Application);
 }
 
+TEST(RefusingAppModeDeviceTest, ListsTheDevicesButRefusesTheRestartAtTheirPort) {
+  SimulatedBus bus;
+  SimulatedAppModeDevice found(bus);
+  RefusingAppModeDevice refusing(found);
+  SimulatedDevice &device = bus.Add(DemoDeviceConfig());
+
+  ASSERT_EQ(refusing.List().size(), 1u);
+  EXPECT_EQ(refusing.RestartAt(refusing.List()[0].location), RestartOutcome::NoPermission);
+  EXPECT_EQ(refusing.RestartAt("sim:9"), RestartOutcome::NoDevice);
+  EXPECT_EQ(found.restartRequestsSent(), 0u);
+  EXPECT_EQ(device.CurrentMode(), Mode::Application);
+}
+
 }  // namespace
 }  // namespace tarnwick::sim

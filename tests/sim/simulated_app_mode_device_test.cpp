@@ -1,6 +1,7 @@
 #include <tarnwick/sim/simulated_app_mode_device.h>
 
 #include <tarnwick/device/device_descriptor.h>
+#include <tarnwick/updater/identities.h>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,40 @@ TEST(SimulatedAppModeDeviceTest, RestartRequest_GoesOnlyThroughAnOpenDeviceAndEn
   app.Release();
   app.Release();
   EXPECT_EQ(app.SearchAndOpen(), -1);
+}
+
+TEST(SimulatedAppModeDeviceTest, List_NamesEachSupportedDeviceInApplicationModeByItsPort) {
+  SimulatedBus bus;
+  bus.Add(AppDevice(0x0999, 0x0001));  // not ours
+  DeviceConfig inBootloader = AppDevice(kAppModeProductIds[0]);
+  inBootloader.startInBootloader = true;
+  bus.Add(inBootloader);
+  bus.Add(AppDevice(kAppModeProductIds[2], 0x0105));
+  SimulatedAppModeDevice app(bus);
+
+  const std::vector<AppModeEntry> entries = app.List();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].location, "sim:2") << "ports count every device plugged in";
+  EXPECT_EQ(entries[0].productId, kAppModeProductIds[2]);
+  EXPECT_EQ(entries[0].version, 0x0105);
+  EXPECT_EQ(app.LocationOf("sim:1"), "sim:1") << "the bootloader's HID path is its port";
+  EXPECT_EQ(app.LocationOf("/dev/hidraw0"), std::nullopt);
+}
+
+TEST(SimulatedAppModeDeviceTest, RestartAt_RestartsOnlyTheDeviceInApplicationModeAtThatPort) {
+  SimulatedBus bus;
+  SimulatedDevice &first = bus.Add(AppDevice(kAppModeProductIds[0]));
+  SimulatedDevice &second = bus.Add(AppDevice(kAppModeProductIds[0]));
+  SimulatedAppModeDevice app(bus);
+
+  for (const char *nowhere : {"sim:2", "sim:1x", "1-2", ""}) {
+    EXPECT_EQ(app.RestartAt(nowhere), RestartOutcome::NoDevice) << nowhere;
+  }
+  EXPECT_EQ(app.RestartAt("sim:1"), RestartOutcome::Sent);
+  EXPECT_EQ(app.restartRequestsSent(), 1u);
+  EXPECT_EQ(second.Enumerate(), Mode::Absent);
+  EXPECT_EQ(first.CurrentMode(), Mode::Application);
+  EXPECT_EQ(app.RestartAt("sim:1"), RestartOutcome::NoDevice) << "it left application mode";
 }
 
 TEST(SimulatedAppModeDeviceTest, ShortDescriptorRead_SucceedsWithFewerBytes) {

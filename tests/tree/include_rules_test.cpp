@@ -2,8 +2,6 @@
 // (TARNWICK_SOURCE_DIR), and the reader of includes over small made-up trees.
 #include "include_rules.h"
 
-#include <iostream>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -187,29 +185,10 @@ TEST_F(TheTree, SupportIncludesNothingOfTheSimulator) {
 }
 
 TEST_F(TheTree, FlashAndConsoleReachNoUsbSystemHeaderAndNoSysfs) {
-  // Known today: tarnwick-flash's and the console's own USB, Windows and sysfs
-  // code, on its way into platform/. An entry goes with the include it stands
-  // for, and one that no longer happens fails, so the list only shrinks.
-  const std::set<std::pair<std::string, std::string>> notYetInPlatform = {
-      {"cli/src/standard_input_windows.cpp", "<windows.h>"},
-      {"flash/include/tarnwick/flash/usb_port.h", "/sys"},
-      {"flash/src/libusb_app_mode_lister.cpp", "<libusb.h>"},
-  };
-  std::set<std::pair<std::string, std::string>> seen;
-  for (const Finding &finding : SystemReaches(files_, includes_, {"flash", "cli"},
-                                              {"libusb.h", "windows.h", "setupapi.h"})) {
-    if (notYetInPlatform.contains({finding.file, finding.key})) {
-      seen.insert({finding.file, finding.key});
-      std::cout << "known, not yet in platform/: " << finding.text << '\n';
-    } else {
-      ADD_FAILURE() << finding.text
-                    << ": USB system headers, Windows headers and sysfs belong in platform/";
-    }
-  }
-  for (const auto &[file, key] : notYetInPlatform) {
-    EXPECT_TRUE(seen.contains({file, key}))
-        << file << " no longer reaches " << key << ": take it off the list of this test";
-  }
+  const std::vector<Finding> found =
+      SystemReaches(files_, includes_, {"flash", "cli"}, {"libusb.h", "windows.h", "setupapi.h"});
+  EXPECT_TRUE(found.empty()) << "USB system headers, Windows headers and sysfs belong in platform/:"
+                             << Lines(found);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "tarnwick/platform/libusb_app_mode_device.h"
 
+#include <array>
+
 #include <libusb.h>
 
 #include <tarnwick/device/ostrel_usb.h>
 #include <tarnwick/platform/device_nodes.h>
+#include <tarnwick/platform/usb_port.h>
 #include <tarnwick/updater/identities.h>
 
 namespace tarnwick {
@@ -14,11 +17,7 @@ constexpr unsigned kControlTimeoutMs = 1000;
 constexpr uint8_t kStandardDeviceIn = 0x80;
 
 bool IsSupported(const libusb_device_descriptor &descriptor) {
-  if (descriptor.idVendor != kOstrelVendorId) return false;
-  for (uint16_t productId : kAppModeProductIds) {
-    if (descriptor.idProduct == productId) return true;
-  }
-  return false;
+  return IsAppModeIdentity(descriptor.idVendor, descriptor.idProduct);
 }
 
 // The first supported device in enumeration order, or null; a second one
@@ -32,12 +31,74 @@ libusb_device *FindSupportedDevice(libusb_device *const *devices) {
   return nullptr;
 }
 
+// "bus-port.port...", the form the kernel names the device by in sysfs.
+std::string Location(libusb_device *device) {
+  std::array<uint8_t, 8> ports{};
+  const int count = libusb_get_port_numbers(device, ports.data(), static_cast<int>(ports.size()));
+  std::string text = std::to_string(libusb_get_bus_number(device));
+  for (int i = 0; i < count; ++i) text += (i == 0 ? "-" : ".") + std::to_string(ports[i]);
+  return text;
+}
+
+// Calls each(device, descriptor) for every supported device present, in
+// enumeration order, until it returns false; a context of its own, so that
+// the list and the restart by port run beside the monitor's open device.
+template <typename Each>
+void ForEachSupported(Each each) {
+  libusb_context *context = nullptr;
+  if (libusb_init(&context) != LIBUSB_SUCCESS) return;
+  libusb_device **devices = nullptr;
+  if (libusb_get_device_list(context, &devices) >= 0) {
+    for (libusb_device **d = devices; *d != nullptr; ++d) {
+      libusb_device_descriptor descriptor{};
+      if (libusb_get_device_descriptor(*d, &descriptor) != LIBUSB_SUCCESS) continue;
+      if (IsSupported(descriptor) && !each(*d, descriptor)) break;
+    }
+    libusb_free_device_list(devices, 1);
+  }
+  libusb_exit(context);
+}
+
 }  // namespace
 
 LibusbAppModeDevice::LibusbAppModeDevice(std::unique_ptr<ChangeSource> nodes)
     : nodes_(nodes ? std::move(nodes) : UsbDeviceNodes()), gate_(*nodes_) {}
 
 LibusbAppModeDevice::~LibusbAppModeDevice() { Release(); }
+
+std::vector<AppModeEntry> LibusbAppModeDevice::List() {
+  std::vector<AppModeEntry> entries;
+  ForEachSupported([&entries](libusb_device *device, const libusb_device_descriptor &descriptor) {
+    entries.push_back(
+        {descriptor.idVendor, descriptor.idProduct, Location(device), descriptor.bcdDevice});
+    return true;
+  });
+  return entries;
+}
+
+std::optional<std::string> LibusbAppModeDevice::LocationOf(const std::string &hidPath) const {
+  return UsbPortOfHidPath(hidPath);
+}
+
+RestartOutcome LibusbAppModeDevice::RestartAt(const std::string &location) {
+  RestartOutcome outcome = RestartOutcome::NoDevice;
+  ForEachSupported([&](libusb_device *device, const libusb_device_descriptor &) {
+    if (Location(device) != location) return true;
+    libusb_device_handle *handle = nullptr;
+    const int opened = libusb_open(device, &handle);
+    if (opened == LIBUSB_ERROR_ACCESS) outcome = RestartOutcome::NoPermission;
+    if (opened == LIBUSB_ERROR_BUSY) outcome = RestartOutcome::InUse;
+    if (opened != LIBUSB_SUCCESS) return false;
+    // The device restarts at once, so the result is not looked at.
+    const UsbSetupPacket &r = kRestartRequest;
+    libusb_control_transfer(handle, r.requestType, r.request, r.value, r.index, nullptr, r.length,
+                            kControlTimeoutMs);
+    libusb_close(handle);
+    outcome = RestartOutcome::Sent;
+    return false;
+  });
+  return outcome;
+}
 
 int32_t LibusbAppModeDevice::SearchAndOpen() {
   Release();

@@ -1,8 +1,16 @@
 #include "tarnwick/windows/winusb_app_mode_device.h"
 
-#include <tarnwick/device/ostrel_usb.h>
+#include <algorithm>
+#include <cwctype>
+#include <span>
 
+#include <tarnwick/device/device_descriptor.h>
+#include <tarnwick/device/ostrel_usb.h>
+#include <tarnwick/updater/identities.h>
+
+#include "tarnwick/windows/device_location.h"
 #include "tarnwick/windows/system_windows_usb_api.h"
+#include "tarnwick/windows/wide_text.h"
 #include "tarnwick/windows/windows_error.h"
 
 namespace tarnwick::windows {
@@ -10,6 +18,73 @@ namespace {
 
 constexpr UCHAR kDeviceDescriptorType = 1;  // USB_DEVICE_DESCRIPTOR_TYPE
 constexpr ULONG kDeviceDescriptorLength = 18;
+
+// The product whose match string the path holds; the search found it by that.
+uint16_t ProductIdInPath(const std::wstring &path) {
+  std::wstring lower = path;
+  for (wchar_t &c : lower) c = static_cast<wchar_t>(std::towlower(c));
+  for (const uint16_t productId : kAppModeProductIds) {
+    if (lower.find(AppModeMatchString(productId)) != std::wstring::npos) return productId;
+  }
+  return 0;
+}
+
+// The location path as the list names ports; none for a device that Windows
+// gives none: a present USB device has one, so that device is leaving (it
+// restarted as it was listed).
+std::optional<std::string> LocationOfDevice(const WindowsUsbApi &api, const std::wstring &path) {
+  const std::optional<std::wstring> location = UsbDeviceLocation(api, path);
+  if (!location) return std::nullopt;
+  return Narrow(*location);
+}
+
+HANDLE OpenDeviceFile(const WindowsUsbApi &api, const wchar_t *path) {
+  return api.CreateDeviceFile(path, GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+}
+
+// bcdDevice, when the device opens and answers with a whole descriptor.
+std::optional<uint16_t> ReadVersion(const WindowsUsbApi &api, const std::wstring &path) {
+  HANDLE file = OpenDeviceFile(api, path.c_str());
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::optional<uint16_t> version;
+  WINUSB_INTERFACE_HANDLE usbInterface = nullptr;
+  if (api.WinUsbInitialize(file, &usbInterface)) {
+    UCHAR bytes[kDeviceDescriptorSize] = {};
+    ULONG received = 0;
+    if (api.WinUsbGetDescriptor(usbInterface, kDeviceDescriptorType, 0, 0, bytes,
+                                kDeviceDescriptorSize, &received)) {
+      const auto descriptor =
+          ParseDeviceDescriptor(std::span(bytes, std::min<size_t>(received, sizeof bytes)));
+      if (descriptor) version = descriptor->bcdDevice;
+    }
+    api.WinUsbFree(usbInterface);
+  }
+  api.CloseDeviceFile(file);
+  return version;
+}
+
+RestartOutcome SendRestart(const WindowsUsbApi &api, const std::wstring &path) {
+  HANDLE file = OpenDeviceFile(api, path.c_str());
+  if (file == INVALID_HANDLE_VALUE) {
+    // WinUSB lets one program at a time open the device.
+    return api.LastError() == ERROR_ACCESS_DENIED ? RestartOutcome::InUse
+                                                  : RestartOutcome::NoDevice;
+  }
+  RestartOutcome outcome = RestartOutcome::NoDevice;
+  WINUSB_INTERFACE_HANDLE usbInterface = nullptr;
+  if (api.WinUsbInitialize(file, &usbInterface)) {
+    ULONG transferred = 0;
+    // The device restarts at once, so the result is not looked at.
+    api.WinUsbControlTransfer(usbInterface, RestartSetupPacket(), nullptr, 0, &transferred,
+                              nullptr);
+    api.WinUsbFree(usbInterface);
+    outcome = RestartOutcome::Sent;
+  }
+  api.CloseDeviceFile(file);
+  return outcome;
+}
 
 }  // namespace
 
@@ -29,6 +104,30 @@ WinUsbAppModeDevice::WinUsbAppModeDevice()
 WinUsbAppModeDevice::WinUsbAppModeDevice(const WindowsUsbApi &api) : api_(api) {}
 
 WinUsbAppModeDevice::~WinUsbAppModeDevice() { Release(); }
+
+std::vector<AppModeEntry> WinUsbAppModeDevice::List() {
+  std::vector<AppModeEntry> entries;
+  for (const std::wstring &path : FindAppModeDevicePaths(api_)) {
+    std::optional<std::string> location = LocationOfDevice(api_, path);
+    if (!location) continue;
+    entries.push_back(
+        {kOstrelVendorId, ProductIdInPath(path), std::move(*location), ReadVersion(api_, path)});
+  }
+  return entries;
+}
+
+std::optional<std::string> WinUsbAppModeDevice::LocationOf(const std::string &hidPath) const {
+  const std::optional<std::wstring> location = HidDeviceLocation(api_, Widen(hidPath));
+  if (!location) return std::nullopt;
+  return Narrow(*location);
+}
+
+RestartOutcome WinUsbAppModeDevice::RestartAt(const std::string &location) {
+  for (const std::wstring &path : FindAppModeDevicePaths(api_)) {
+    if (LocationOfDevice(api_, path) == location) return SendRestart(api_, path);
+  }
+  return RestartOutcome::NoDevice;
+}
 
 int32_t WinUsbAppModeDevice::SearchAndOpen() {
   Release();  // a device still open from before would otherwise leak its handles
@@ -52,9 +151,7 @@ int32_t WinUsbAppModeDevice::Open(const std::wstring &path) {
   if (copied != 0) {
     return copied;
   }
-  HANDLE file = api_.CreateDeviceFile(devicePath_.data(), GENERIC_READ | GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+  HANDLE file = OpenDeviceFile(api_, devicePath_.data());
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = FailedCallError(api_.LastError());
     // WinUSB lets one program at a time open the device.

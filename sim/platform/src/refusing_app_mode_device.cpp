@@ -9,6 +9,13 @@ int32_t RefusingAppModeDevice::SearchAndOpen() {
   return refused_ ? kAccessDenied : status;
 }
 
+RestartOutcome RefusingAppModeDevice::RestartAt(const std::string &location) {
+  for (const AppModeEntry &entry : found_.List()) {
+    if (entry.location == location) return RestartOutcome::NoPermission;
+  }
+  return RestartOutcome::NoDevice;
+}
+
 DescriptorRead RefusingAppModeDevice::ReadDeviceDescriptor() {
   DescriptorRead read;
   read.lastError = kAccessDenied;

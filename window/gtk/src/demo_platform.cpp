@@ -4,15 +4,16 @@
 
 namespace tarnwick::gtk {
 
-DemoPlatform::DemoPlatform(bool pluggedIn, bool slow, bool refused)
-    : slowHid_(hid_, sim::kWatchablePacketPause), slow_(slow), refused_(refused) {
+DemoPlatform::DemoPlatform(bool pluggedIn, bool slow, bool refused,
+                           std::optional<std::string> programFolder)
+    : SimulatedPlatform({slow, refused}, std::move(programFolder)) {
   if (pluggedIn) PlugIn();
 }
 
 void DemoPlatform::PlugIn() {
   if (pluggedIn_) return;
   pluggedIn_ = true;
-  bus_.Add(sim::DemoDeviceConfig());
+  bus().Add(sim::DemoDeviceConfig());
 }
 
 }  // namespace tarnwick::gtk

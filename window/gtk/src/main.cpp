@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 
 #include <tarnwick/doctor/doctor_output.h>
@@ -13,17 +14,13 @@
 #include <tarnwick/gtk/main_window.h>
 #include <tarnwick/gtk/trace.h>
 #include <tarnwick/gtk/window_icon.h>
-#include <tarnwick/platform/device_nodes.h>
-#include <tarnwick/platform/gated_hid_api.h>
-#include <tarnwick/platform/libusb_app_mode_device.h>
-#include <tarnwick/platform/node_event_sleeper.h>
 #include <tarnwick/platform/program_folder.h>
 #include <tarnwick/support/recording_hid_api.h>
 #include <tarnwick/support/run_journal.h>
 #include <tarnwick/support/support_report.h>
-#include <tarnwick/transport/system_hid_api.h>
+#include <tarnwick/system/system_platform.h>
 #include <tarnwick/updater/controller.h>
-#include <tarnwick/updater/sleeper.h>
+#include <tarnwick/updater/platform_bundle.h>
 #include <tarnwick/version.h>
 
 #include "demo_platform.h"
@@ -82,13 +79,17 @@ gboolean PlugInDemoDevice(gpointer demo) {
   return G_SOURCE_CONTINUE;
 }
 
-int RunSimulated(const Options &options, tarnwick::Sleeper &sleeper, std::string folder,
-                 const Trace &trace) {
+int RunWindow(tarnwick::PlatformBundle &platform, std::string folder, const Trace &trace) {
+  return RunWindow({platform.appDevice(), platform.hid(), platform.sleeper(), std::move(folder)},
+                   trace);
+}
+
+int RunSimulated(const Options &options, std::string folder, const Trace &trace) {
   DemoPlatform demo(!options.simulateUnplugged, options.simulateSlow != FALSE,
-                    options.simulateRefused != FALSE);
+                    options.simulateRefused != FALSE, folder);
   guint plugSource = 0;
   if (options.simulateUnplugged) plugSource = g_unix_signal_add(SIGUSR1, PlugInDemoDevice, &demo);
-  const int code = RunWindow({demo.appDevice(), demo.hid(), sleeper, std::move(folder)}, trace);
+  const int code = RunWindow(demo, std::move(folder), trace);
   if (plugSource != 0) g_source_remove(plugSource);
   return code;
 }
@@ -139,12 +140,9 @@ int main(int argc, char **argv) {
   // Each simulated-device option implies --simulate, as in the other programs.
   if (options.simulate || options.simulateUnplugged || options.simulateSlow ||
       options.simulateRefused) {
-    tarnwick::ThreadSleeper sleeper;
-    return RunSimulated(options, sleeper, std::move(folder), trace);
+    return RunSimulated(options, std::move(folder), trace);
   }
-  tarnwick::LibusbAppModeDevice device;
-  const tarnwick::SystemHidApi systemHid;
-  const tarnwick::GatedHidApi hid(systemHid, tarnwick::HidrawNodes());
-  tarnwick::NodeEventSleeper sleeper(device.changes(), hid.changes());
-  return RunWindow({device, hid, sleeper, std::move(folder)}, trace);
+  const std::unique_ptr<tarnwick::PlatformBundle> platform =
+      tarnwick::system::OpenSystemPlatform(tarnwick::DeviceWaits::OneWaiterPerKind);
+  return RunWindow(*platform, std::move(folder), trace);
 }

@@ -7,17 +7,14 @@
 #include <shlobj.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "command_line.h"
-#include "tarnwick/windows/arrival_sleeper.h"
-#include "tarnwick/windows/dll_search.h"
-#include "tarnwick/windows/flashing_lock.h"
 #include "log_file.h"
 #include "main_window.h"
 #include "tarnwick/windows/program_folder.h"
-#include "tarnwick/windows/system_windows_usb_api.h"
 #include "single_instance.h"
 #include "tarnwick/doctor/doctor_output.h"
 #include "tarnwick/support/recording_hid_api.h"
@@ -25,14 +22,13 @@
 #include "tarnwick/support/support_report.h"
 #include "startup_error.h"
 #include "tarnwick/transport/detail_log.h"
-#include "tarnwick/transport/system_hid_api.h"
+#include "tarnwick/system/system_platform.h"
 #include "tarnwick/updater/controller.h"
 #include "tarnwick/version.h"
 #include "version_request.h"
 #include "tarnwick/windows/wide_text.h"
 #include "win32_user_interface.h"
 #include "tarnwick/windows/windows_error.h"
-#include "tarnwick/windows/winusb_app_mode_device.h"
 
 namespace {
 
@@ -51,17 +47,18 @@ std::filesystem::path ReportFolder(const std::filesystem::path &logPath) {
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   using namespace tarnwick;
-  windows::LoadDllsFromSystem32Only();
+  system::PrepareProcess();
   if (windows::AnswerVersionRequest()) return 0;
   const windows::SingleInstance instanceLock;
   if (!instanceLock.first()) {
     windows::BringToFront(windows::MainWindowClass(instance).c_str());
     return 0;
   }
+  const std::unique_ptr<PlatformBundle> platform =
+      system::OpenSystemPlatform(DeviceWaits::OneWaiterPerKind);
   // The window flashes any bootloader it finds, so it holds the lock while it runs.
-  const windows::FlashingLock flashing(L"tarnwick.exe");
-  if (!flashing.held()) {
-    windows::ShowStartupError(windows::Widen(windows::FlashingLockRefusal()).c_str());
+  if (const std::string refusal = platform->HoldFlashing("tarnwick.exe"); !refusal.empty()) {
+    windows::ShowStartupError(windows::Widen(refusal).c_str());
     return 1;
   }
   // Before the device is touched: without its folder the program has nothing to install.
@@ -76,15 +73,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   // What File > Save support report... saves: this run's lines, details and traffic.
   static support::RunJournal journal;
   const support::JournalDetails details(journal, [](std::string_view line) { log.Write(line); });
-  const windows::SystemWindowsUsbApi usbApi;
-  windows::WinUsbAppModeDevice appDevice(usbApi);
-  windows::ArrivalSleeper sleeper(usbApi);
   const Trace trace =
       windows::HasOption(GetCommandLineW(), L"--trace") ? Trace::ToStandardOutput() : Trace();
   windows::Win32UserInterface ui(trace);
-  const SystemHidApi systemHid;
-  const support::RecordingHidApi hid(systemHid, journal);
-  Controller controller({appDevice, hid, sleeper, *folder}, ui);
+  const support::RecordingHidApi hid(platform->hid(), journal);
+  Controller controller({platform->appDevice(), hid, platform->sleeper(), *folder}, ui);
 
   windows::WindowSetup setup{.logFile = logPath};
   setup.statusLine = [](const std::string &line) { journal.AddStatusLine(line); };

@@ -1,21 +1,15 @@
 #pragma once
-// Where the answer to the update question is read from. An interruption
-// cancels a read under way, so that Ctrl+C at the question is heard at once.
+// The update question's answer as the console reads it.
 
 #include <iosfwd>
 #include <optional>
 #include <string>
 
+#include <tarnwick/updater/answer_input.h>
+
 namespace tarnwick::console {
 
-class AnswerInput {
- public:
-  virtual ~AnswerInput() = default;
-  // One line without its line break; none at the end of input or once cancelled.
-  virtual std::optional<std::string> ReadLine() = 0;
-  // Any thread: ends the read under way, and every later one, with no line.
-  virtual void Cancel() {}
-};
+using tarnwick::AnswerInput;
 
 // A stream, read as it comes: a file or a string never keeps a read waiting.
 class StreamAnswerInput final : public AnswerInput {

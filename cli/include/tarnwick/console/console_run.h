@@ -40,6 +40,8 @@ struct RunOptions {
   bool verbose = false;
   // Keeps the status lines and the HID traffic for a support report; none: not kept.
   support::RunJournal *journal = nullptr;
+  // How the program was started: a failure's next step repeats it.
+  CommandLine command = {};
 };
 
 int ExitCodeFor(Outcome outcome, const RunFailure &failure);

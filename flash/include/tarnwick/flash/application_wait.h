@@ -19,13 +19,13 @@ namespace tarnwick::flash {
 class ProgrammedDevice {
  public:
   // Lists the devices in application mode as they are now: before the run.
-  ProgrammedDevice(AppModeLister &lister, const BootloaderEntry &device);
+  ProgrammedDevice(AppModeDevice &apps, const BootloaderEntry &device);
 
   // The device, when it is in application mode now.
   std::optional<AppModeEntry> Find() const;
 
  private:
-  AppModeLister &lister_;
+  AppModeDevice &apps_;
   uint16_t productId_;
   std::optional<std::string> location_;
   std::vector<std::string> before_;  // the locations of the devices of its model

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include <tarnwick/flash/flash_run.h>
-#include <tarnwick/flash/simulated_platform.h>
+#include <tarnwick/frontend/simulation_options.h>
 #include <tarnwick/frontend/interruption.h>
+#include <tarnwick/updater/platform_bundle.h>
+#include <tarnwick/updater/sleeper.h>
 
 namespace tarnwick::flash {
 
@@ -36,5 +38,11 @@ struct Command {
 // through their platform's own sleeper, which hears of them.
 int RunCommand(const Command &command, Sleeper &simulatedWaits, std::ostream &out,
                std::ostream &err, console::Interruption *interruption);
+
+// The run of list, program, verify, erase or watch on the given platform:
+// takes the right to flash first where the system keeps it to one program;
+// keeps what the platform leaves behind however the run ends.
+int RunOnPlatform(const Command &command, PlatformBundle &platform, std::ostream &out,
+                  std::ostream &err, console::Interruption *interruption);
 
 }  // namespace tarnwick::flash

@@ -32,7 +32,7 @@ void ParseUsbIds(const std::string &text, DeviceSelector &selector);
 
 bool Matches(const DeviceSelector &selector, const BootloaderEntry &device);
 bool Matches(const DeviceSelector &selector, const AppModeEntry &device);
-std::optional<BootloaderEntry> FindBootloader(const HidApi &hid, const AppModeLister &lister,
+std::optional<BootloaderEntry> FindBootloader(const HidApi &hid, const AppModeDevice &apps,
                                               const DeviceSelector &selector);
 
 // Sends the restart request to the first device found in application mode
@@ -42,7 +42,7 @@ RestartOutcome RestartApplication(AppModeDevice &device, const DeviceSelector &s
 // Looks for the device whenever devices may have come or gone (every poll
 // period where that is not heard of) until the updater's bootloader wait limit
 // has passed or a signal arrived.
-std::optional<BootloaderEntry> WaitForBootloader(const HidApi &hid, const AppModeLister &lister,
+std::optional<BootloaderEntry> WaitForBootloader(const HidApi &hid, const AppModeDevice &apps,
                                                  const DeviceSelector &selector, Sleeper &sleeper,
                                                  const console::Interruption *interruption);
 

@@ -53,7 +53,6 @@ RunFailure FailureOfFlash(const FlashRequest &request, const cybtldr::Failure &f
 // Where devices are found: the system's, the simulated one or a recording.
 struct FlashPlatform {
   AppModeDevice &appDevice;
-  AppModeLister &lister;
   const HidApi &hid;
   Sleeper &sleeper;
 };

@@ -1,46 +1,44 @@
 #pragma once
-// The demo device as the simulation options ask for it: loaded from its file,
-// with its faults armed, slow or refused; saved back when the run is over.
+// The demo devices as the simulation options ask for them: loaded from their
+// files, with their faults armed, slow or refused, as the program's platform;
+// saved back when the run is over.
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <tarnwick/frontend/simulation_options.h>
-#include <tarnwick/sim/refusing_app_mode_device.h>
 #include <tarnwick/sim/simulated_device_file.h>
-#include <tarnwick/sim/simulated_setup.h>
-#include <tarnwick/sim/slow_hid_api.h>
+#include <tarnwick/sim/simulated_platform.h>
 
 namespace tarnwick::console {
 
-class SimulatedSession {
+class SimulatedSession final : public PlatformBundle {
  public:
-  // Throws std::runtime_error or std::invalid_argument for a bad device file or fault.
-  explicit SimulatedSession(const SimulationOptions &options);
+  // Throws std::runtime_error or std::invalid_argument for a bad device file
+  // or fault. The waits are sleeper's; null: a sleeper that sleeps for real.
+  explicit SimulatedSession(const SimulationOptions &options,
+                            std::optional<std::string> programFolder = std::nullopt,
+                            Sleeper *sleeper = nullptr);
   SimulatedSession(const SimulatedSession &) = delete;
   SimulatedSession &operator=(const SimulatedSession &) = delete;
 
-  sim::SimulatedSetup &setup() { return setup_; }
   // In port order: the device at sim:I is devices()[I].
   const std::vector<sim::SimulatedDevice *> &devices() const { return devices_; }
-  AppModeDevice &appDevice();
-  const HidApi &hid() const;
+  AppModeDevice &appDevice() override { return platform_.appDevice(); }
+  const HidApi &hid() const override { return platform_.hid(); }
+  Sleeper &sleeper() override { return platform_.sleeper(); }
+  std::optional<std::string> ProgramFolder() const override { return platform_.ProgramFolder(); }
 
   // Writes the devices to the options' files; nothing without one.
-  void Save();
+  void Save() override;
 
   // Where the device at sim:I is kept: FILE for the first, FILE.I for the others.
   static std::string DeviceFileOf(const std::string &deviceFile, size_t index);
 
  private:
-  SimulatedSession(const SimulationOptions &options, const sim::DeviceSnapshot &snapshot);
-
   std::string deviceFile_;
-  bool slow_;
-  bool refused_;
-  sim::SimulatedSetup setup_;
-  sim::SlowHidApi slowHid_;
-  sim::RefusingAppModeDevice refusing_;
+  sim::SimulatedPlatform platform_;
   std::vector<sim::SimulatedDevice *> devices_;
 };
 

@@ -17,6 +17,9 @@ inline constexpr auto kAppModeProductIds = [] {
   return ids;
 }();
 
+// One of the application-mode product IDs above, under Ostrel's vendor ID.
+bool IsAppModeIdentity(uint16_t vendorId, uint16_t productId);
+
 struct BootloaderIdentity {
   uint16_t productId;
   std::string_view firmwareFile;

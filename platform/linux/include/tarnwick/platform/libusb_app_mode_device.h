@@ -1,8 +1,12 @@
 #pragma once
-// The application-mode device over libusb-1.0.
+// The application-mode device over libusb-1.0; ports as the kernel names them
+// ("1-2.3"), from libusb's port numbers and, for a hidraw node, from sysfs.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <tarnwick/updater/app_mode_device.h>
 
@@ -21,6 +25,12 @@ class LibusbAppModeDevice final : public AppModeDevice {
   ~LibusbAppModeDevice() override;
   LibusbAppModeDevice(const LibusbAppModeDevice &) = delete;
   LibusbAppModeDevice &operator=(const LibusbAppModeDevice &) = delete;
+
+  std::vector<AppModeEntry> List() override;
+  // From sysfs: the USB device above the hidraw node (or hidapi's libusb path).
+  std::optional<std::string> LocationOf(const std::string &hidPath) const override;
+  bool CanRestartAt() const override { return true; }
+  RestartOutcome RestartAt(const std::string &location) override;
 
   // 0 when opened; -1 when nothing matches; the negative libusb error when
   // the device cannot be opened (e.g. LIBUSB_ERROR_ACCESS without the udev rule).

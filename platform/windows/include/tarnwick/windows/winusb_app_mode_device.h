@@ -1,9 +1,12 @@
 #pragma once
 // The device in application mode, found through SetupAPI and spoken to through
-// WinUSB (the update driver), by way of a WindowsUsbApi.
+// WinUSB (the update driver), by way of a WindowsUsbApi. Each device's port is
+// its location path.
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "tarnwick/windows/device_path.h"
 #include "tarnwick/updater/app_mode_device.h"
@@ -23,6 +26,13 @@ class WinUsbAppModeDevice final : public AppModeDevice {
   WinUsbAppModeDevice(const WinUsbAppModeDevice &) = delete;
   WinUsbAppModeDevice &operator=(const WinUsbAppModeDevice &) = delete;
   ~WinUsbAppModeDevice() override;
+
+  // bcdDevice comes from each device's descriptor.
+  std::vector<AppModeEntry> List() override;
+  // The location path of the USB device above the HID interface.
+  std::optional<std::string> LocationOf(const std::string &hidPath) const override;
+  bool CanRestartAt() const override { return true; }
+  RestartOutcome RestartAt(const std::string &location) override;
 
   // Tries each matching device in enumeration order until one opens: 0, or
   // what the first one that did not open failed with (kDevicePathTooLong, or

@@ -17,6 +17,15 @@ class RefusingAppModeDevice final : public AppModeDevice {
 
   explicit RefusingAppModeDevice(AppModeDevice &found) : found_(found) {}
 
+  // Listed as found_ lists them, as a system lists the devices it will not open.
+  std::vector<AppModeEntry> List() override { return found_.List(); }
+  std::optional<std::string> LocationOf(const std::string &hidPath) const override {
+    return found_.LocationOf(hidPath);
+  }
+  bool CanRestartAt() const override { return found_.CanRestartAt(); }
+  // NoPermission for a device found at that port.
+  RestartOutcome RestartAt(const std::string &location) override;
+
   int32_t SearchAndOpen() override;
   SearchRefusal LastSearchRefusal() const override {
     return refused_ ? SearchRefusal::NoPermission : SearchRefusal::None;

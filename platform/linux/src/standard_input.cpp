@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "console_system.h"
+#include <tarnwick/system/system_platform.h>
 
-namespace tarnwick::console {
+namespace tarnwick::system {
 namespace {
 
 // Waits for standard input and for Cancel together, so that an interruption
@@ -63,4 +63,4 @@ class PollingStandardInput final : public AnswerInput {
 
 std::unique_ptr<AnswerInput> StandardInput() { return std::make_unique<PollingStandardInput>(); }
 
-}  // namespace tarnwick::console
+}  // namespace tarnwick::system

@@ -16,21 +16,21 @@
 #include <string>
 
 #include <tarnwick/device/ostrel_usb.h>
-#include <tarnwick/doctor/windows_doctor.h>
 #include <tarnwick/windows/device_location.h>
+#include <tarnwick/windows/ostrel_devices.h>
 #include <tarnwick/windows/system_windows_usb_api.h>
 
-namespace tarnwick::doctor {
+namespace tarnwick::windows {
 namespace {
 
-std::string Narrow(const std::wstring &text) {
+std::string Ascii(const std::wstring &text) {
   std::string out;
   for (wchar_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
   return out;
 }
 
 // A node's driver service ("WinUSB"), or empty when none is bound.
-std::wstring Service(const windows::WindowsUsbApi &api, DEVINST node) {
+std::wstring Service(const WindowsUsbApi &api, DEVINST node) {
   wchar_t buffer[256] = {};
   ULONG type = 0;
   ULONG length = sizeof buffer - sizeof(wchar_t);  // the last one stays a null
@@ -65,7 +65,7 @@ bool PathOfInstance(std::wstring_view path, const std::wstring &instance) {
 }
 
 // Opened as the updater opens it, a device another program holds fails with a sharing violation.
-bool InUse(const windows::WindowsUsbApi &api, const std::wstring &instance) {
+bool InUse(const WindowsUsbApi &api, const std::wstring &instance) {
   HDEVINFO set = api.GetClassDevs(&GUID_DEVINTERFACE_USB_DEVICE, nullptr, nullptr,
                                   DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
   if (set == INVALID_HANDLE_VALUE) return false;
@@ -95,13 +95,12 @@ bool InUse(const windows::WindowsUsbApi &api, const std::wstring &instance) {
   return inUse;
 }
 
-WindowsDevice Describe(const windows::WindowsUsbApi &api, const std::wstring &instance,
-                       DEVINST node) {
-  WindowsDevice device;
+UsbDeviceFacts Describe(const WindowsUsbApi &api, const std::wstring &instance, DEVINST node) {
+  UsbDeviceFacts device;
   IdsOf(instance, device.vendorId, device.productId);
-  device.instanceId = Narrow(instance);
-  device.location = Narrow(windows::UsbNodeLocation(api, node).value_or(L""));
-  device.service = Narrow(Service(api, node));
+  device.instanceId = Ascii(instance);
+  device.location = Ascii(UsbNodeLocation(api, node).value_or(L""));
+  device.service = Ascii(Service(api, node));
   ULONG status = 0, problem = 0;
   if (api.GetDevNodeStatus(&status, &problem, node, 0) == CR_SUCCESS &&
       (status & DN_HAS_PROBLEM) != 0) {
@@ -110,6 +109,8 @@ WindowsDevice Describe(const windows::WindowsUsbApi &api, const std::wstring &in
   device.inUse = InUse(api, instance);
   return device;
 }
+
+}  // namespace
 
 // The installer's package lands in the driver store as an oem*.inf that names our vendor ID.
 bool DriverPackagePresent() {
@@ -133,10 +134,8 @@ bool DriverPackagePresent() {
   return present;
 }
 
-}  // namespace
-
-std::vector<WindowsDevice> ListWindowsDevices(const windows::WindowsUsbApi &api) {
-  std::vector<WindowsDevice> devices;
+std::vector<UsbDeviceFacts> ListOstrelUsbDevices(const WindowsUsbApi &api) {
+  std::vector<UsbDeviceFacts> devices;
   HDEVINFO set = api.GetClassDevs(nullptr, L"USB", nullptr, DIGCF_ALLCLASSES | DIGCF_PRESENT);
   if (set == INVALID_HANDLE_VALUE) return devices;
   SP_DEVINFO_DATA info{};
@@ -154,9 +153,4 @@ std::vector<WindowsDevice> ListWindowsDevices(const windows::WindowsUsbApi &api)
   return devices;
 }
 
-Findings ExamineWindowsSystem() {
-  const windows::SystemWindowsUsbApi api;
-  return JudgeWindowsDevices(ListWindowsDevices(api), DriverPackagePresent());
-}
-
-}  // namespace tarnwick::doctor
+}  // namespace tarnwick::windows

@@ -1,4 +1,4 @@
-#include <tarnwick/flash/winusb_app_mode_lister.h>
+#include <tarnwick/windows/winusb_app_mode_device.h>
 
 #include <csignal>
 #include <map>
@@ -13,7 +13,6 @@
 #include <tarnwick/flash/station.h>
 #include <tarnwick/sim/simulated_bus.h>
 #include <tarnwick/windows/wide_text.h>
-#include <tarnwick/windows/winusb_app_mode_device.h>
 
 #include "flash_fixture.h"
 #include "simulated_windows_usb_api.h"
@@ -52,7 +51,7 @@ TEST_F(WinUsbListerTest, ListsEachApplicationModeDeviceByLocationWithItsVersion)
   // A device without a location is leaving: it is not listed.
   api_.Fail(SimulatedWindowsUsbApi::Call::LocationPaths, CR_NO_SUCH_VALUE, 3);
 
-  const std::vector<AppModeEntry> entries = WinUsbAppModeLister(api_).List();
+  const std::vector<AppModeEntry> entries = windows::WinUsbAppModeDevice(api_).List();
 
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].vendorId, kOstrelVendorId);
@@ -73,7 +72,7 @@ TEST_F(WinUsbListerTest, ListsEachApplicationModeDeviceByLocationWithItsVersion)
 TEST_F(WinUsbListerTest, AShortDescriptorLeavesTheVersionUnknown) {
   Plug(kLorvo, 0x0302);
   api_.Fail(SimulatedWindowsUsbApi::Call::WinUsbGetDescriptor, ERROR_GEN_FAILURE);
-  const std::vector<AppModeEntry> entries = WinUsbAppModeLister(api_).List();
+  const std::vector<AppModeEntry> entries = windows::WinUsbAppModeDevice(api_).List();
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].version, std::nullopt);
 }
@@ -81,7 +80,7 @@ TEST_F(WinUsbListerTest, AShortDescriptorLeavesTheVersionUnknown) {
 TEST_F(WinUsbListerTest, RestartAt_RestartsThatDeviceWhoseBootloaderIsFoundAtTheSamePlace) {
   Plug(kLorvo, 0x0302);
   Plug(kLorvo, 0x0302);
-  WinUsbAppModeLister lister(api_);
+  windows::WinUsbAppModeDevice lister(api_);
   const std::vector<AppModeEntry> before = lister.List();
   ASSERT_EQ(before.size(), 2u);
   ASSERT_NE(before[0].location, before[1].location) << "identical devices, distinct places";
@@ -113,7 +112,7 @@ class WinUsbFlashTest : public FlashTest {
  protected:
   WinUsbFlashTest() : FlashTest(false) {
     appDevice_ = &winUsbDevice_;
-    appLister_ = &winUsbLister_;
+    appLister_ = &winUsbDevice_;
     image_ = WriteImage(DemoImage());
   }
 
@@ -129,11 +128,10 @@ class WinUsbFlashTest : public FlashTest {
            device.ApplicationVersion() == sim::demo::kNewVersion;
   }
 
-  FlashPlatform Platform() { return {winUsbDevice_, winUsbLister_, setup_.hid, sleeper_}; }
+  FlashPlatform Platform() { return {winUsbDevice_, setup_.hid, sleeper_}; }
 
   SimulatedWindowsUsbApi api_{setup_.bus};
   windows::WinUsbAppModeDevice winUsbDevice_{api_};
-  WinUsbAppModeLister winUsbLister_{api_};
   std::string image_;
 };
 
@@ -162,7 +160,7 @@ TEST_F(WinUsbFlashTest, RestartAtAPort_ProgramsThatDeviceAloneWhileAnotherWaitsI
 TEST_F(WinUsbFlashTest, RestartAll_ProgramsEachDevicesOwnBootloader) {
   Plug(false);
   Plug(true);
-  ASSERT_TRUE(winUsbLister_.CanRestartAt()) << "--restart --all is refused without it";
+  ASSERT_TRUE(winUsbDevice_.CanRestartAt()) << "--restart --all is refused without it";
   FlashRequest request = Request(Action::Program, image_, true);
   cybtldr::Failure failure;
   request.image = ReadImageFile(image_, &failure);
@@ -199,13 +197,13 @@ TEST_F(WinUsbFlashTest, Watch_ADeviceBackAtItsPlaceAfterItsUpdateIsNotProgrammed
     if (doneAt != 0 && wait == doneAt + 50) interruption.Raise(SIGINT);
   };
   StationOptions options;
-  options.appModeArrivals = winUsbLister_.CanRestartAt();
+  options.appModeArrivals = winUsbDevice_.CanRestartAt();
   std::ostringstream out;
   std::mutex lock;
   const ReporterFactory reporterFor = [&](const std::string &port) {
     return std::make_unique<JsonReporter>(out, lock, port);
   };
-  const FlashPlatform platform{winUsbDevice_, winUsbLister_, setup_.hid, sleeper};
+  const FlashPlatform platform{winUsbDevice_, setup_.hid, sleeper};
   const std::vector<DeviceRun> runs =
       RunStation(platform, request, reporterFor, options, &interruption);
   ASSERT_EQ(runs.size(), 2u) << out.str();

@@ -3,9 +3,9 @@
 #include <iostream>
 #include <mutex>
 
-#include "console_system.h"
+#include <tarnwick/system/system_platform.h>
 
-namespace tarnwick::console {
+namespace tarnwick::system {
 namespace {
 
 // Ctrl+C on a console ends its read by itself; Cancel also ends a read of a
@@ -46,4 +46,4 @@ std::unique_ptr<AnswerInput> StandardInput() {
   return std::make_unique<CancellableStandardInput>();
 }
 
-}  // namespace tarnwick::console
+}  // namespace tarnwick::system

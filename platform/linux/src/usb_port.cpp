@@ -1,9 +1,9 @@
-#include <tarnwick/flash/usb_port.h>
+#include <tarnwick/platform/usb_port.h>
 
 #include <cctype>
 #include <filesystem>
 
-namespace tarnwick::flash {
+namespace tarnwick {
 namespace {
 
 bool Digits(std::string_view text) {
@@ -57,4 +57,4 @@ std::optional<std::string> UsbPortOfHidPath(const std::string &hidPath,
   return UsbPortInSysfsPath(device.generic_string());
 }
 
-}  // namespace tarnwick::flash
+}  // namespace tarnwick

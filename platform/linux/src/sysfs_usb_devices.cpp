@@ -1,12 +1,16 @@
+#include "tarnwick/platform/sysfs_usb_devices.h"
+
 #include <algorithm>
 #include <charconv>
+#include <fstream>
 
 #include <tarnwick/device/ostrel_usb.h>
+#include <tarnwick/platform/usb_port.h>
 
-#include "linux_parts.h"
-
-namespace tarnwick::doctor {
+namespace tarnwick {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::optional<long> NumberAttribute(const fs::path &path, int base) {
   const std::optional<std::string> text = ReadSmallFile(path);
@@ -58,38 +62,33 @@ std::string KernelProblem(const fs::path &device) {
 
 }  // namespace
 
-std::optional<std::string> PortPath(const std::string &sysfsName) {
-  // bus "-" port ("." port)*
-  const size_t dash = sysfsName.find('-');
-  if (dash == 0 || dash == std::string::npos || dash + 1 == sysfsName.size()) return std::nullopt;
-  bool digitBefore = false;
-  for (size_t i = 0; i < sysfsName.size(); ++i) {
-    const char c = sysfsName[i];
-    if (c >= '0' && c <= '9') {
-      digitBefore = true;
-    } else if ((i == dash || (c == '.' && i > dash)) && digitBefore) {
-      digitBefore = false;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (!digitBefore) return std::nullopt;
-  return sysfsName;
+std::optional<std::string> ReadSmallFile(const fs::path &path) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text;
+  // sysfs attributes and session files are short; a bigger file is not one of them.
+  text.resize(64 * 1024);
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
 }
 
-std::vector<SysfsDevice> ListSysfsDevices(const fs::path &root) {
-  std::vector<SysfsDevice> devices;
+std::vector<SysfsUsbDevice> ListSysfsUsbDevices(const fs::path &root) {
+  std::vector<SysfsUsbDevice> devices;
   std::error_code error;
   for (const auto &entry : fs::directory_iterator(root / "sys/bus/usb/devices", error)) {
     const std::string name = entry.path().filename().string();
-    const std::optional<std::string> port = PortPath(name);
-    if (!port) continue;
+    // Root hubs ("usb1") and interfaces ("1-2:1.0") are not devices of their own here.
+    if (!IsUsbPortName(name)) continue;
     const fs::path &dir = entry.path();
     if (NumberAttribute(dir / "idVendor", 16) != kOstrelVendorId) continue;
     const std::optional<long> product = NumberAttribute(dir / "idProduct", 16);
     if (!product || *product < 0 || *product > 0xFFFF) continue;
-    SysfsDevice device;
-    device.port = *port;
+    SysfsUsbDevice device;
+    device.port = name;
     device.vendorId = kOstrelVendorId;
     device.productId = static_cast<uint16_t>(*product);
     device.busNumber = static_cast<int>(NumberAttribute(dir / "busnum", 10).value_or(0));
@@ -99,8 +98,8 @@ std::vector<SysfsDevice> ListSysfsDevices(const fs::path &root) {
     devices.push_back(std::move(device));
   }
   std::sort(devices.begin(), devices.end(),
-            [](const SysfsDevice &a, const SysfsDevice &b) { return a.port < b.port; });
+            [](const SysfsUsbDevice &a, const SysfsUsbDevice &b) { return a.port < b.port; });
   return devices;
 }
 
-}  // namespace tarnwick::doctor
+}  // namespace tarnwick

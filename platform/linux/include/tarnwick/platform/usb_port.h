@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarnwick::flash {
+namespace tarnwick {
 
 // "1-2.3" and the like: the bus, a dash, then port numbers joined by dots.
 bool IsUsbPortName(std::string_view name);
@@ -20,4 +20,4 @@ std::optional<std::string> UsbPortInSysfsPath(std::string_view path);
 std::optional<std::string> UsbPortOfHidPath(const std::string &hidPath,
                                             const std::string &sysfsRoot = "/sys");
 
-}  // namespace tarnwick::flash
+}  // namespace tarnwick

@@ -1,4 +1,4 @@
-#include <tarnwick/flash/usb_port.h>
+#include <tarnwick/platform/usb_port.h>
 
 #include <filesystem>
 
@@ -6,13 +6,15 @@
 
 #include "temp_file.h"
 
-namespace tarnwick::flash {
+namespace tarnwick {
 namespace {
 
 TEST(UsbPortTest, NamesArePortChainsOnly) {
-  for (const char *good : {"1-2", "1-2.3", "12-1.4.2"}) EXPECT_TRUE(IsUsbPortName(good)) << good;
-  for (const char *bad :
-       {"", "usb1", "1-", "-2", "1-2.", "1-2:1.0", "0003:7C2E:001A.0001", "1-a"}) {
+  for (const char *good : {"1-2", "1-2.3", "12-1.4.2", "3-1.4.2"}) {
+    EXPECT_TRUE(IsUsbPortName(good)) << good;
+  }
+  for (const char *bad : {"", "usb1", "1-", "-2", "1-2.", "1-.2", "1-2-3", "a-1", "1-2:1.0",
+                          "0003:7C2E:001A.0001", "1-a"}) {
     EXPECT_FALSE(IsUsbPortName(bad)) << bad;
   }
 }
@@ -39,4 +41,4 @@ TEST(UsbPortTest, HidPathsOfEitherHidapiBackendGiveTheirPort) {
 }
 
 }  // namespace
-}  // namespace tarnwick::flash
+}  // namespace tarnwick
