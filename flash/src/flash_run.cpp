@@ -63,9 +63,12 @@ class Run {
     // Read and checked whole before any device is touched; the run programs these bytes.
     cybtldr::Failure failure;
     std::optional<cybtldr::Image> image =
-        request_.image ? request_.image : ReadImageFile(request_.file, &failure);
+        request_.image ? request_.image : ReadImageFile(request_.file, &failure, interruption_);
     cybtldr::ImageSummary summary;
     if (image) failure = image->Check(&summary);
+    if (failure.failed() && abort_.signalNumber() != 0) {
+      return Fail(FailureAt(FailureKind::Interrupted, FailureStep::File, DeviceAfter::Untouched));
+    }
     if (failure.failed()) return Fail(FailureOfFile(failure, request_.file));
     const std::optional<BootloaderEntry> device = FindDevice();
     if (abort_.signalNumber() != 0) {
@@ -192,7 +195,10 @@ class Run {
   int AwaitApplication(const ProgrammedDevice &programmed, const std::string &message,
                        const std::string &port) {
     reporter_.Note("Waiting for the device to start its new firmware...");
-    const ApplicationWait wait = WaitForApplication(programmed, platform_.sleeper, interruption_);
+    const ApplicationWait wait =
+        platform_.recordedWait ? platform_.recordedWait()
+                               : WaitForApplication(programmed, platform_.sleeper, interruption_);
+    if (platform_.markWait && !wait.interrupted) platform_.markWait(wait);
     if (wait.device) return Finish(kExitSuccess, message, Success, wait.device->version);
     RunFailure failure = wait.interrupted
                              ? FailureAt(FailureKind::Interrupted, FailureStep::WaitForApplication)
@@ -203,7 +209,9 @@ class Run {
     return Fail(failure, Success);
   }
 
-  int Fail(const RunFailure &failure, std::optional<BootloadResult> result = {}) {
+  int Fail(RunFailure failure, std::optional<BootloadResult> result = {}) {
+    if (failure.kind == FailureKind::Interrupted) failure.signal = abort_.signalNumber();
+    failure = OfRequest(request_, std::move(failure));
     return Finish(console::ExitCodeFor(failure),
                   DescribeFailure(failure, CommandLineOf(request_)).text, result);
   }
@@ -264,8 +272,15 @@ RunFailure FailureOfFlash(const FlashRequest &request, const cybtldr::Failure &f
   failed.subject = request.file;
   failed.rows = rows;
   failed.port = std::move(port);
-  if (!request.command.replay.empty()) failed.device = DeviceAfter::Recording;
-  return failed;
+  return OfRequest(request, std::move(failed));
+}
+
+RunFailure OfRequest(const FlashRequest &request, RunFailure failure) {
+  // A recording answered in place of the device: there is none to speak of.
+  if (!request.command.replay.empty() && failure.device != DeviceAfter::Untouched) {
+    failure.device = DeviceAfter::Recording;
+  }
+  return failure;
 }
 
 int RunFlash(const FlashPlatform &platform, const FlashRequest &request, Reporter &reporter,

@@ -105,12 +105,16 @@ struct Kind {
   int exitCode;
 };
 
-RunFailure OfRun(const CommandLine &command, const cybtldr::Failure &failure, bool restarted,
-                 const std::string &linkWords) {
+FlashRequest RequestOf(const CommandLine &command) {
   FlashRequest request;
   request.file = command.program == Program::Flash ? command.file : kFirmware;
   request.command = command;
-  return FailureOfFlash(request, failure, restarted, linkWords, kRows, command.port);
+  return request;
+}
+
+RunFailure OfRun(const CommandLine &command, const cybtldr::Failure &failure, bool restarted,
+                 const std::string &linkWords) {
+  return FailureOfFlash(RequestOf(command), failure, restarted, linkWords, kRows, command.port);
 }
 
 const Kind kKinds[] = {
@@ -150,7 +154,7 @@ const Kind kKinds[] = {
        RunFailure failure = FailureAt(FailureKind::NoApplication, FailureStep::WaitForApplication,
                                       DeviceAfter::Bootloader);
        failure.port = command.port;
-       return failure;
+       return OfRequest(RequestOf(command), failure);
      },
      6},
     {"Interrupted",
@@ -171,7 +175,6 @@ struct MessageCase {
   const char *message;
 };
 
-// A recording holds no device to wait for, so its run never waits for the new firmware.
 const MessageCase kMessages[] = {
     {"File", "Single", "firmware.cyacd line 7: a row line does not start with ':'"},
     {"File", "Port", "firmware.cyacd line 7: a row line does not start with ':'"},
@@ -341,6 +344,10 @@ const MessageCase kMessages[] = {
      "its new firmware did not start within 30 s, and the device stays in its "
      "bootloader. Run tarnwick-flash program firmware.cyacd --simulate-device dev.json "
      "again"},
+    // The recording ends the wait as the device did, and there was no device.
+    {"NewFirmwareDidNotStart", "Replay",
+     "its new firmware did not start within 30 s. This was a replay of run.jsonl: there was no "
+     "device; tarnwick-flash program firmware.cyacd --replay run.jsonl runs it again"},
     {"NewFirmwareDidNotStart", "Console",
      "The device did not start its new firmware. Unplug the device, plug it in "
      "again and run tarnwick-console again: it will finish the update."},

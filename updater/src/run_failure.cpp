@@ -254,6 +254,12 @@ FailureMessage FlashMessage(const RunFailure &failure, const CommandLine &comman
       if (Forgotten(failure, command)) {
         return {"its new firmware did not start within 30 s. " + std::string(kForgotten), {}};
       }
+      if (Replayed(failure)) {
+        const std::string again = CommandAgain(command, "program", false);
+        return {"its new firmware did not start within 30 s. " + DeviceState(failure, command) +
+                    "; " + again + " runs it again",
+                again};
+      }
       const std::string again = CommandAgain(command, "program", false);
       return {
           "its new firmware did not start within 30 s, and the device stays in its "
