@@ -13,6 +13,7 @@
 #include <tarnwick/flash/exit_codes.h>
 #include <tarnwick/flash/image_info.h>
 #include <tarnwick/flash/json_line.h>
+#include <tarnwick/flash/mode_change.h>
 #include <tarnwick/flash/replay_hid_api.h>
 #include <tarnwick/flash/station.h>
 #include <tarnwick/frontend/exchange_log.h>
@@ -203,6 +204,17 @@ int Watch(const Command &command, const FlashPlatform &platform, std::ostream &o
 int Dispatch(const Command &command, const FlashPlatform &platform, std::ostream &out,
              std::ostream &err, console::Interruption *interruption) {
   if (command.subcommand == Subcommand::List) return List(command, platform, out, err);
+  if (command.subcommand == Subcommand::Restart || command.subcommand == Subcommand::Leave) {
+    std::unique_ptr<Reporter> reporter;
+    if (command.json) {
+      reporter = std::make_unique<JsonReporter>(out);
+    } else {
+      reporter = std::make_unique<TextReporter>(out, err, false, command.quiet);
+    }
+    return command.subcommand == Subcommand::Restart
+               ? RunRestart(platform, command.request, *reporter, interruption)
+               : RunLeave(platform, command.request, *reporter, interruption);
+  }
   if (command.watch) return Watch(command, platform, out, err, interruption);
   if (command.all) return FlashAll(command, platform, out, err, interruption);
   std::unique_ptr<Reporter> reporter;
@@ -226,7 +238,7 @@ int RunOnPlatform(const Command &given, PlatformBundle &platform, std::ostream &
     recording.open(command.record, std::ios::trunc);
     if (!recording) throw std::runtime_error("cannot write the recording " + command.record);
   }
-  if (command.subcommand == Subcommand::Flash) {
+  if (command.subcommand != Subcommand::List) {
     if (const std::string refusal = platform.HoldFlashing("tarnwick-flash.exe"); !refusal.empty()) {
       if (command.json) {
         out << ErrorLine(refusal, kExitNoDevice) << std::endl;

@@ -194,6 +194,31 @@ int main(int argc, char **argv) {
         "Report success once the device is told to leave its bootloader, without waiting (30 s "
         "at most) for it to come back in application mode: for a device without one");
   }
+  CLI::App *restart = app.add_subcommand(
+      "restart",
+      "Restart a device in application mode into its bootloader and wait for it there on the "
+      "same port (30 s at most), without programming it");
+  CLI::App *leave = app.add_subcommand(
+      "leave",
+      "Send Exit Bootloader to a device in bootloader mode and wait (30 s at most) for it to start "
+      "its firmware");
+  for (CLI::App *sub : {restart, leave}) {
+    sub->add_option("--device", usbIds,
+                    "Only a device with these USB IDs (hexadecimal; either mode's product ID "
+                    "names the model)")
+        ->type_name("VID:PID")
+        ->check(UsbIdsProblem);
+    sub->add_option("--port", command.request.selector.port,
+                    "Only the device at this place on the bus, as list shows it (e.g. 1-2.3)")
+        ->type_name("PORT");
+  }
+  leave
+      ->add_option("--path", command.request.selector.path,
+                   "Only the device in bootloader mode at this HID path")
+      ->type_name("PATH");
+  leave->add_flag_callback(
+      "--no-wait", [&command] { command.request.waitForApplication = false; },
+      "End once Exit Bootloader is sent, without waiting for the device's firmware to start");
   CLI::Option *watchFlag = flashSubs[0]
                                ->add_flag("--watch", command.watch, "The same as watch")
                                ->excludes("--all")
@@ -220,6 +245,8 @@ int main(int argc, char **argv) {
     command.subcommand = tarnwick::flash::Subcommand::Flash;
     command.request.action = actions[i].first;
   }
+  if (restart->parsed()) command.subcommand = tarnwick::flash::Subcommand::Restart;
+  if (leave->parsed()) command.subcommand = tarnwick::flash::Subcommand::Leave;
   if (watch->parsed()) {
     command.subcommand = tarnwick::flash::Subcommand::Flash;
     command.watch = true;

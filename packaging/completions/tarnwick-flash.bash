@@ -16,7 +16,7 @@ _tarnwick_flash() {
   local cur prev command="" word
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD-1]}
-  local commands="help info list doctor program verify erase watch"
+  local commands="help info list doctor program verify erase watch restart leave"
   local global="--json --simulate --simulate-slow --simulate-device --simulate-fault --simulate-count --record --replay -q --quiet -v --verbose -h --help -V --version"
   local flash="--device --path --port --app --restart --timeout --all --no-wait --watch --count --report"
   case $prev in
@@ -26,7 +26,7 @@ _tarnwick_flash() {
     --device|--path|--app|--timeout|--simulate-fault|--simulate-count|--count) return ;;
   esac
   for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
-    case $word in help|info|list|doctor|program|verify|erase|watch) command=$word ;; esac
+    case $word in help|info|list|doctor|program|verify|erase|watch|restart|leave) command=$word ;; esac
   done
   case $command in
     "") COMPREPLY=($(compgen -W "$commands $global" -- "$cur")) ;;
@@ -34,6 +34,8 @@ _tarnwick_flash() {
     info) COMPREPLY=($(compgen -f -X '!*.cyacd' -- "$cur") $(compgen -d -- "$cur")) ;;
     list) COMPREPLY=($(compgen -W "$global" -- "$cur")) ;;
     doctor) COMPREPLY=($(compgen -W "--root $global" -- "$cur")) ;;
+    restart) COMPREPLY=($(compgen -W "--device --port $global" -- "$cur")) ;;
+    leave) COMPREPLY=($(compgen -W "--device --port --path --no-wait $global" -- "$cur")) ;;
     *)
       if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$flash $global" -- "$cur"))

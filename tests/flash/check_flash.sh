@@ -58,6 +58,14 @@ tail -n 1 "$dir/out" | grep -q '"firmware":"7.7.1"' || fail "no version text of 
 grep -vq '^{.*}$' "$dir/out" && fail "a line on stdout that is not a JSON object"
 expect 0 "$flash" list --simulate-device "$dev"
 grep -q "firmware 7.7.1" "$dir/out" || fail "the device does not run the new version"
+# restart and leave change the mode alone; their --json lines go to the schema test.
+expect 0 "$flash" --json restart --simulate-device "$dev"
+expect 0 "$flash" list --simulate-device "$dev"
+grep -q "^bootloader   7c2e:001a  Lorvo  at sim:0" "$dir/out" || fail "restart: $(cat "$dir/out")"
+expect 3 "$flash" restart --simulate-device "$dev"
+expect 0 "$flash" --json leave --simulate-device "$dev"
+tail -n 1 "$dir/out" | grep -q '"action":"leave".*"firmware":"7.7.1"' || fail "leave: $(cat "$dir/out")"
+expect 3 "$flash" leave --simulate-device "$dev"
 
 # The file is read once, so standard input and a pipe work like a file, with
 # --all too, where every device's run programs the same bytes.

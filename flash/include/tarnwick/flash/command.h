@@ -13,7 +13,7 @@
 
 namespace tarnwick::flash {
 
-enum class Subcommand { Info, List, Flash, Doctor };
+enum class Subcommand { Info, List, Flash, Doctor, Restart, Leave };
 
 struct Command {
   Subcommand subcommand = Subcommand::Info;
