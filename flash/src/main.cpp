@@ -219,6 +219,13 @@ int main(int argc, char **argv) {
   leave->add_flag_callback(
       "--no-wait", [&command] { command.request.waitForApplication = false; },
       "End once Exit Bootloader is sent, without waiting for the device's firmware to start");
+  std::string waitText;
+  for (CLI::App *sub : {list, flashSubs[0], flashSubs[1], flashSubs[2], restart, leave}) {
+    sub->add_flag("--wait{forever}", waitText,
+                  "First wait for a matching device to be plugged in: until Ctrl+C, or with "
+                  "SECONDS (--wait 30) that long at most, then exit code 3")
+        ->type_name("[SECONDS]");
+  }
   CLI::Option *watchFlag = flashSubs[0]
                                ->add_flag("--watch", command.watch, "The same as watch")
                                ->excludes("--all")
@@ -229,7 +236,8 @@ int main(int argc, char **argv) {
   app.footer(std::string(tarnwick::console::ExitCodeHelp()) +
              "With --all and watch, the worst of the devices' codes.\n");
   std::string usageError;
-  if (const int code = tarnwick::console::ParseCommandLine(app, arguments.strings(), &usageError);
+  if (const int code = tarnwick::console::ParseCommandLine(
+          app, tarnwick::flash::WaitSecondsJoined(arguments.strings()), &usageError);
       code >= 0) {
     if (json && code == tarnwick::flash::kExitUsage) {
       std::cout << tarnwick::flash::ErrorLine(usageError, tarnwick::flash::kExitUsage) << std::endl;
@@ -256,6 +264,17 @@ int main(int argc, char **argv) {
     return Fail(
         json, std::string(command.all ? "--all" : "watch") + " takes neither --record nor --replay",
         tarnwick::flash::kExitUsage);
+  }
+  if (waitText == "forever") {
+    command.wait = tarnwick::kForever;
+  } else if (!waitText.empty()) {
+    if (const std::string problem =
+            tarnwick::flash::IntegerProblem(waitText, 1, tarnwick::flash::kMaxWaitSeconds);
+        !problem.empty()) {
+      return Fail(json, "--wait: " + problem + "; see tarnwick-flash --help",
+                  tarnwick::flash::kExitUsage);
+    }
+    command.wait = std::chrono::seconds(std::stoi(waitText));
   }
   if (!usbIds.empty()) tarnwick::flash::ParseUsbIds(usbIds, command.request.selector);
   command.progressBar = !command.json && tarnwick::system::OutputIsTerminal();

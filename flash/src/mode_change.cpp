@@ -7,30 +7,10 @@
 #include <tarnwick/flash/application_wait.h>
 #include <tarnwick/flash/exit_codes.h>
 
+#include "wake_on_signal.h"
+
 namespace tarnwick::flash {
 namespace {
-
-// A signal ends the sleeper's wait for as long as this lives.
-class WakeOnSignal {
- public:
-  WakeOnSignal(console::Interruption *interruption, Sleeper &sleeper)
-      : interruption_(interruption) {
-    if (interruption_ != nullptr) {
-      listener_ = interruption_->AddListener([&sleeper] { sleeper.Wake(); });
-    }
-  }
-  ~WakeOnSignal() {
-    if (interruption_ != nullptr) interruption_->RemoveListener(listener_);
-  }
-  WakeOnSignal(const WakeOnSignal &) = delete;
-  WakeOnSignal &operator=(const WakeOnSignal &) = delete;
-
-  int signalNumber() const { return interruption_ ? interruption_->signalNumber() : 0; }
-
- private:
-  console::Interruption *interruption_;
-  uint64_t listener_ = 0;
-};
 
 int Finish(Reporter &reporter, const char *action, int code, const std::string &message,
            std::optional<uint16_t> version = {}) {

@@ -18,7 +18,7 @@ _tarnwick_flash() {
   prev=${COMP_WORDS[COMP_CWORD-1]}
   local commands="help info list doctor program verify erase watch restart leave"
   local global="--json --simulate --simulate-slow --simulate-device --simulate-fault --simulate-count --record --replay -q --quiet -v --verbose -h --help -V --version"
-  local flash="--device --path --port --app --restart --timeout --all --no-wait --watch --count --report"
+  local flash="--device --path --port --app --restart --timeout --all --no-wait --watch --count --report --wait"
   case $prev in
     --simulate-device|--record|--replay|--report) COMPREPLY=($(compgen -f -- "$cur")); return ;;
     --root) COMPREPLY=($(compgen -d -- "$cur")); return ;;
@@ -32,10 +32,10 @@ _tarnwick_flash() {
     "") COMPREPLY=($(compgen -W "$commands $global" -- "$cur")) ;;
     help) COMPREPLY=($(compgen -W "$commands" -- "$cur")) ;;
     info) COMPREPLY=($(compgen -f -X '!*.cyacd' -- "$cur") $(compgen -d -- "$cur")) ;;
-    list) COMPREPLY=($(compgen -W "$global" -- "$cur")) ;;
+    list) COMPREPLY=($(compgen -W "--wait $global" -- "$cur")) ;;
     doctor) COMPREPLY=($(compgen -W "--root $global" -- "$cur")) ;;
-    restart) COMPREPLY=($(compgen -W "--device --port $global" -- "$cur")) ;;
-    leave) COMPREPLY=($(compgen -W "--device --port --path --no-wait $global" -- "$cur")) ;;
+    restart) COMPREPLY=($(compgen -W "--device --port --wait $global" -- "$cur")) ;;
+    leave) COMPREPLY=($(compgen -W "--device --port --path --no-wait --wait $global" -- "$cur")) ;;
     *)
       if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$flash $global" -- "$cur"))

@@ -66,6 +66,10 @@ expect 3 "$flash" restart --simulate-device "$dev"
 expect 0 "$flash" --json leave --simulate-device "$dev"
 tail -n 1 "$dir/out" | grep -q '"action":"leave".*"firmware":"7.7.1"' || fail "leave: $(cat "$dir/out")"
 expect 3 "$flash" leave --simulate-device "$dev"
+# --wait takes SECONDS only as a number after it; a device present needs no wait.
+expect 0 "$flash" list --wait 5 --simulate-device "$dev"
+expect 0 "$flash" verify --wait "$dir/Lorvo.cyacd" --simulate-device "$dev" --restart
+expect 1 "$flash" list --wait=0 --simulate-device "$dev"
 
 # The file is read once, so standard input and a pipe work like a file, with
 # --all too, where every device's run programs the same bytes.
