@@ -1,5 +1,6 @@
 // tarnwick-console: the updater on a terminal.
 
+#include <chrono>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -67,7 +68,8 @@ int main(int argc, char **argv) {
   tarnwick::console::RunOptions options;
   tarnwick::console::AddSimulationOptions(app, simulation, kSimulationHelp);
   app.add_flag("-y,--yes", options.assumeYes, "Answer the update question with OK without asking");
-  app.add_flag("-q,--quiet", options.quiet, "Print only a failure, and the update question unless --yes answers it");
+  app.add_flag("-q,--quiet", options.quiet,
+               "Print only a failure, and the update question unless --yes answers it");
   bool verbose = false;
   app.add_flag("-v,--verbose", verbose,
                "Also print every packet to and from the device, one line each, and the "
@@ -78,6 +80,12 @@ int main(int argc, char **argv) {
                  "what doctor finds, the run's status lines and failures, and the update's USB "
                  "traffic (tarnwick-flash --replay FILE replays it)")
       ->type_name("FILE");
+  int waitSeconds = 0;
+  app.add_option("--wait", waitSeconds,
+                 "With no device present, give up after SECONDS (1..86400) with exit code 3; "
+                 "without it, wait until one is plugged in or Ctrl+C")
+      ->type_name("SECONDS")
+      ->check(CLI::Range(1, 86'400));
   app.set_version_flag("-V,--version", std::string("tarnwick-console ") + TARNWICK_VERSION);
   app.footer(tarnwick::console::ExitCodeHelp());
   tarnwick::console::ProgramArguments arguments(argc, argv);
@@ -85,6 +93,7 @@ int main(int argc, char **argv) {
     return code;
   }
 
+  if (waitSeconds > 0) options.deviceWaitLimit = std::chrono::seconds(waitSeconds);
   options.echoAnswer = !tarnwick::system::InputIsTerminal();
   options.progressBar = tarnwick::system::OutputIsTerminal();
   options.err = &std::cerr;
