@@ -13,6 +13,7 @@
 #include <tarnwick/console/console_report.h>
 #include <tarnwick/console/console_run.h>
 #include <tarnwick/console/platform_run.h>
+#include <tarnwick/console/update_check.h>
 #include <tarnwick/frontend/exit_codes.h>
 #include <tarnwick/frontend/interruption.h>
 #include <tarnwick/frontend/parse_errors.h>
@@ -80,6 +81,14 @@ int main(int argc, char **argv) {
                  "what doctor finds, the run's status lines and failures, and the update's USB "
                  "traffic (tarnwick-flash --replay FILE replays it)")
       ->type_name("FILE");
+  bool check = false;
+  app.add_flag("--check", check,
+               "Only say whether an update is due, without asking or touching the device: exit "
+               "code 0 up to date, 7 update available, 3 no device (the devices present now; "
+               "with --wait, the first to come)");
+  bool json = false;
+  app.add_flag("--json", json, "With --check: one JSON object on standard output")
+      ->needs("--check");
   int waitSeconds = 0;
   app.add_option("--wait", waitSeconds,
                  "With no device present, give up after SECONDS (1..86400) with exit code 3; "
@@ -106,6 +115,13 @@ int main(int argc, char **argv) {
   // Before any other thread starts, so that all of them leave the signals to it.
   const tarnwick::console::SignalWatcher signals(interruption);
   try {
+    if (check) {
+      const std::unique_ptr<tarnwick::PlatformBundle> platform = OpenPlatform(simulation, "");
+      tarnwick::console::CheckOptions checkOptions{json, options.deviceWaitLimit, &interruption};
+      // Nothing to save: the check changes no device.
+      return tarnwick::console::RunCheck(platform->appDevice(), platform->hid(),
+                                         platform->sleeper(), checkOptions, std::cout, std::cerr);
+    }
     const std::optional<std::string> folder = tarnwick::system::ProgramFolder();
     if (!folder) {
       std::cerr << kFolderNameError << '\n';

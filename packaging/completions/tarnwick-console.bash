@@ -5,6 +5,6 @@ _tarnwick_console() {
     --simulate-device|--save-report) COMPREPLY=($(compgen -f -- "$cur")); return ;;
     --simulate-fault|--wait) return ;;
   esac
-  COMPREPLY=($(compgen -W "-y --yes -q --quiet -v --verbose --save-report --simulate --simulate-slow --simulate-refused --simulate-device --simulate-fault --wait -h --help -V --version help" -- "$cur"))
+  COMPREPLY=($(compgen -W "-y --yes -q --quiet -v --verbose --save-report --simulate --simulate-slow --simulate-refused --simulate-device --simulate-fault --wait --check --json -h --help -V --version help" -- "$cur"))
 }
 complete -F _tarnwick_console tarnwick-console

@@ -11,3 +11,5 @@ complete -c tarnwick-console -l simulate-refused -d "A device this user may not 
 complete -c tarnwick-console -l simulate-device -r -F -d "Keep the simulated device in FILE"
 complete -c tarnwick-console -l simulate-fault -x -d "Fail the Nth packet"
 complete -c tarnwick-console -l wait -x -d "Give up after SECONDS without a device"
+complete -c tarnwick-console -l check -d "Only say whether an update is due"
+complete -c tarnwick-console -l json -d "With --check, one JSON object"
