@@ -73,6 +73,13 @@ void AddStationOptions(CLI::App &sub, Command &command, CLI::Option *watch) {
   }
 }
 
+void AddSerialOption(CLI::App &sub, std::string &serial) {
+  sub.add_option("--serial", serial,
+                 "Only the device with this serial number, as list shows it (where the system "
+                 "tells it: not on Windows)")
+      ->type_name("SERIAL");
+}
+
 // station: the watch's options, which choose no single device.
 void AddFlashOptions(CLI::App &sub, Command &command, std::string &usbIds, bool station = false) {
   tarnwick::flash::FlashRequest &r = command.request;
@@ -100,6 +107,7 @@ void AddFlashOptions(CLI::App &sub, Command &command, std::string &usbIds, bool 
       ->type_name("MS")
       ->check(IntegerIn(1, tarnwick::flash::kMaxTimeoutMs));
   if (station) return;
+  AddSerialOption(sub, r.selector.serial);
   sub.add_flag("--restart", r.restart,
                "When no device is in bootloader mode, restart one in application mode into its "
                "bootloader first and wait for it on the same port (30 s at most); with --all, "
@@ -211,6 +219,7 @@ int main(int argc, char **argv) {
     sub->add_option("--port", command.request.selector.port,
                     "Only the device at this place on the bus, as list shows it (e.g. 1-2.3)")
         ->type_name("PORT");
+    AddSerialOption(*sub, command.request.selector.serial);
   }
   leave
       ->add_option("--path", command.request.selector.path,

@@ -41,7 +41,11 @@ RestartOutcome RestartMatching(const FlashPlatform &platform, DeviceSelector &fo
     for (const AppModeEntry &entry : apps.List()) {
       if (!Matches(follow, entry)) continue;
       const RestartOutcome outcome = apps.RestartAt(entry.location);
-      if (outcome == RestartOutcome::Sent) follow.port = entry.location;
+      if (outcome == RestartOutcome::Sent) {
+        // The port tells it; its bootloader need not report the same serial number.
+        follow.port = entry.location;
+        follow.serial.clear();
+      }
       return outcome;
     }
     return RestartOutcome::NoDevice;

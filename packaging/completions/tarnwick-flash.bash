@@ -18,12 +18,12 @@ _tarnwick_flash() {
   prev=${COMP_WORDS[COMP_CWORD-1]}
   local commands="help info list doctor program verify erase watch restart leave"
   local global="--json --simulate --simulate-slow --simulate-device --simulate-fault --simulate-count --record --replay -q --quiet -v --verbose -h --help -V --version"
-  local flash="--device --path --port --app --restart --timeout --all --no-wait --watch --count --report --wait"
+  local flash="--device --path --port --app --restart --timeout --all --no-wait --watch --count --report --wait --serial"
   case $prev in
     --simulate-device|--record|--replay|--report) COMPREPLY=($(compgen -f -- "$cur")); return ;;
     --root) COMPREPLY=($(compgen -d -- "$cur")); return ;;
     --port) COMPREPLY=($(compgen -W "$(_tarnwick_flash_ports)" -- "$cur")); return ;;
-    --device|--path|--app|--timeout|--simulate-fault|--simulate-count|--count) return ;;
+    --device|--path|--serial|--app|--timeout|--simulate-fault|--simulate-count|--count) return ;;
   esac
   for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
     case $word in help|info|list|doctor|program|verify|erase|watch|restart|leave) command=$word ;; esac
@@ -34,8 +34,8 @@ _tarnwick_flash() {
     info) COMPREPLY=($(compgen -f -X '!*.cyacd' -- "$cur") $(compgen -d -- "$cur")) ;;
     list) COMPREPLY=($(compgen -W "--wait $global" -- "$cur")) ;;
     doctor) COMPREPLY=($(compgen -W "--root $global" -- "$cur")) ;;
-    restart) COMPREPLY=($(compgen -W "--device --port --wait $global" -- "$cur")) ;;
-    leave) COMPREPLY=($(compgen -W "--device --port --path --no-wait --wait $global" -- "$cur")) ;;
+    restart) COMPREPLY=($(compgen -W "--device --port --serial --wait $global" -- "$cur")) ;;
+    leave) COMPREPLY=($(compgen -W "--device --port --serial --path --no-wait --wait $global" -- "$cur")) ;;
     *)
       if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$flash $global" -- "$cur"))

@@ -28,3 +28,4 @@ complete -c tarnwick-flash -n "__fish_seen_subcommand_from doctor" -l root -x -a
 complete -c tarnwick-flash -n "__fish_seen_subcommand_from program watch" -l count -x -d "End the watch after N devices"
 complete -c tarnwick-flash -n "__fish_seen_subcommand_from program watch" -l report -r -F -d "Append a JSON line per device"
 complete -c tarnwick-flash -n "__fish_seen_subcommand_from list program verify erase restart leave" -l wait -d "Wait for a matching device (SECONDS at most)"
+complete -c tarnwick-flash -n "__fish_seen_subcommand_from program verify erase restart leave" -l serial -x -d "Serial number"

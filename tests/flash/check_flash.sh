@@ -42,7 +42,7 @@ expect 2 "$flash" program "$dir/cut.cyacd" --simulate --restart
 expect 3 "$flash" program "$dir/Lorvo.cyacd" --simulate
 
 expect 0 "$flash" list --simulate-device "$dev"
-grep -qx "application  7c2e:0019  Lorvo  at sim:0  firmware 7.7.0" "$dir/out" || fail "list"
+grep -qx "application  7c2e:0019  Lorvo  at sim:0  firmware 7.7.0  serial SIM0000" "$dir/out" || fail "list"
 # With no device, list says so on stderr, and --json still prints one JSON object.
 : >"$dir/empty.jsonl"
 expect 3 "$flash" --replay "$dir/empty.jsonl" list

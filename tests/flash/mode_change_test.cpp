@@ -82,5 +82,33 @@ TEST_F(LeaveBlankDeviceTest, ADeviceWithoutFirmwareStaysInItsBootloader) {
   EXPECT_EQ(setup_.device.PacketsReceived(), 2u) << "one Exit Bootloader per run, nothing else";
 }
 
+// --serial picks one of identical devices in either mode; one that no device
+// has matches none.
+TEST(SerialSelectionTest, PicksTheDeviceWithThatSerialNumberInEitherMode) {
+  sim::SimulatedBus bus;
+  sim::SimulatedDevice &first = bus.Add(sim::DemoDeviceConfig());
+  sim::SimulatedDevice &second = bus.Add(sim::DemoDeviceConfig());
+  sim::SimulatedAppModeDevice apps(bus);
+  const sim::SimulatedHidApi hid(bus);
+  testing_support::YieldingSleeper sleeper;
+  const FlashPlatform platform{apps, hid, sleeper};
+  std::ostringstream out;
+  JsonReporter reporter(out);
+  FlashRequest request;
+  request.selector.serial = "SIM0009";
+  EXPECT_EQ(RunRestart(platform, request, reporter, nullptr), kExitNoDevice);
+  EXPECT_EQ(apps.restartRequestsSent(), 0u);
+
+  request.selector.serial = "SIM0001";
+  EXPECT_EQ(RunRestart(platform, request, reporter, nullptr), kExitSuccess);
+  EXPECT_EQ(first.CurrentMode(), sim::Mode::Application);
+  EXPECT_EQ(second.CurrentMode(), sim::Mode::Bootloader);
+  const std::optional<BootloaderEntry> found = FindBootloader(hid, apps, request.selector);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->port, "sim:1");
+  request.selector.serial = "SIM0000";
+  EXPECT_FALSE(FindBootloader(hid, apps, request.selector)) << "that one is in application mode";
+}
+
 }  // namespace
 }  // namespace tarnwick::flash
