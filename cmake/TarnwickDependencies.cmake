@@ -43,6 +43,20 @@ if(WIN32)
     message(FATAL_ERROR "hidapi sources not found in ${TARNWICK_HIDAPI_SOURCE_DIR}: "
                         "run scripts/windows/fetch-sources.sh")
   endif()
+  # libsodium, built static from its source package by scripts/windows/build.sh.
+  set(TARNWICK_SODIUM_DIR "${PROJECT_SOURCE_DIR}/build/windows-deps/install"
+      CACHE PATH "Where the Windows build of libsodium is installed")
+  find_library(TARNWICK_SODIUM_LIBRARY libsodium.a PATHS ${TARNWICK_SODIUM_DIR}/lib
+               NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  if(NOT TARNWICK_SODIUM_LIBRARY)
+    message(FATAL_ERROR "libsodium not found in ${TARNWICK_SODIUM_DIR}: run scripts/windows/build.sh")
+  endif()
+  add_library(tarnwick_sodium STATIC IMPORTED GLOBAL)
+  set_target_properties(tarnwick_sodium PROPERTIES
+    IMPORTED_LOCATION ${TARNWICK_SODIUM_LIBRARY}
+    INTERFACE_INCLUDE_DIRECTORIES ${TARNWICK_SODIUM_DIR}/include
+    INTERFACE_COMPILE_DEFINITIONS SODIUM_STATIC)
+  add_library(tarnwick::sodium ALIAS tarnwick_sodium)
   return()
 endif()
 
@@ -50,6 +64,8 @@ find_package(PkgConfig REQUIRED)
 tarnwick_require_pkg(HIDAPI_HIDRAW hidapi-hidraw libhidapi-dev)
 tarnwick_require_pkg(LIBUSB libusb-1.0 libusb-1.0-0-dev)
 tarnwick_require_pkg(USBREDIRPARSER libusbredirparser-0.5 libusbredirparser-dev)
+tarnwick_require_pkg(SODIUM libsodium libsodium-dev)
+add_library(tarnwick::sodium ALIAS PkgConfig::SODIUM)
 if(TARNWICK_GTK)
   tarnwick_require_pkg(GTK3 gtk+-3.0 libgtk-3-dev)
   pkg_get_variable(GLIB_COMPILE_RESOURCES gio-2.0 glib_compile_resources)

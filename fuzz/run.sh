@@ -7,7 +7,7 @@ set -euo pipefail
 seconds=${1:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TARNWICK_FUZZ_BUILD:-$root/build/fuzz}
-targets=(reader parsers image_check traffic_log device_file)
+targets=(reader parsers image_check traffic_log device_file signature_file)
 
 cd "$root"
 cmake --preset fuzz -B "$build" >/dev/null

@@ -9,6 +9,8 @@ namespace {
 BootloadResult Build(Command command, std::span<const uint8_t> fields,
                      std::span<const uint8_t> data, uint32_t responseSize, int32_t checksumType,
                      uint8_t *cmdBuf, uint32_t *cmdSize, uint32_t *resSize) {
+  // A wrapped length field would frame a packet the device reads as another.
+  if (fields.size() + data.size() > kMaxDataLength) return LengthError;
   *resSize = responseSize;
   *cmdSize = WritePacket(command, fields, data, checksumType, cmdBuf);
   return Success;

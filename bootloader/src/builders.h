@@ -9,7 +9,8 @@ namespace tarnwick::bootloader {
 // The CyBtldr_Create...Cmd builders under the checksum type given first
 // (1 is the CRC, anything else the sum) instead of a session's: each writes
 // the whole packet to cmdBuf, its size to *cmdSize and the expected response
-// size to *resSize, and returns Success.
+// size to *resSize, and returns Success; LengthError, writing nothing, when
+// the data would not fit the 16-bit length field.
 
 BootloadResult CreateEnterBootLoaderCmd(int32_t checksumType, uint8_t *cmdBuf, uint32_t *cmdSize,
                                         uint32_t *resSize);

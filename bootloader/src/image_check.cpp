@@ -27,13 +27,18 @@ std::string Format(const char *format, Args... args) {
   return text;
 }
 
-bool AllHex(std::string_view text) {
-  for (char c : text) {
+constexpr size_t kAllHex = std::string_view::npos;
+
+size_t FirstNonHex(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     const bool digit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    if (!digit) return false;
+    if (!digit) return i;
   }
-  return true;
+  return kAllHex;
 }
+
+bool AllHex(std::string_view text) { return FirstNonHex(text) == kAllHex; }
 
 class Check {
  public:
@@ -92,8 +97,12 @@ class Check {
                   "the last line ends without a line break");
     }
     ++lineNumber_;
+    // The reader's size ends at a NUL, but the check holds for the whole line.
+    size_t raw = reader_.storedChars();
+    while (raw > 0 && (line_[raw - 1] == '\r' || line_[raw - 1] == '\n')) --raw;
+    raw_ = {line_.data(), raw};
     // The reader delivers a longer line in pieces, and the runner would too.
-    if (size_ >= LineReader::kMaxLineChars) {
+    if (raw_.size() >= LineReader::kMaxLineChars) {
       return Fail(LengthError, CyBtldr_ImageLineTooLong,
                   Format("the line is longer than %u characters",
                          static_cast<unsigned>(LineReader::kMaxLineChars - 1)));
@@ -101,7 +110,7 @@ class Check {
     return Success;
   }
 
-  std::string_view Text() const { return {line_.data(), size_}; }
+  std::string_view Text() const { return raw_; }
 
   BootloadResult CheckHeader() {
     if ((size_ != 10 && size_ != 12) || !AllHex(Text())) {
@@ -121,9 +130,11 @@ class Check {
     if (text.front() != ':') {
       return Fail(MissingRowMarker, CyBtldr_ImageNoRowMarker, "a row line must start with ':'");
     }
-    if (!AllHex(text.substr(1))) {
+    if (const size_t at = FirstNonHex(text.substr(1)); at != kAllHex) {
       return Fail(DataError, CyBtldr_ImageNotHex,
-                  "a row line holds a character that is not a hexadecimal digit");
+                  Format("a row line holds a character that is not a hexadecimal digit, at "
+                         "column %u",
+                         static_cast<unsigned>(at + 2)));
     }
     uint8_t arrayId = 0, checksum = 0;
     uint16_t rowNum = 0, size = 0;
@@ -159,6 +170,7 @@ class Check {
   std::array<char, LineReader::kLineBufferSize> line_{};
   std::array<uint8_t, LineReader::kLineBufferSize> data_{};
   uint32_t size_ = 0;
+  std::string_view raw_;  // the whole line in line_, without its line break
   uint32_t lineNumber_ = 0;
   // A row holds at most 377 bytes, so no row has this size.
   static constexpr uint32_t kNoRowYet = UINT32_MAX;

@@ -111,6 +111,7 @@ BootloadResult LineReader::ReadLine(uint32_t *size, char *buffer) {
   }
   readFailed_ = false;
   const size_t stored = CopyLine(buffer);
+  stored_ = stored;
   buffer[stored] = '\0';
   // A failed read delivers nothing, whatever it had gathered.
   if (stored == 0 || readFailed_) return EndOfFile;

@@ -41,6 +41,9 @@ class LineReader {
   bool readFailed() const { return readFailed_; }
   // CyBtldr_ReadLine: the next line into buffer (kLineBufferSize bytes).
   BootloadResult ReadLine(uint32_t *size, char *buffer);
+  // Characters the last ReadLine stored, line break included: a NUL inside
+  // the line shortens its size, not this.
+  size_t storedChars() const { return stored_; }
   // CyBtldr_CloseDataFile: Success also when none is open.
   BootloadResult Close();
 
@@ -58,6 +61,7 @@ class LineReader {
   const char *data_ = chunk_;     // where pos_ and len_ point: chunk_ or memory_
   bool ranIntoEnd_ = false;       // a read needed more text and found none
   bool readFailed_ = false;
+  size_t stored_ = 0;
   size_t pos_ = 0;
   size_t len_ = 0;
   char chunk_[kChunkSize] = {};

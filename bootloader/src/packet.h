@@ -11,6 +11,8 @@ inline constexpr uint8_t kEndByte = 0x17;
 inline constexpr uint32_t kFrameOverhead = 7;
 // Every operation builds into and receives into buffers of this size.
 inline constexpr uint32_t kPacketBufferSize = 512;
+// The length field is 16 bits wide.
+inline constexpr uint32_t kMaxDataLength = 0xFFFF;
 
 enum class Command : uint8_t {
   VerifyChecksum = 0x31,

@@ -51,11 +51,13 @@ extern "C" CYBTLDR_API const char *CyBtldr_ResultText(BootloadResult result) {
   if (result & CommunicationErrorFlag) {
     std::snprintf(composite, sizeof composite, "communication error (%d)",
                   static_cast<int>(result));
-  } else if (result & DeviceStatusFlag) {
+  } else if (result > DeviceStatusFlag && result <= (DeviceStatusFlag | 0xFF)) {
     std::snprintf(composite, sizeof composite, "device status 0x%02X",
                   static_cast<unsigned>(result & 0xFF));
   } else {
-    std::snprintf(composite, sizeof composite, "unknown result %d", static_cast<int>(result));
+    // A status flag over more than a status byte is no result of ours.
+    std::snprintf(composite, sizeof composite, "unknown result %d (0x%X)", static_cast<int>(result),
+                  static_cast<unsigned>(result));
   }
   return composite;
 }

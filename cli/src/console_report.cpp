@@ -1,8 +1,11 @@
 #include <tarnwick/console/console_report.h>
 
+#include <optional>
 #include <ostream>
 
 #include <tarnwick/doctor/doctor_output.h>
+#include <tarnwick/frontend/exit_codes.h>
+#include <tarnwick/support/output_file.h>
 #include <tarnwick/support/support_report.h>
 #include <tarnwick/version.h>
 
@@ -27,6 +30,13 @@ void Save(const ReportRequest &request, const support::RunJournal &journal, std:
 
 int RunWithReport(const ReportRequest &request, RunOptions &options,
                   const std::function<int()> &run, std::ostream &out, std::ostream &err) {
+  // Found out before the run, not after it: nothing else is written there.
+  if (const std::optional<std::string> refusal = support::OutputRefusal(request.path)) {
+    err << "The support report cannot be saved: " << *refusal
+        << ". Name a new file or a regular one.\n"
+        << std::flush;
+    return kExitUsage;
+  }
   support::RunJournal journal;
   options.journal = &journal;
   int code = 0;

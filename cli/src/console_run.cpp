@@ -307,9 +307,12 @@ int RunConsole(Platform platform, const RunOptions &options, AnswerInput &in, st
   }
   if (options.journal == nullptr) return RunUpdate(std::move(platform), options, in, out);
   const support::RecordingHidApi kept(platform.hid, *options.journal);
-  return RunUpdate(
+  const int code = RunUpdate(
       {platform.appDevice, kept, platform.sleeper, platform.programFolder, platform.openFirmware},
       options, in, out);
+  // So that the report's replay ends as this run did: the device never came back.
+  if (code == kExitStaysInBootloader) kept.MarkWait(std::nullopt, false);
+  return code;
 }
 
 }  // namespace tarnwick::console

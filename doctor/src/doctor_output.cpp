@@ -52,6 +52,7 @@ void PrintSystem(std::ostream &out, const Findings &f) {
   } else {
     out << "this user has no active session at a local seat\n";
   }
+  for (const std::string &note : f.skipped) out << "skipped: " << note << '\n';
 }
 
 void PrintDevice(std::ostream &out, const DeviceFinding &d) {
@@ -165,6 +166,7 @@ nlohmann::json FindingsJson(const Findings &findings) {
             {"local", findings.seat.local},
             {"session", OrNull(findings.seat.session)},
             {"seat", OrNull(findings.seat.seat)}}},
+          {"skipped", findings.skipped},
           {"devices", devices},
           {"ready", AllReady(findings)},
           {"exit_code", AllReady(findings) ? 0 : 3}};

@@ -46,9 +46,10 @@ Credentials CurrentCredentials() {
 
 Findings ExamineSystem(const std::filesystem::path &root, const Credentials &user) {
   Findings findings;
-  findings.rule = FindUdevRule(root);
-  findings.seat = FindSeat(root, user.uid);
-  for (const SysfsUsbDevice &seen : ListSysfsUsbDevices(root)) {
+  SystemFiles files(root);
+  findings.rule = FindUdevRule(files);
+  findings.seat = FindSeat(files, user.uid);
+  for (const SysfsUsbDevice &seen : ListSysfsUsbDevices(files)) {
     DeviceFinding device;
     const OstrelModel *model = ModelOf(seen.productId, device.mode);
     if (model == nullptr) continue;
@@ -59,13 +60,14 @@ Findings ExamineSystem(const std::filesystem::path &root, const Credentials &use
     device.kernelProblem = seen.kernelProblem;
     const std::string node = NodePath(seen, device.mode);
     if (!node.empty()) {
-      device.node = ReadNode(root, node);
+      device.node = ReadNode(files, node);
       device.mayOpen = MayReadWrite(device.node, user);
-      device.holders = FindHolders(root, node);
+      device.holders = FindHolders(files, node);
     }
     Judge(device, findings);
     findings.devices.push_back(std::move(device));
   }
+  findings.skipped = files.skipped();
   return findings;
 }
 

@@ -9,18 +9,20 @@
 #include <tarnwick/doctor/findings.h>
 #include <tarnwick/doctor/system_doctor.h>
 #include <tarnwick/platform/sysfs_usb_devices.h>
+#include <tarnwick/platform/system_files.h>
 
 namespace tarnwick::doctor {
 
 namespace fs = std::filesystem;
 
-NodeFacts ReadNode(const fs::path &root, const std::string &path);
+NodeFacts ReadNode(SystemFiles &files, const std::string &path);
 // POSIX.1e: may the user read and write the node?
 bool MayReadWrite(const NodeFacts &node, const Credentials &user);
 
-RuleFinding FindUdevRule(const fs::path &root);
-SeatFinding FindSeat(const fs::path &root, uint32_t uid);
-std::vector<Holder> FindHolders(const fs::path &root, const std::string &nodePath);
+// Each reads through files, under its root.
+RuleFinding FindUdevRule(SystemFiles &files);
+SeatFinding FindSeat(SystemFiles &files, uint32_t uid);
+std::vector<Holder> FindHolders(SystemFiles &files, const std::string &nodePath);
 
 // The problem and its fix, from the facts gathered.
 void Judge(DeviceFinding &device, const Findings &system);

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
 #include "linux_parts.h"
 
@@ -79,8 +79,8 @@ AclEntry Entry(const RawEntry &raw) {
 }
 
 // The name of an id in /etc/passwd or /etc/group of root, or the number.
-std::string NameOf(const fs::path &table, uint32_t id) {
-  std::ifstream in(table);
+std::string NameOf(SystemFiles &files, const fs::path &table, uint32_t id) {
+  std::istringstream in(files.Read(table).value_or(""));
   std::string line;
   while (std::getline(in, line)) {
     const size_t first = line.find(':');
@@ -106,7 +106,8 @@ bool InGroups(const Credentials &user, uint32_t gid) {
 
 }  // namespace
 
-NodeFacts ReadNode(const fs::path &root, const std::string &path) {
+NodeFacts ReadNode(SystemFiles &files, const std::string &path) {
+  const fs::path &root = files.root();
   NodeFacts node;
   node.path = path;
   const fs::path local = root / fs::path(path).relative_path();
@@ -116,8 +117,8 @@ NodeFacts ReadNode(const fs::path &root, const std::string &path) {
   node.uid = info.st_uid;
   node.gid = info.st_gid;
   node.mode = info.st_mode & 07777;
-  node.owner = NameOf(root / "etc/passwd", node.uid);
-  node.group = NameOf(root / "etc/group", node.gid);
+  node.owner = NameOf(files, root / "etc/passwd", node.uid);
+  node.group = NameOf(files, root / "etc/group", node.gid);
   for (const RawEntry &raw : ReadRawAcl(local)) node.acl.push_back(Entry(raw));
   return node;
 }

@@ -4,10 +4,10 @@
 
 namespace tarnwick::doctor {
 
-std::vector<Holder> FindHolders(const fs::path &root, const std::string &nodePath) {
+std::vector<Holder> FindHolders(SystemFiles &files, const std::string &nodePath) {
   std::vector<Holder> holders;
   std::error_code error;
-  for (const auto &process : fs::directory_iterator(root / "proc", error)) {
+  for (const auto &process : fs::directory_iterator(files.root() / "proc", error)) {
     const std::string name = process.path().filename().string();
     if (name.empty() || name.size() > 9 ||
         name.find_first_not_of("0123456789") != std::string::npos)
@@ -17,7 +17,7 @@ std::vector<Holder> FindHolders(const fs::path &root, const std::string &nodePat
     for (const auto &fd : fs::directory_iterator(process.path() / "fd", fdError)) {
       std::error_code linkError;
       if (fs::read_symlink(fd.path(), linkError) != nodePath) continue;
-      holders.push_back({std::stoi(name), ReadSmallFile(process.path() / "comm").value_or("?")});
+      holders.push_back({std::stoi(name), files.Read(process.path() / "comm").value_or("?")});
       break;
     }
   }

@@ -20,14 +20,14 @@ std::map<std::string, std::string> SessionKeys(const std::string &text) {
 
 }  // namespace
 
-SeatFinding FindSeat(const fs::path &root, uint32_t uid) {
+SeatFinding FindSeat(SystemFiles &files, uint32_t uid) {
   SeatFinding seat;
-  const fs::path sessions = root / "run/systemd/sessions";
+  const fs::path sessions = files.root() / "run/systemd/sessions";
   std::error_code error;
   if (!fs::is_directory(sessions, error)) return seat;
   seat.logind = true;
   for (const auto &entry : fs::directory_iterator(sessions, error)) {
-    const std::optional<std::string> text = ReadSmallFile(entry.path());
+    const std::optional<std::string> text = files.Read(entry.path());
     if (!text) continue;
     auto keys = SessionKeys(*text);
     if (keys["UID"] != std::to_string(uid) || keys["SEAT"].empty()) continue;

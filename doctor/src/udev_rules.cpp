@@ -28,31 +28,33 @@ bool IsOurRule(const std::string &text) {
 }
 
 // An empty file or a link to /dev/null of the same name in an earlier folder hides the rule.
-bool Masks(const fs::path &path) {
+bool Masks(SystemFiles &files, const fs::path &path) {
   std::error_code error;
   if (fs::is_symlink(fs::symlink_status(path, error))) {
     return fs::read_symlink(path, error) == "/dev/null";
   }
-  return ReadSmallFile(path) == "";
+  return files.Read(path) == "";
 }
 
 }  // namespace
 
-RuleFinding FindUdevRule(const fs::path &root) {
+RuleFinding FindUdevRule(SystemFiles &files) {
+  const fs::path &root = files.root();
   std::vector<std::pair<std::string, RuleFinding>> found;  // by file name, as udev sorts them
   for (size_t folder = 0; folder < kRuleFolders.size(); ++folder) {
     std::error_code error;
     for (const auto &entry : fs::directory_iterator(root / kRuleFolders[folder], error)) {
       const std::string name = entry.path().filename().string();
       if (entry.path().extension() != ".rules") continue;
-      const std::optional<std::string> text = ReadSmallFile(entry.path());
+      const std::optional<std::string> text = files.Read(entry.path());
       if (!text || !IsOurRule(*text)) continue;
       RuleFinding rule;
       rule.path = "/" + (fs::path(kRuleFolders[folder]) / name).string();
       rule.beforeSeatRules = name < kSeatRules;
       for (size_t earlier = 0; earlier < folder; ++earlier) {
         const fs::path other = root / kRuleFolders[earlier] / name;
-        if (Masks(other)) rule.maskedBy = "/" + (fs::path(kRuleFolders[earlier]) / name).string();
+        if (Masks(files, other))
+          rule.maskedBy = "/" + (fs::path(kRuleFolders[earlier]) / name).string();
       }
       found.emplace_back(name, rule);
     }

@@ -19,6 +19,7 @@
 #include <tarnwick/flash/station.h>
 #include <tarnwick/frontend/exchange_log.h>
 #include <tarnwick/frontend/simulated_session.h>
+#include <tarnwick/support/output_file.h>
 #include <tarnwick/support/recording_hid_api.h>
 #include <tarnwick/support/traffic_stream.h>
 #include <tarnwick/system/system_platform.h>
@@ -49,6 +50,8 @@ class ReplayPlatform final : public PlatformBundle {
   const HidApi &hid() const override { return hid_; }
   Sleeper &sleeper() override { return sleeper_; }
   std::optional<std::string> ProgramFolder() const override { return std::nullopt; }
+  // How the recorded run's wait for the device's application ended; none: it did not wait.
+  std::optional<TrafficRecord> recordedWait() const { return hid_.recordedWait(); }
 
  private:
   NoAppModeDevice none_;
@@ -69,12 +72,15 @@ std::unique_ptr<PlatformBundle> OpenPlatform(const Command &command, Sleeper &si
   return system::OpenSystemPlatform(DeviceWaits::ManyThreads);
 }
 
-int Info(const Command &command, std::ostream &out) {
-  const ImageInfo info = ReadImageInfo(command.request.file);
+int Info(const Command &command, std::ostream &out, console::Interruption *interruption) {
+  const ImageInfo info = ReadImageInfo(command.request.file, interruption);
   if (command.json) {
     out << JsonLine(ImageInfoJson(command.request.file, info)) << '\n';
   } else {
     PrintImageInfo(out, command.request.file, info);
+  }
+  if (interruption != nullptr && interruption->signalNumber() != 0) {
+    return console::ExitCodeForSignal(interruption->signalNumber());
   }
   return info.problem.empty() ? kExitSuccess : kExitBadFile;
 }
@@ -109,18 +115,26 @@ std::unique_ptr<Reporter> WholeRunReporter(const Command &command, std::ostream 
   return std::make_unique<TextReporter>(out, err, false);
 }
 
+int ReadFailureCode(const console::Interruption *interruption) {
+  const int signal = interruption != nullptr ? interruption->signalNumber() : 0;
+  return signal != 0 ? console::ExitCodeForSignal(signal) : kExitBadFile;
+}
+
 // The file, read and checked once for every device; none, having said why, when it fails.
-std::optional<cybtldr::Image> ReadForAll(const Command &command, Reporter &reporter) {
+std::optional<cybtldr::Image> ReadForAll(const Command &command, Reporter &reporter,
+                                         console::Interruption *interruption) {
   cybtldr::Failure failure;
-  std::optional<cybtldr::Image> image = ReadImageFile(command.request.file, &failure);
+  std::optional<cybtldr::Image> image = ReadImageFile(command.request.file, &failure, interruption);
   cybtldr::ImageSummary summary;
   if (image) failure = image->Check(&summary);
   if (!failure.failed()) return image;
+  const int signal = interruption != nullptr ? interruption->signalNumber() : 0;
   reporter.Finish({ActionName(command.request.action),
-                   kExitBadFile,
+                   signal != 0 ? console::ExitCodeForSignal(signal) : kExitBadFile,
                    {},
                    "",
-                   failure.InFile(command.request.file),
+                   signal != 0 ? std::string("interrupted before any device was touched")
+                               : failure.InFile(command.request.file),
                    {}});
   return std::nullopt;
 }
@@ -135,8 +149,8 @@ int FlashAll(const Command &command, const FlashPlatform &platform, std::ostream
   std::mutex jsonLock;
   const std::unique_ptr<Reporter> whole = WholeRunReporter(command, out, err);
   FlashRequest request = command.request;
-  request.image = ReadForAll(command, *whole);
-  if (!request.image) return kExitBadFile;
+  request.image = ReadForAll(command, *whole, interruption);
+  if (!request.image) return ReadFailureCode(interruption);
   const std::vector<BootloaderEntry> devices = SelectDevices(platform, request);
   if (devices.empty() && !command.json) {
     err << "no matching device in bootloader mode. --all takes the devices in their bootloader, "
@@ -167,15 +181,19 @@ int FlashAll(const Command &command, const FlashPlatform &platform, std::ostream
 
 int Watch(const Command &command, const FlashPlatform &platform, std::ostream &out,
           std::ostream &err, console::Interruption *interruption) {
-  std::ofstream report;
+  std::optional<support::OutputFile> report;
   if (!command.report.empty()) {
-    report.open(command.report, std::ios::app);
-    if (!report) throw std::runtime_error("cannot append to the report " + command.report);
+    try {
+      report.emplace(command.report, support::OutputWay::Append);
+    } catch (const std::runtime_error &refused) {
+      throw std::runtime_error("cannot append to the report: " + std::string(refused.what()) +
+                               "; name a new file or a regular one");
+    }
   }
   const std::unique_ptr<Reporter> whole = WholeRunReporter(command, out, err);
   FlashRequest request = command.request;
-  request.image = ReadForAll(command, *whole);
-  if (!request.image) return kExitBadFile;
+  request.image = ReadForAll(command, *whole, interruption);
+  if (!request.image) return ReadFailureCode(interruption);
   FlashRequest arrivals = request;
   if (!platform.appDevice.CanRestartAt()) {
     // Without a port to follow, a restarted device could be taken for another.
@@ -192,10 +210,15 @@ int Watch(const Command &command, const FlashPlatform &platform, std::ostream &o
   };
   StationOptions options;
   options.count = command.count;
-  options.report = command.report.empty() ? nullptr : &report;
+  options.report = report ? &report->stream() : nullptr;
   options.appModeArrivals = platform.appDevice.CanRestartAt();
   const std::vector<DeviceRun> runs =
       RunStation(platform, arrivals, reporterFor, options, interruption);
+  if (report) {
+    if (const std::string problem = report->Finish(); !problem.empty()) {
+      err << "tarnwick-flash: the report is missing lines: " << problem << '\n';
+    }
+  }
   if (command.json) {
     PrintSummaryJson(out, runs);
   } else {
@@ -287,13 +310,40 @@ int Dispatch(const Command &command, const FlashPlatform &platform, std::ostream
 int RunOnPlatform(const Command &given, PlatformBundle &platform, std::ostream &out,
                   std::ostream &err, console::Interruption *interruption) {
   Command command = given;
-  // A recording holds no device in application mode to wait for.
-  if (!command.replay.empty()) command.request.waitForApplication = false;
-  std::ofstream recording;
-  if (!command.record.empty()) {
-    recording.open(command.record, std::ios::trunc);
-    if (!recording) throw std::runtime_error("cannot write the recording " + command.record);
+  std::function<ApplicationWait()> recordedWait;
+  if (!command.replay.empty()) {
+    const auto *replay = dynamic_cast<const ReplayPlatform *>(&platform);
+    const std::optional<TrafficRecord> wait =
+        replay != nullptr ? replay->recordedWait() : std::nullopt;
+    // A recording holds no device in application mode to wait for, only how the wait ended.
+    if (wait) {
+      recordedWait = [wait] {
+        ApplicationWait ended;
+        if (wait->outcome == "back") ended.device = AppModeEntry{0, 0, "", wait->version};
+        return ended;
+      };
+    } else {
+      command.request.waitForApplication = false;
+    }
   }
+  std::optional<support::OutputFile> recording;
+  if (command.record == support::kStandardOutputName && !command.json) {
+    recording.emplace(out);
+  } else if (!command.record.empty()) {
+    try {
+      recording.emplace(command.record, support::OutputWay::Replace);
+    } catch (const std::runtime_error &refused) {
+      throw std::runtime_error("cannot write the recording: " + std::string(refused.what()) +
+                               "; name a new file or a regular one");
+    }
+  }
+  // Also after a run that failed: the recording is kept for what it shows.
+  const auto keepRecording = [&] {
+    if (!recording) return;
+    if (const std::string problem = recording->Finish(); !problem.empty()) {
+      err << "tarnwick-flash: the recording was not kept: " << problem << '\n';
+    }
+  };
   if (command.subcommand != Subcommand::List) {
     if (const std::string refusal = platform.HoldFlashing("tarnwick-flash.exe"); !refusal.empty()) {
       if (command.json) {
@@ -309,13 +359,24 @@ int RunOnPlatform(const Command &given, PlatformBundle &platform, std::ostream &
     const console::ExchangeLogHidApi logged(platform.hid(), err);
     const HidApi &hid = command.verbose ? static_cast<const HidApi &>(logged) : platform.hid();
     if (command.record.empty()) {
-      code = Dispatch(command, {platform.appDevice(), hid, platform.sleeper()}, out, err,
-                      interruption);
+      FlashPlatform flash{platform.appDevice(), hid, platform.sleeper()};
+      flash.recordedWait = recordedWait;
+      code = Dispatch(command, flash, out, err, interruption);
     } else {
-      support::TrafficStream stream(recording);
+      support::TrafficStream stream(recording->stream());
       const support::RecordingHidApi recorder(hid, stream);
-      code = Dispatch(command, {platform.appDevice(), recorder, platform.sleeper()}, out, err,
-                      interruption);
+      FlashPlatform flash{platform.appDevice(), recorder, platform.sleeper()};
+      flash.markWait = [&recorder](const ApplicationWait &wait) {
+        recorder.MarkWait(wait.device ? wait.device->version : std::nullopt,
+                          wait.device.has_value());
+      };
+      try {
+        code = Dispatch(command, flash, out, err, interruption);
+      } catch (...) {
+        keepRecording();
+        throw;
+      }
+      keepRecording();
     }
   } catch (...) {
     platform.Save();
@@ -327,7 +388,7 @@ int RunOnPlatform(const Command &given, PlatformBundle &platform, std::ostream &
 
 int RunCommand(const Command &command, Sleeper &simulatedWaits, std::ostream &out,
                std::ostream &err, console::Interruption *interruption) {
-  if (command.subcommand == Subcommand::Info) return Info(command, out);
+  if (command.subcommand == Subcommand::Info) return Info(command, out, interruption);
   if (command.subcommand == Subcommand::Doctor) return RunDoctor(command, out);
   const std::unique_ptr<PlatformBundle> platform = OpenPlatform(command, simulatedWaits);
   return RunOnPlatform(command, *platform, out, err, interruption);

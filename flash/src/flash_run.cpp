@@ -63,9 +63,13 @@ class Run {
     // Read and checked whole before any device is touched; the run programs these bytes.
     cybtldr::Failure failure;
     std::optional<cybtldr::Image> image =
-        request_.image ? request_.image : ReadImageFile(request_.file, &failure);
+        request_.image ? request_.image : ReadImageFile(request_.file, &failure, interruption_);
     cybtldr::ImageSummary summary;
     if (image) failure = image->Check(&summary);
+    if (failure.failed() && abort_.signalNumber() != 0) {
+      return Finish(console::ExitCodeForSignal(abort_.signalNumber()),
+                    "interrupted before any device was touched");
+    }
     if (failure.failed()) return Finish(kExitBadFile, failure.InFile(request_.file));
     const std::optional<BootloaderEntry> device = FindDevice();
     if (abort_.signalNumber() != 0) {
@@ -177,7 +181,10 @@ class Run {
 
   int AwaitApplication(const ProgrammedDevice &programmed, const std::string &message) {
     reporter_.Note("Waiting for the device to start its new firmware...");
-    const ApplicationWait wait = WaitForApplication(programmed, platform_.sleeper, interruption_);
+    const ApplicationWait wait =
+        platform_.recordedWait ? platform_.recordedWait()
+                               : WaitForApplication(programmed, platform_.sleeper, interruption_);
+    if (platform_.markWait && !wait.interrupted) platform_.markWait(wait);
     if (wait.device) return Finish(kExitSuccess, message, Success, wait.device->version);
     if (wait.interrupted) {
       return Finish(console::ExitCodeForSignal(abort_.signalNumber()),

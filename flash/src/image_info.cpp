@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <tarnwick/cybtldr.hpp>
+#include <tarnwick/frontend/interruptible_input.h>
 
 #include "text_format.h"
 
@@ -23,7 +24,29 @@ uint32_t PowerOfTwoAtLeast(uint32_t n) {
 
 }  // namespace
 
-std::optional<cybtldr::Image> ReadImageFile(const std::string &path, cybtldr::Failure *failure) {
+std::optional<cybtldr::Image> ReadImageFile(const std::string &path, cybtldr::Failure *failure,
+                                            console::Interruption *interruption) {
+  if (console::MayWaitForEver(path)) {
+    console::InputBytes input =
+        console::ReadInterruptibly(path, interruption, cybtldr::Image::kDefaultLimit);
+    std::optional<cybtldr::Failure> failed;
+    if (input.interrupted) {
+      failed = cybtldr::Failure::OfFile(FileError, CyBtldr_ImageUnreadable,
+                                        "interrupted while reading the file");
+    } else if (input.tooLarge) {
+      failed = cybtldr::Failure::OfFile(FileError, CyBtldr_ImageTooLarge,
+                                        "the file is larger than " +
+                                            std::to_string(cybtldr::Image::kDefaultLimit >> 20) +
+                                            " MiB");
+    } else if (!input.problem.empty()) {
+      failed = cybtldr::Failure::OfFile(FileError, CyBtldr_ImageUnreadable, input.problem);
+    }
+    if (failed) {
+      if (failure != nullptr) *failure = *failed;
+      return std::nullopt;
+    }
+    return cybtldr::Image(std::move(input.bytes), path);
+  }
   if (path == "-") return cybtldr::Image::Read(stdin, path, failure);
   return cybtldr::Image::Load(path, failure);
 }
@@ -41,10 +64,10 @@ std::vector<std::string> CutShortNotes(const std::vector<ArrayInfo> &arrays) {
   return notes;
 }
 
-ImageInfo ReadImageInfo(const std::string &path) {
+ImageInfo ReadImageInfo(const std::string &path, console::Interruption *interruption) {
   ImageInfo info;
   cybtldr::Failure failure;
-  const std::optional<cybtldr::Image> image = ReadImageFile(path, &failure);
+  const std::optional<cybtldr::Image> image = ReadImageFile(path, &failure, interruption);
   cybtldr::ImageSummary summary;
   if (image) failure = image->Check(&summary);
   if (failure.failed()) {

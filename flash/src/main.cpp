@@ -156,7 +156,8 @@ int main(int argc, char **argv) {
   tarnwick::console::AddSimulationOptions(app, command.simulation, kSimulationHelp);
   auto *record = app.add_option("--record", command.record,
                                 "Write every HID report written and read, with its direction "
-                                "and time, to FILE as JSON lines")
+                                "and time, to FILE as JSON lines (a new or a regular file; - is "
+                                "standard output, without --json)")
                      ->type_name("FILE");
   app.add_option("--replay", command.replay,
                  "Answer from a recording instead of a device; the first packet of the host that "

@@ -18,16 +18,39 @@ size_t FirstDifferingByte(const std::vector<uint8_t> &a, const std::vector<uint8
   return static_cast<size_t>(ia - a.begin());
 }
 
+// The recorded error is UTF-8, as the recorder wrote what the HID layer said.
+std::wstring Wide(const std::string &text) {
+  std::wstring wide;
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80    ? 1
+                          : lead >= 0xF0 ? 0
+                          : lead >= 0xE0 ? 3
+                          : lead >= 0xC0 ? 2
+                                         : 0;
+    uint32_t c = length == 1 ? lead : length == 2 ? (lead & 0x1F) : (lead & 0x0F);
+    bool valid = length != 0 && i + length <= text.size();
+    for (size_t k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      valid = (next & 0xC0) == 0x80;
+      c = (c << 6) | (next & 0x3F);
+    }
+    wide += valid ? static_cast<wchar_t>(c) : L'?';
+    i += valid ? length : 1;
+  }
+  return wide;
+}
+
 }  // namespace
 
 ReplayHidApi::ReplayHidApi(std::vector<TrafficRecord> records) : records_(std::move(records)) {
   for (const TrafficRecord &record : records_) {
-    if (record.dir == "open") {
-      opened_ = &record;
-      break;
-    }
+    if (record.dir == "open" && opened_ == nullptr) opened_ = &record;
+    if (record.dir == "wait" && !wait_) wait_ = record;
   }
 }
+
+std::optional<TrafficRecord> ReplayHidApi::recordedWait() const { return wait_; }
 
 hid_device_info *ReplayHidApi::Enumerate(unsigned short vendorId, unsigned short productId) const {
   if (opened_ == nullptr) return nullptr;
@@ -58,9 +81,18 @@ hid_device *ReplayHidApi::OpenPath(const char *path) const {
 }
 
 const TrafficRecord *ReplayHidApi::Next(const char *dir) const {
-  while (next_ < records_.size() && records_[next_].dir == "open") ++next_;
+  while (next_ < records_.size() &&
+         (records_[next_].dir == "open" || records_[next_].dir == "wait")) {
+    ++next_;
+  }
   if (next_ == records_.size() || records_[next_].dir != dir) return nullptr;
   return &records_[next_++];
+}
+
+// The "n" the recording would have given the next packet.
+uint64_t ReplayHidApi::NextNumber() const {
+  if (next_ < records_.size()) return records_[next_].number;
+  return records_.empty() ? 0 : records_.back().number + 1;
 }
 
 int ReplayHidApi::ReadTimeout(hid_device *, unsigned char *data, size_t length, int) const {
@@ -68,6 +100,10 @@ int ReplayHidApi::ReadTimeout(hid_device *, unsigned char *data, size_t length, 
   if (!difference_.empty()) return -1;
   const TrafficRecord *record = Next("read");
   if (record == nullptr) return 0;
+  if (!record->error.empty()) {
+    error_ = Wide(record->error);
+    return -1;
+  }
   const size_t count = std::min(length, record->data.size());
   std::copy_n(record->data.begin(), count, data);
   return static_cast<int>(count);
@@ -76,9 +112,10 @@ int ReplayHidApi::ReadTimeout(hid_device *, unsigned char *data, size_t length, 
 int ReplayHidApi::Write(hid_device *, const unsigned char *data, size_t length) const {
   std::lock_guard lock(mutex_);
   if (!difference_.empty()) return -1;
-  const uint64_t number = ++packets_;
   const std::vector<uint8_t> actual(data, data + length);
+  const uint64_t expected = NextNumber();
   const TrafficRecord *record = Next("write");
+  const uint64_t number = record != nullptr ? record->number : expected;
   if (record == nullptr) {
     difference_ = "packet " + std::to_string(number) + " is not in the recording: got " +
                   support::HexText(actual);
@@ -87,8 +124,8 @@ int ReplayHidApi::Write(hid_device *, const unsigned char *data, size_t length) 
                   std::to_string(FirstDifferingByte(record->data, actual)) + ": expected " +
                   support::HexText(record->data) + ", got " + support::HexText(actual);
   }
-  if (difference_.empty()) return static_cast<int>(length);
-  error_.assign(difference_.begin(), difference_.end());
+  if (difference_.empty() && record->error.empty()) return static_cast<int>(length);
+  error_ = Wide(difference_.empty() ? record->error : difference_);
   return -1;
 }
 

@@ -2,7 +2,7 @@
 # Cross-compiles the Windows updater (tarnwick.exe), its console program
 # (tarnwick-console.exe), the bootloader host DLL and the Windows test
 # programs with mingw-w64 into build/windows/bin, and signs what ships.
-# googletest and CLI11 are built from Debian's source packages for it.
+# googletest, CLI11 and libsodium are built from Debian's source packages for it.
 # Usage: scripts/windows/build.sh [-jN]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -15,8 +15,8 @@ toolchain=$root/cmake/toolchains/mingw-w64-x86_64.cmake
 common=(-G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
         "-DCMAKE_C_FLAGS_RELEASE=-O1" "-DCMAKE_CXX_FLAGS_RELEASE=-O1")
 
-for p in hidapi googletest cli11; do
-  [ -d "$src/$p" ] || scripts/windows/fetch-sources.sh
+for p in hidapi googletest cli11 libsodium; do
+  [ -d "$src/$p" ] || scripts/windows/fetch-sources.sh "$p"
 done
 
 if [ ! -f "$deps/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
@@ -32,6 +32,21 @@ if [ ! -f "$deps/install/share/cmake/CLI11/CLI11Config.cmake" ]; then
   cmake --install "$deps/cli11" >/dev/null
 fi
 
+if [ ! -f "$deps/install/lib/libsodium.a" ]; then
+  # Its own autotools build, static, so that the programs need no DLL of it.
+  # The source package has no configure script yet (autoreconf, not its
+  # autogen.sh, which would download newer config.sub files).
+  if [ ! -x "$src/libsodium/configure" ]; then
+    (cd "$src/libsodium" && autoreconf -fi >/dev/null 2>&1)
+  fi
+  mkdir -p "$deps/libsodium"
+  (cd "$deps/libsodium" &&
+    "$src/libsodium/configure" --host=x86_64-w64-mingw32 --prefix="$deps/install" \
+      --disable-shared --enable-static --disable-dependency-tracking --with-pic=no \
+      CFLAGS="-O2" >/dev/null &&
+    make "$jobs" >/dev/null && make install >/dev/null)
+fi
+
 if [ ! -f "$deps/install/share/cmake/nlohmann_json/nlohmann_jsonConfig.cmake" ]; then
   # Header only: the host's package, copied where the cross build sees nothing else of /usr.
   mkdir -p "$deps/install/include" "$deps/install/share/cmake"
@@ -45,7 +60,7 @@ cmake -S . -B "$out" "${common[@]}" \
       -DTARNWICK_TESTS=ON -DTARNWICK_BENCH=OFF -DTARNWICK_GTK=OFF \
       -DGTest_DIR="$deps/install/lib/cmake/GTest" -DCLI11_DIR="$deps/install/share/cmake/CLI11" \
       -Dnlohmann_json_DIR="$deps/install/share/cmake/nlohmann_json" \
-      -DTARNWICK_HIDAPI_SOURCE_DIR="$src/hidapi" \
+      -DTARNWICK_HIDAPI_SOURCE_DIR="$src/hidapi" -DTARNWICK_SODIUM_DIR="$deps/install" \
       -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$out/bin" \
       -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/windows/wine.sh" \
       -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null

@@ -1,5 +1,6 @@
 #include <tarnwick/support/json_fields.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -53,10 +54,19 @@ const json &Typed(const json &object, std::string_view key, bool (json::*is)() c
 }  // namespace
 
 json ParseJsonObject(std::string_view text) {
+  // The parser takes a NUL for the end of the text and would accept whatever follows it.
+  if (const size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    const std::string_view before = text.substr(0, nul);
+    const size_t lineStart = before.rfind('\n');
+    const size_t column = lineStart == std::string_view::npos ? nul + 1 : nul - lineStart;
+    throw std::runtime_error("not JSON: a NUL byte at line " +
+                             std::to_string(std::ranges::count(before, '\n') + 1) + ", column " +
+                             std::to_string(column));
+  }
   json value;
   try {
     value = json::parse(text);
-  } catch (const json::parse_error &error) {
+  } catch (const json::exception &error) {
     // Without nlohmann's "[json.exception.parse_error.101] " before the line and column.
     const std::string what = error.what();
     const size_t bracket = what.find("] ");

@@ -4,6 +4,31 @@
 
 namespace tarnwick::support {
 
+namespace {
+
+// What the HID layer said of a failure, as UTF-8.
+std::string Utf8(const wchar_t *text) {
+  std::string utf8;
+  for (; text != nullptr && *text != L'\0'; ++text) {
+    const auto c = static_cast<uint32_t>(*text);
+    if (c < 0x80) {
+      utf8 += static_cast<char>(c);
+    } else if (c < 0x800) {
+      utf8 += static_cast<char>(0xC0 | (c >> 6));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000 && (c < 0xD800 || c > 0xDFFF)) {
+      utf8 += static_cast<char>(0xE0 | (c >> 12));
+      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      utf8 += '?';  // halves of a UTF-16 pair, and what no character is
+    }
+  }
+  return utf8.empty() ? "failed" : utf8;
+}
+
+}  // namespace
+
 RecordingHidApi::RecordingHidApi(const HidApi &inner, TrafficSink &sink, Clock now)
     : ForwardingHidApi(inner), sink_(sink), now_(std::move(now)), start_(now_()) {}
 
@@ -26,14 +51,29 @@ hid_device *RecordingHidApi::OpenPath(const char *path) const {
 int RecordingHidApi::ReadTimeout(hid_device *device, unsigned char *data, size_t length,
                                  int milliseconds) const {
   const int received = ForwardingHidApi::ReadTimeout(device, data, length, milliseconds);
-  // A failed read or a timeout carries no report: a replay gives the host none either.
+  // A timeout carries no report: a replay gives the host none either.
   if (received > 0) Record({"read", 0, {data, data + received}, {}, 0, 0});
+  if (received < 0) {
+    TrafficRecord failed{"read", 0, {}, {}, 0, 0};
+    failed.error = Utf8(ForwardingHidApi::Error(device));
+    Record(std::move(failed));
+  }
   return received;
 }
 
 int RecordingHidApi::Write(hid_device *device, const unsigned char *data, size_t length) const {
-  Record({"write", 0, {data, data + length}, {}, 0, 0});
-  return ForwardingHidApi::Write(device, data, length);
+  const int written = ForwardingHidApi::Write(device, data, length);
+  TrafficRecord record{"write", 0, {data, data + length}, {}, 0, 0};
+  if (written < 0) record.error = Utf8(ForwardingHidApi::Error(device));
+  Record(std::move(record));
+  return written;
+}
+
+void RecordingHidApi::MarkWait(const std::optional<uint16_t> &version, bool back) const {
+  TrafficRecord record{"wait", 0, {}, {}, 0, 0};
+  record.outcome = back ? "back" : "timeout";
+  record.version = version;
+  Record(std::move(record));
 }
 
 void RecordingHidApi::Record(TrafficRecord record) const {

@@ -1,5 +1,7 @@
 #include <tarnwick/support/support_report.h>
 
+#include <tarnwick/support/output_file.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -92,28 +94,13 @@ void WriteReport(std::ostream &out, const ReportContents &c) {
 }
 
 std::string SaveReport(const std::filesystem::path &path, const ReportContents &contents) {
-  // Wide on Windows, so that a folder name in any script can be written to.
-  const std::filesystem::path part = path.native() + std::filesystem::path(".part").native();
-  const std::u8string utf8 = path.u8string();
-  const std::string name(utf8.begin(), utf8.end());
-  std::error_code ignored;
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    if (!out) return "cannot write " + name;
-    WriteReport(out, contents);
-    out.close();
-    if (!out) {
-      std::filesystem::remove(part, ignored);
-      return "cannot write " + name;
-    }
+  try {
+    OutputFile file(path, OutputWay::Replace);
+    WriteReport(file.stream(), contents);
+    return file.Finish();
+  } catch (const std::runtime_error &refused) {
+    return refused.what();
   }
-  std::error_code error;
-  std::filesystem::rename(part, path, error);
-  if (error) {
-    std::filesystem::remove(part, ignored);
-    return "cannot write " + name + ": " + error.message();
-  }
-  return {};
 }
 
 }  // namespace tarnwick::support

@@ -17,16 +17,23 @@ namespace {
 TrafficRecord ParseRecord(std::string_view line) {
   const nlohmann::json json = ParseJsonObject(line);
   TrafficRecord record;
-  // Never read back, but still a number as the recording wrote it, if there at all.
-  if (json.contains("n")) IntegerKey(json, "n", 0, std::numeric_limits<int64_t>::max());
+  // Messages name packets by it, as the recording does.
+  if (json.contains("n")) {
+    record.number =
+        static_cast<uint64_t>(IntegerKey(json, "n", 0, std::numeric_limits<int64_t>::max()));
+  }
   if (json.contains("t_ms")) record.timeMs = NonNegativeNumberKey(json, "t_ms");
-  record.dir = ChoiceKey(json, "dir", {"open", "write", "read"});
+  record.dir = ChoiceKey(json, "dir", {"open", "write", "read", "wait"});
   if (record.dir == "open") {
     record.path = StringKey(json, "path");
     record.vendorId = IntegerKey<uint16_t>(json, "vendor_id");
     record.productId = IntegerKey<uint16_t>(json, "product_id");
+  } else if (record.dir == "wait") {
+    record.outcome = ChoiceKey(json, "outcome", {"back", "timeout"});
+    if (json.contains("version")) record.version = IntegerKey<uint16_t>(json, "version");
   } else {
     record.data = HexKey(json, "data");
+    if (json.contains("error")) record.error = StringKey(json, "error");
   }
   return record;
 }
@@ -47,8 +54,12 @@ std::string TrafficLine(const TrafficRecord &record, uint64_t number) {
     json["path"] = record.path;
     json["vendor_id"] = record.vendorId;
     json["product_id"] = record.productId;
+  } else if (record.dir == "wait") {
+    json["outcome"] = record.outcome;
+    if (record.version) json["version"] = *record.version;
   } else {
     json["data"] = HexText(record.data);
+    if (!record.error.empty()) json["error"] = record.error;
   }
   return JsonLine(json);
 }

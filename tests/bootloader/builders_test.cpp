@@ -152,18 +152,49 @@ TEST(BuildersTest, ChecksumTypesOtherThanOne_BuildTheSumPackets) {
   }
 }
 
-TEST(BuildersTest, ProgramRow_LengthFieldHoldsLow16BitsWhileSizeIsNotNarrowed) {
-  std::vector<uint8_t> data(0xFFFF, 0x5A);
-  std::vector<uint8_t> buffer(0xFFFF + 10);
-  uint32_t cmdSize = 0;
-  uint32_t resSize = 0;
-  ASSERT_EQ(
-      CyBtldr_CreateProgramRowCmd(0, 1, data.data(), 0xFFFF, buffer.data(), &cmdSize, &resSize),
-      Success);
-  EXPECT_EQ(cmdSize, 0xFFFFu + 10);
-  EXPECT_EQ(buffer[2], 0x02);  // 0xFFFF + 3 = 0x10002
-  EXPECT_EQ(buffer[3], 0x00);
-  EXPECT_EQ(buffer[cmdSize - 1], 0x17);
+struct LimitCase {
+  std::string name;
+  bool programRow;
+  uint16_t dataLength;
+  BootloadResult result;
+  uint8_t lengthLow;  // the length field, when built
+  uint8_t lengthHigh;
+};
+
+// Program Row's three address bytes count as data, so its limit is 3 below
+// Send Data's; a command size past 0xFFFF shows the sizes are not narrowed.
+TEST(BuildersTest, DataAtTheLengthFieldsLimit_BuildsWhileOneMoreIsALengthErrorWritingNothing) {
+  const LimitCase cases[] = {
+      {"ProgramRowLargestThatFits", true, 0xFFFC, Success, 0xFF, 0xFF},
+      {"ProgramRowOneMore", true, 0xFFFD, LengthError, 0, 0},
+      {"ProgramRowLargestData", true, 0xFFFF, LengthError, 0, 0},
+      {"SendDataLargestData", false, 0xFFFF, Success, 0xFF, 0xFF},
+  };
+  const std::vector<uint8_t> data(0xFFFF, 0x5A);
+  for (const LimitCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> buffer(0xFFFF + 10, 0xEE);
+    uint32_t cmdSize = 0xDEAD;
+    uint32_t resSize = 0xBEEF;
+    const BootloadResult result =
+        c.programRow ? CyBtldr_CreateProgramRowCmd(1, 2, data.data(), c.dataLength, buffer.data(),
+                                                   &cmdSize, &resSize)
+                     : CyBtldr_CreateSendDataCmd(data.data(), c.dataLength, buffer.data(), &cmdSize,
+                                                 &resSize);
+    ASSERT_EQ(result, c.result);
+    if (result != Success) {
+      EXPECT_EQ(cmdSize, 0xDEADu);
+      EXPECT_EQ(resSize, 0xBEEFu);
+      EXPECT_EQ(buffer, std::vector<uint8_t>(buffer.size(), 0xEE));
+      continue;
+    }
+    EXPECT_EQ(cmdSize, c.dataLength + (c.programRow ? 10u : 7u));
+    EXPECT_EQ(resSize, 7u);
+    EXPECT_EQ(buffer[2], c.lengthLow);
+    EXPECT_EQ(buffer[3], c.lengthHigh);
+    EXPECT_EQ(buffer[cmdSize - 1], 0x17);
+    EXPECT_EQ(buffer[cmdSize], 0xEE);
+  }
 }
 
 }  // namespace

@@ -99,13 +99,21 @@ TEST_F(FirmwareCheckTest, BadFilesNameTheLineAndTheProblem) {
   const size_t row2 = good.find('\n', good.find('\n', good.find('\n') + 1) + 1) + 1;  // line 4
   std::string stray = good;
   stray[row2 + 20] = 'G';
+  std::string nulInRow = good;
+  nulInRow[row2 + 20] = '\0';
+  // The reader's size ends at a NUL; what follows it is checked all the same.
+  const size_t row2End = good.find('\n', row2);
+  std::string nulThenText = good;
+  nulThenText.insert(row2End, std::string(1, '\0') + "junk");
+  std::string nulInHeader = good;
+  nulInHeader.insert(good.find('\n'), std::string(1, '\0') + "zz");
   std::string otherSize = good;
   otherSize.insert(good.find('\n') + 1, ":000005000100FA\n");
 
   struct Case {
     const char *name;
     std::string text;
-    const char *message;  // after "<path> "
+    std::string message;  // after "<path> "
   };
   auto fault = [](auto set) {
     tools::CyacdOptions options = SmallImage();
@@ -119,7 +127,14 @@ TEST_F(FirmwareCheckTest, BadFilesNameTheLineAndTheProblem) {
       {"short header", "1E9602A8\n" + good.substr(good.find('\n') + 1),
        "line 1: the header is not 10 or 12 hexadecimal digits"},
       {"stray character", stray,
-       "line 4: a row line holds a character that is not a hexadecimal digit"},
+       "line 4: a row line holds a character that is not a hexadecimal digit, at column 21"},
+      {"NUL inside a row", nulInRow,
+       "line 4: a row line holds a character that is not a hexadecimal digit, at column 21"},
+      {"NUL then text after a row", nulThenText,
+       ("line 4: a row line holds a character that is not a hexadecimal digit, at column " +
+        std::to_string(row2End - row2 + 1))},
+      {"NUL then text after the header", nulInHeader,
+       "line 1: the header is not 10 or 12 hexadecimal digits"},
       {"bad row checksum", fault([](auto &f) { f.badChecksumRow = 1; }),
        "line 3: the row's checksum does not match its bytes"},
       {"missing colon", fault([](auto &f) { f.missingColonRow = 0; }),

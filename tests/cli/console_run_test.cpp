@@ -15,6 +15,7 @@
 #include <tarnwick/sim/simulated_faults.h>
 #include <tarnwick/sim/simulated_hid_api.h>
 #include <tarnwick/sim/simulated_setup.h>
+#include <tarnwick/support/run_journal.h>
 #include <tarnwick/updater/status_line.h>
 #include <tarnwick/updater/texts.h>
 #include <tarnwick/tools/cyacd_writer.h>
@@ -237,11 +238,17 @@ TEST(ConsoleRun, DeviceThatStaysInItsBootloaderAfterARecoveryFlashEndsAtTheLimit
   std::istringstream in;
   std::ostringstream out;
   ::testing::internal::CaptureStderr();
-  const int code =
-      RunConsole({setup.appDevice, setup.hid, sleeper, (temp.path() / "").string()}, {}, in, out);
+  // The report's recording ends with the wait that ran out, so that its replay does too.
+  support::RunJournal journal;
+  const int code = RunConsole({setup.appDevice, setup.hid, sleeper, (temp.path() / "").string()},
+                              {.journal = &journal}, in, out);
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(code, kExitStaysInBootloader) << out.str();
   EXPECT_EQ(LastLine(out.str()), texts::kNoApplication);
+  const std::vector<support::TrafficRecord> traffic = journal.Copy().traffic;
+  ASSERT_FALSE(traffic.empty());
+  EXPECT_EQ(traffic.back().dir, "wait");
+  EXPECT_EQ(traffic.back().outcome, "timeout");
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <functional>
 #include <ostream>
 #include <sstream>
@@ -205,6 +207,59 @@ TEST(Doctor, JsonNamesTheRuleSeatAndNode) {
   EXPECT_EQ(device["node"]["mode"], "0660");  // the access list's mask shows as the group bits
   EXPECT_EQ(device["problem"], nullptr);
   EXPECT_EQ(json["ready"], true);
+}
+
+// Each file the doctor reads, made a named pipe (which would wait for a writer
+// for ever) or a link to /dev/zero (which never ends): it is named as not read,
+// and the doctor still ends with its findings.
+TEST(Doctor, HostileRoots_EndWithValidJsonNamingWhatWasNotRead) {
+  const char *const files[] = {
+      "etc/passwd",
+      "etc/group",
+      "usr/lib/udev/rules.d/70-tarnwick.rules",
+      "run/systemd/sessions/2",
+      "sys/bus/usb/devices/1-2/idVendor",
+      "sys/bus/usb/devices/1-2/authorized",
+      "proc/77/comm",
+  };
+  const std::pair<const char *, const char *> kinds[] = {{"fifo", "is a named pipe: not read"},
+                                                         {"zero", "is a device: not read"}};
+  for (const char *file : files) {
+    for (const auto &[kind, note] : kinds) {
+      SCOPED_TRACE(std::string(file) + " as " + kind);
+      FakeSystem system;
+      Healthy(system);
+      if (HasFatalFailure()) return;
+      system.Write("etc/passwd", "root:x:0:0::/root:/bin/sh\n");
+      system.Write("etc/group", "root:x:0:\n");
+      system.AddProcess(77, "hid-tool", "/dev/hidraw3");
+      const fs::path path = system.root() / file;
+      fs::remove(path);
+      if (std::string(kind) == "fifo") {
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+      } else {
+        fs::create_symlink("/dev/zero", path);
+      }
+      const Findings findings = ExamineSystem(system.root(), kCredentials);
+      const nlohmann::json json = nlohmann::json::parse(FindingsJson(findings).dump());
+      EXPECT_EQ(json["skipped"], nlohmann::json::array({"/" + std::string(file) + " " + note}));
+      std::ostringstream text;
+      PrintFindings(text, findings);
+      EXPECT_NE(text.str().find("skipped: /" + std::string(file)), std::string::npos) << text.str();
+    }
+  }
+}
+
+TEST(Doctor, OversizedFile_IsReadOnlyAsFarAsTheLimitAndSaysSo) {
+  FakeSystem system;
+  Healthy(system);
+  if (HasFatalFailure()) return;
+  system.Write("etc/passwd", "root:x:0:0::/root:/bin/sh\n" + std::string(70 * 1024, '#'));
+  const Findings findings = ExamineSystem(system.root(), kCredentials);
+  ASSERT_EQ(findings.devices.size(), 1u);
+  EXPECT_EQ(findings.devices[0].node.owner, "root");
+  EXPECT_EQ(findings.skipped,
+            std::vector<std::string>{"/etc/passwd is larger than 64 KiB: only its start was read"});
 }
 
 }  // namespace

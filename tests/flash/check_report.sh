@@ -61,6 +61,9 @@ grep -qF "$HOME" "$dir/start.jsonl" && fail "the start failure's report holds th
 rm -f "$dir/device.json"
 "$console" --simulate --yes --simulate-device "$dir/device.json" \
   --save-report "$dir/no/such/folder/r.jsonl" >"$dir/out" 2>"$dir/err"
-[ $? -eq 0 ] || fail "a report that cannot be saved changes the run's exit code"
-grep -q "The support report was not saved" "$dir/err" || fail "no line that the report was not saved"
+# Known before the run: the run does not start (tests/flash/check_output_targets.sh has every kind).
+[ $? -eq 1 ] || fail "a report that cannot be saved is not refused before the run"
+grep -q "The support report cannot be saved: the folder .* does not exist" "$dir/err" ||
+  fail "no line that the report cannot be saved"
+[ -e "$dir/device.json" ] && fail "the run started with a report that cannot be saved"
 exit 0

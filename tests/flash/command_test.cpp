@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include <tarnwick/flash/exit_codes.h>
+#include <tarnwick/flash/traffic_log.h>
 
 #include "flash_fixture.h"
 
@@ -62,6 +63,68 @@ INSTANTIATE_TEST_SUITE_P(
                           "tarnwick-flash program "},
                       ProgramEndCase{"NoWait", true, false, kExitSuccess, "program: success"}),
     [](const auto &test) { return std::string(test.param.name); });
+
+struct Ended {
+  int code;
+  nlohmann::json result;  // the last --json line
+};
+
+// One run as main starts it, with --json, in the virtual time of the simulated device.
+Ended RunJson(Command command) {
+  command.json = true;
+  testing_support::YieldingSleeper sleeper;
+  std::ostringstream out;
+  std::ostringstream err;
+  const int code = RunCommand(command, sleeper, out, err, nullptr);
+  return {code, nlohmann::json::parse(LastLine(out.str()))};
+}
+
+// Each fault kind at the first, a middle and the last packet, recorded and
+// replayed: the replay ends as the run did, with its exit code, its result and
+// its message (the cause, the row and the advice), the recording's packet numbers too.
+TEST(ReplayTest, EveryFaultAtTheFirstMiddleAndLastPacket_ReplaysWithTheRunsEnd) {
+  testing::TempFolder temp;
+  const std::string file = (temp.path() / "image.cyacd").string();
+  const std::string recording = (temp.path() / "run.jsonl").string();
+  tools::WriteCyacd(DemoImage(), file);
+  Command recorded;
+  recorded.subcommand = Subcommand::Flash;
+  recorded.request.file = file;
+  recorded.request.restart = true;
+  recorded.request.timeoutMs = 200;
+  recorded.simulation.simulate = true;
+  recorded.record = recording;
+  Command replayed;
+  replayed.subcommand = Subcommand::Flash;
+  replayed.request.file = file;
+  replayed.request.timeoutMs = 200;
+  replayed.replay = recording;
+
+  ASSERT_EQ(RunJson(recorded).code, kExitSuccess);
+  size_t packets = 0;  // Enter Bootloader is the first, Exit Bootloader the last
+  for (const TrafficRecord &r : ReadTrafficLog(recording)) packets += r.dir == "write" ? 1 : 0;
+  ASSERT_GT(packets, 10u);
+  std::vector<std::string> faults = {"exit"};
+  for (const char *kind : {"read", "write", "garble", "status=0x0A", "silent"}) {
+    for (size_t at : {size_t{1}, packets / 2, packets}) {
+      faults.push_back(std::string(kind) + "@" + std::to_string(at));
+    }
+  }
+  for (const std::string &fault : faults) {
+    SCOPED_TRACE(fault);
+    recorded.simulation.faults = {fault};
+    const Ended run = RunJson(recorded);
+    const Ended replay = RunJson(replayed);
+    EXPECT_EQ(replay.code, run.code);
+    for (const char *key : {"message", "result", "version"}) {
+      EXPECT_EQ(replay.result.value(key, nlohmann::json()), run.result.value(key, nlohmann::json()))
+          << key;
+    }
+    if (fault == "exit") {
+      EXPECT_EQ(run.code, kExitStaysInBootloader);
+    }
+  }
+}
 
 // Another program holds the right to flash (Windows' lock): a flash says who
 // and touches nothing; list needs no such right.

@@ -74,19 +74,48 @@ TEST_F(RecordReplayTest, Replay_OfTheSameFileGivesTheSameResult) {
 TEST_F(RecordReplayTest, Replay_OfAChangedFileNamesTheFirstDifferingPacket) {
   const std::string file = WriteImage(DemoImage());
   const std::string changed = WriteImage(DemoImage(2), "changed.cyacd");
-  const auto recorded = Writes(Record(file, "run.jsonl"));
+  const std::vector<TrafficRecord> records = Record(file, "run.jsonl");
+  const auto recorded = Writes(records);
   const auto wanted = Writes(Record(changed, "changed.jsonl"));
   size_t first = 0;
   while (recorded.at(first) == wanted.at(first)) ++first;
+  // Named by the recording's own "n", which counts the reads and the open too.
+  uint64_t number = 0;
+  for (size_t writes = 0; const TrafficRecord &r : records) {
+    if (r.dir == "write" && writes++ == first) number = r.number;
+  }
+  ASSERT_GT(number, first + 1);
 
   const ReplayHidApi replay(ReadTrafficLog((temp_.path() / "run.jsonl").string()));
   EXPECT_EQ(Run(ReplayRequest(changed), &replay), kExitCommunication);
   const std::string difference = replay.firstDifference();
-  EXPECT_TRUE(difference.starts_with("packet " + std::to_string(first + 1) + " differs"))
+  EXPECT_TRUE(difference.starts_with("packet " + std::to_string(number) + " differs"))
       << difference;
   EXPECT_NE(difference.find("expected " + support::HexText(recorded[first])), std::string::npos);
   EXPECT_NE(difference.find("got " + support::HexText(wanted[first])), std::string::npos);
   EXPECT_NE(Result()["message"].get<std::string>().find(difference), std::string::npos);
+}
+
+// The recorded run's failed write and read fail again, saying what the HID layer said then.
+TEST(ReplayHidApiTest, RecordedFailures_FailAgainWithTheirError) {
+  std::vector<TrafficRecord> records{{"open", 0, {}, "p", 1, 2},
+                                     {"write", 1, {0, 0x01}, {}, 0, 0},
+                                     {"read", 2, {}, {}, 0, 0},
+                                     {"write", 3, {0, 0x02}, {}, 0, 0}};
+  records[2].error = "Ger\xC3\xA4t getrennt";
+  records[3].error = "pipe broke";
+  const ReplayHidApi replay(records);
+  hid_device *device = replay.OpenPath("p");
+  ASSERT_NE(device, nullptr);
+  const unsigned char first[] = {0, 0x01};
+  const unsigned char second[] = {0, 0x02};
+  unsigned char buffer[8];
+  EXPECT_EQ(replay.Write(device, first, sizeof first), 2);
+  EXPECT_EQ(replay.ReadTimeout(device, buffer, sizeof buffer, 100), -1);
+  EXPECT_STREQ(replay.Error(device), L"Ger\u00e4t getrennt");
+  EXPECT_EQ(replay.Write(device, second, sizeof second), -1);
+  EXPECT_STREQ(replay.Error(device), L"pipe broke");
+  EXPECT_EQ(replay.firstDifference(), "");
 }
 
 TEST(TrafficLogTest, ReadTrafficLog_NamesTheLineThatCannotBeRead) {

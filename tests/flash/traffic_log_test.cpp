@@ -75,11 +75,20 @@ TEST(TrafficLogTest, ParseTrafficLog_NamesTheLineKeyAndRangeOfABadValue) {
       {OpenLine("t_ms", "-1"), "\"t_ms\" must be a number of 0 or more, not -1"},
       {OpenLine("t_ms", "\"0.4\""), "\"t_ms\" must be a number of 0 or more, not \"0.4\""},
       {OpenLine("n", "1.5"), "\"n\" must be an integer from 0 to 9223372036854775807, not 1.5"},
-      {R"({"dir":"erase"})", R"("dir" must be "open", "write" or "read", not "erase")"},
-      {R"({"dir":["read"]})", R"("dir" must be "open", "write" or "read", not an array)"},
+      {R"({"dir":"erase"})", R"("dir" must be "open", "write", "read" or "wait", not "erase")"},
+      {R"({"dir":["read"]})", R"("dir" must be "open", "write", "read" or "wait", not an array)"},
+      {R"({"dir":"write","data":"00","error":3})", R"("error" must be a string, not 3)"},
+      {R"({"dir":"wait","outcome":"gone"})",
+       R"("outcome" must be "back" or "timeout", not "gone")"},
+      {R"({"dir":"wait","outcome":"back","version":65536})", "\"version\"" + ids + "65536"},
       {R"({"dir":"read","data":12})", hex + "12"},
       {R"({"dir":"read","data":"0g"})", hex + "\"0g\" (not hexadecimal: 0g)"},
       {"[1, 2]", "expected a JSON object, not an array"},
+      {R"({"dir":"read","data":"00"})" + std::string(1, '\0') + "{}",
+       "not JSON: a NUL byte at line 1, column 27"},
+      {R"({"dir":"read","data":"00"} {})",
+       "not JSON: parse error at line 1, column 28: syntax error while parsing value - "
+       "unexpected '{'; expected end of input"},
   };
   for (const auto &[line, message] : cases) {
     EXPECT_EQ(Problem(R"({"dir":"read","data":"00"})"

@@ -105,6 +105,31 @@ TEST(SimulatedDeviceFile, BadValuesAreRefusedNamingTheKeyAndRange) {
       << FileProblem("{");
 }
 
+// Whatever follows the object is refused as the parser sees it, a NUL
+// included, and no message carries the JSON library's own tags.
+TEST(SimulatedDeviceFile, AnythingButWhiteSpaceAfterTheObjectIsRefused) {
+  const std::string good = "{\"mode\": \"application\", \"version\": 1}\n";
+  const std::string prefix = "The simulated device file dev.json is not valid: not JSON: ";
+  const std::pair<std::string, std::string> cases[] = {
+      {good + " \t\r\n", ""},
+      {good + "{}", "syntax error while parsing value"},
+      {good + std::string(1, '\0') + "junk", "a NUL byte at line 2, column 1"},
+      {"{\"mode\": \"application\",\n \"version\": 1e999}", "number overflow"},
+      {"{\"mode\":" + std::string(1, '\0') + "}", "a NUL byte at line 1, column 9"},
+  };
+  for (const auto &[text, problem] : cases) {
+    const std::string message = FileProblem(text);
+    SCOPED_TRACE(message);
+    if (problem.empty()) {
+      EXPECT_EQ(message, "");
+      continue;
+    }
+    EXPECT_TRUE(message.starts_with(prefix));
+    EXPECT_NE(message.find(problem), std::string::npos);
+    EXPECT_EQ(message.find("json.exception"), std::string::npos);
+  }
+}
+
 TEST(SimulatedDeviceFile, WhatIsNotARegularFileIsRefusedBeforeItIsOpened) {
   tarnwick::testing::TempFolder temp{"tarnwick-devfile"};
   const std::string advice =

@@ -54,7 +54,9 @@ TEST_F(RecordingHidApiTest, AnOpenCarriesTheIdsItsPathWasLastListedWith) {
                                                        {"open", 4.5, {}, "never listed", 0, 0}}));
 }
 
-TEST_F(RecordingHidApiTest, KeepsEveryWriteAndTheReportsReadButNoTimeoutOrFailedRead) {
+// A failed write or read is marked with what the HID layer said, so that a
+// replay fails it the same way; a timeout carries nothing and is not kept.
+TEST_F(RecordingHidApiTest, KeepsEveryWriteAndReadButATimeout_FailuresWithTheirError) {
   const unsigned char packet[] = {0, 0x01, 0x38};
   unsigned char buffer[8] = {};
   hid_.writeResult = -1;  // the host's packets are what a replay compares, failed or not
@@ -64,9 +66,12 @@ TEST_F(RecordingHidApiTest, KeepsEveryWriteAndTheReportsReadButNoTimeoutOrFailed
     hid_.readResult = result;
     EXPECT_EQ(recorder_.ReadTimeout(hid_.device(), buffer, sizeof buffer, 100), result);
   }
-  EXPECT_EQ(kept_.records,
-            (std::vector<TrafficRecord>{{"write", 1.5, {0, 0x01, 0x38}, {}, 0, 0},
-                                        {"read", 3.0, {0x01, 0x00, 0x02}, {}, 0, 0}}));
+  std::vector<TrafficRecord> wanted{{"write", 1.5, {0, 0x01, 0x38}, {}, 0, 0},
+                                    {"read", 3.0, {}, {}, 0, 0},
+                                    {"read", 4.5, {0x01, 0x00, 0x02}, {}, 0, 0}};
+  wanted[0].error = "pipe broke";
+  wanted[1].error = "pipe broke";
+  EXPECT_EQ(kept_.records, wanted);
 }
 
 // --all records devices side by side: each report once, the lines numbered in

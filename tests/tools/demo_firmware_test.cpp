@@ -1,12 +1,16 @@
 // The demo firmware written next to this test by tarnwick_demo_firmware()
-// must fit the simulated demo device.
+// must fit the simulated demo device, signed by the key where a program here looks.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "image_reader.h"
 #include "tarnwick/cybtldr.hpp"
+#include "tarnwick/signing/trusted_keys.h"
+#include "tarnwick/signing/verify.h"
 #include "tarnwick/sim/demo_identity.h"
 
 namespace {
@@ -43,6 +47,23 @@ TEST_P(DemoFirmware, MatchesTheSimulatedDemoDevice) {
   }
   const auto descriptor = tarnwick::AppDeviceDescriptor(GetParam().appProductId, 0x0303);
   EXPECT_TRUE(std::equal(descriptor.begin(), descriptor.end(), image.rows[0].data.begin()));
+}
+
+TEST_P(DemoFirmware, IsSignedByTheKeyInTheKeyFolderOfAProgramBesideIt) {
+  namespace signing = tarnwick::signing;
+  const std::filesystem::path path = std::filesystem::path(DEMO_FIRMWARE_DIR) / GetParam().file;
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const signing::TrustedKeys keys =
+      signing::LoadProgramKeys((std::filesystem::path(DEMO_FIRMWARE_DIR) / "").string(), {});
+  ASSERT_FALSE(keys.keys.empty()) << "no demo key in the key folders";
+  const std::vector<signing::PublicKey> trusted = keys.PublicKeys();
+  const signing::Verification result = signing::VerifyWithSignatureFile(
+      std::span(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()),
+      signing::SignaturePathFor(path.string()), trusted);
+  EXPECT_TRUE(result.good()) << signing::VerificationText(result);
+  EXPECT_NE(result.trustedComment.find(std::string("file:") + GetParam().file), std::string::npos)
+      << result.trustedComment;
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, DemoFirmware,

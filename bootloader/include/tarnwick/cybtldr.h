@@ -110,7 +110,9 @@ typedef struct BootloaderTransport {
 /* Threads: any; they read the default context's checksum type. */
 /* Each writes the whole packet to cmdBuf (at least cmdSize bytes, owned by the
  * caller), its size to *cmdSize and the expected response size to *resSize,
- * and returns Success. The checksum follows the current checksum type. */
+ * and returns Success. The checksum follows the current checksum type.
+ * LengthError, with nothing written, when the packet's data would not fit
+ * its 16-bit length field (Program Row with more than 65532 bytes). */
 
 CYBTLDR_API BootloadResult CyBtldr_CreateEnterBootLoaderCmd(uint8_t *cmdBuf, uint32_t *cmdSize,
                                                             uint32_t *resSize);

@@ -9,7 +9,7 @@
 
 #include <tarnwick/device/ostrel_usb.h>
 #include <tarnwick/platform/device_nodes.h>
-#include <tarnwick/platform/sysfs_usb_devices.h>
+#include <tarnwick/platform/system_files.h>
 #include <tarnwick/platform/usb_port.h>
 #include <tarnwick/updater/identities.h>
 
@@ -58,7 +58,7 @@ std::optional<std::string> SerialNumber(libusb_device *device,
     libusb_close(handle);
     if (length > 0) return std::string(reinterpret_cast<const char *>(text.data()), length);
   }
-  return ReadSmallFile(std::filesystem::path("/sys/bus/usb/devices") / location / "serial");
+  return SystemFiles("/").Read(std::filesystem::path("/sys/bus/usb/devices") / location / "serial");
 }
 
 // Calls each(device, descriptor) for every supported device present, in

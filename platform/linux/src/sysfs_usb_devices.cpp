@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 
 #include <tarnwick/device/ostrel_usb.h>
 #include <tarnwick/platform/usb_port.h>
@@ -12,8 +11,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<long> NumberAttribute(const fs::path &path, int base) {
-  const std::optional<std::string> text = ReadSmallFile(path);
+std::optional<long> NumberAttribute(SystemFiles &files, const fs::path &path, int base) {
+  const std::optional<std::string> text = files.Read(path);
   if (!text || text->empty()) return std::nullopt;
   long value = 0;
   const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value, base);
@@ -46,15 +45,15 @@ std::vector<std::string> HidrawNodes(const fs::path &device, const std::string &
 }
 
 // What sysfs tells of a device that the kernel could not make usable.
-std::string KernelProblem(const fs::path &device) {
-  if (ReadSmallFile(device / "authorized") == "0") {
+std::string KernelProblem(SystemFiles &files, const fs::path &device) {
+  if (files.Read(device / "authorized") == "0") {
     return "the kernel has not authorized the device (a USB authorization policy such as "
            "usbguard holds it back)";
   }
-  if (ReadSmallFile(device / "bConfigurationValue") == "") {
+  if (files.Read(device / "bConfigurationValue") == "") {
     return "the device has no active configuration: the kernel could not set it up";
   }
-  if (ReadSmallFile(device / "power" / "runtime_status") == "error") {
+  if (files.Read(device / "power" / "runtime_status") == "error") {
     return "the kernel reported a power management error for the device";
   }
   return {};
@@ -62,21 +61,8 @@ std::string KernelProblem(const fs::path &device) {
 
 }  // namespace
 
-std::optional<std::string> ReadSmallFile(const fs::path &path) {
-  std::error_code error;
-  if (!fs::is_regular_file(path, error)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text;
-  // sysfs attributes and session files are short; a bigger file is not one of them.
-  text.resize(64 * 1024);
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(in.gcount()));
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
-}
-
-std::vector<SysfsUsbDevice> ListSysfsUsbDevices(const fs::path &root) {
+std::vector<SysfsUsbDevice> ListSysfsUsbDevices(SystemFiles &files) {
+  const fs::path &root = files.root();
   std::vector<SysfsUsbDevice> devices;
   std::error_code error;
   for (const auto &entry : fs::directory_iterator(root / "sys/bus/usb/devices", error)) {
@@ -84,17 +70,17 @@ std::vector<SysfsUsbDevice> ListSysfsUsbDevices(const fs::path &root) {
     // Root hubs ("usb1") and interfaces ("1-2:1.0") are not devices of their own here.
     if (!IsUsbPortName(name)) continue;
     const fs::path &dir = entry.path();
-    if (NumberAttribute(dir / "idVendor", 16) != kOstrelVendorId) continue;
-    const std::optional<long> product = NumberAttribute(dir / "idProduct", 16);
+    if (NumberAttribute(files, dir / "idVendor", 16) != kOstrelVendorId) continue;
+    const std::optional<long> product = NumberAttribute(files, dir / "idProduct", 16);
     if (!product || *product < 0 || *product > 0xFFFF) continue;
     SysfsUsbDevice device;
     device.port = name;
     device.vendorId = kOstrelVendorId;
     device.productId = static_cast<uint16_t>(*product);
-    device.busNumber = static_cast<int>(NumberAttribute(dir / "busnum", 10).value_or(0));
-    device.deviceNumber = static_cast<int>(NumberAttribute(dir / "devnum", 10).value_or(0));
+    device.busNumber = static_cast<int>(NumberAttribute(files, dir / "busnum", 10).value_or(0));
+    device.deviceNumber = static_cast<int>(NumberAttribute(files, dir / "devnum", 10).value_or(0));
     device.hidraw = HidrawNodes(dir, name);
-    device.kernelProblem = KernelProblem(dir);
+    device.kernelProblem = KernelProblem(files, dir);
     devices.push_back(std::move(device));
   }
   std::sort(devices.begin(), devices.end(),

@@ -69,6 +69,8 @@ struct Findings {
   RuleFinding rule;
   SeatFinding seat;
   std::vector<DeviceFinding> devices;
+  // Linux: system files that are not regular files, or too large, and were not read.
+  std::vector<std::string> skipped;
 };
 
 // Every device found is there and usable.

@@ -2,12 +2,14 @@
 // One run of program, verify or erase: check the file, find (or restart) the
 // device, run the library's runner on it, and report how it ended.
 
+#include <functional>
 #include <optional>
 #include <string>
 
 #include <tarnwick/cybtldr.hpp>
 
 #include <tarnwick/cybtldr.h>
+#include <tarnwick/flash/application_wait.h>
 #include <tarnwick/flash/device_choice.h>
 #include <tarnwick/flash/device_list.h>
 #include <tarnwick/flash/reporter.h>
@@ -43,6 +45,10 @@ struct FlashPlatform {
   AppModeDevice &appDevice;
   const HidApi &hid;
   Sleeper &sleeper;
+  // --record: told how the wait for the programmed device's application ended.
+  std::function<void(const ApplicationWait &)> markWait = {};
+  // --replay: the recorded run's end of that wait, in place of waiting.
+  std::function<ApplicationWait()> recordedWait = {};
 };
 
 // The highest --app: the application numbers a file's name can give.

@@ -11,6 +11,10 @@
 #include <nlohmann/json_fwd.hpp>
 #include <tarnwick/cybtldr.hpp>
 
+namespace tarnwick::console {
+class Interruption;
+}
+
 namespace tarnwick::flash {
 
 struct ArrayInfo {
@@ -38,11 +42,13 @@ struct ImageInfo {
 std::vector<std::string> CutShortNotes(const std::vector<ArrayInfo> &arrays);
 
 // The whole file (standard input for "-"), read once; nullopt with *failure
-// set when it cannot be read.
-std::optional<cybtldr::Image> ReadImageFile(const std::string &path, cybtldr::Failure *failure);
+// set when it cannot be read. A pipe or standard input is read so that
+// interruption (may be null) ends the wait; the caller then sees it raised.
+std::optional<cybtldr::Image> ReadImageFile(const std::string &path, cybtldr::Failure *failure,
+                                            console::Interruption *interruption = nullptr);
 
 // Reads the file (or standard input, "-") once; on a problem, what came before it.
-ImageInfo ReadImageInfo(const std::string &path);
+ImageInfo ReadImageInfo(const std::string &path, console::Interruption *interruption = nullptr);
 
 void PrintImageInfo(std::ostream &out, const std::string &path, const ImageInfo &info);
 nlohmann::json ImageInfoJson(const std::string &path, const ImageInfo &info);

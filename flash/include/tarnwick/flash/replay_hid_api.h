@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,18 +29,21 @@ class ReplayHidApi final : public HidApi {
   const wchar_t *Error(hid_device *device) const override;
   void Close(hid_device *device) const override;
 
-  // "packet N differs from the recording at byte B: expected <hex>, got <hex>";
-  // empty while the host has written what was recorded.
+  // "packet N differs from the recording at byte B: expected <hex>, got <hex>",
+  // N being the recording's "n"; empty while the host has written what was recorded.
   std::string firstDifference() const;
+  // How the recorded run's wait for the device's application ended; none: it did not wait.
+  std::optional<TrafficRecord> recordedWait() const;
 
  private:
   const TrafficRecord *Next(const char *dir) const;
+  uint64_t NextNumber() const;
 
   std::vector<TrafficRecord> records_;
   const TrafficRecord *opened_ = nullptr;
   mutable std::mutex mutex_;
   mutable size_t next_ = 0;
-  mutable uint64_t packets_ = 0;
+  std::optional<TrafficRecord> wait_;
   mutable std::string difference_;
   mutable std::wstring error_;
 };

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -30,6 +31,10 @@ class RecordingHidApi final : public ForwardingHidApi {
   int ReadTimeout(hid_device *device, unsigned char *data, size_t length,
                   int milliseconds) const override;
   int Write(hid_device *device, const unsigned char *data, size_t length) const override;
+
+  // The end of the wait for the programmed device's application: back (with the
+  // firmware it runs, when known) or not within the limit.
+  void MarkWait(const std::optional<uint16_t> &version, bool back) const;
 
  private:
   void Record(TrafficRecord record) const;

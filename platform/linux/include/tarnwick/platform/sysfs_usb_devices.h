@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <tarnwick/platform/system_files.h>
+
 namespace tarnwick {
 
 struct SysfsUsbDevice {
@@ -21,11 +23,7 @@ struct SysfsUsbDevice {
   std::string kernelProblem;
 };
 
-// Under root/sys/bus/usb/devices, in port order.
-std::vector<SysfsUsbDevice> ListSysfsUsbDevices(const std::filesystem::path &root);
-
-// Whole text of a small system file (a sysfs attribute, a session file),
-// without its final line break; none when unreadable.
-std::optional<std::string> ReadSmallFile(const std::filesystem::path &path);
+// Under files.root()/sys/bus/usb/devices, in port order, read through files.
+std::vector<SysfsUsbDevice> ListSysfsUsbDevices(SystemFiles &files);
 
 }  // namespace tarnwick
