@@ -75,8 +75,8 @@ void AddStationOptions(CLI::App &sub, Command &command, CLI::Option *watch) {
 
 void AddSerialOption(CLI::App &sub, std::string &serial) {
   sub.add_option("--serial", serial,
-                 "Only the device with this serial number, as list shows it (where the system "
-                 "tells it: not on Windows)")
+                 "Only the device with this serial number, as list shows it (on Windows only in "
+                 "bootloader mode)")
       ->type_name("SERIAL");
 }
 
