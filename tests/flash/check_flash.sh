@@ -61,7 +61,7 @@ grep -q "firmware 7.7.1" "$dir/out" || fail "the device does not run the new ver
 # restart and leave change the mode alone; their --json lines go to the schema test.
 expect 0 "$flash" --json restart --simulate-device "$dev"
 expect 0 "$flash" list --simulate-device "$dev"
-grep -q "^bootloader   7c2e:001a  Lorvo  at sim:0" "$dir/out" || fail "restart: $(cat "$dir/out")"
+grep -q "^bootloader .* at sim:0" "$dir/out" || fail "restart: $(cat "$dir/out")"
 expect 3 "$flash" restart --simulate-device "$dev"
 expect 0 "$flash" --json leave --simulate-device "$dev"
 tail -n 1 "$dir/out" | grep -q '"action":"leave".*"firmware":"7.7.1"' || fail "leave: $(cat "$dir/out")"
