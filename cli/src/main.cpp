@@ -106,6 +106,7 @@ int main(int argc, char **argv) {
   options.echoAnswer = !tarnwick::system::InputIsTerminal();
   options.progressBar = tarnwick::system::OutputIsTerminal();
   options.err = &std::cerr;
+  options.command = tarnwick::console::ConsoleCommandLine(simulation);
   // The failure line says what to do; its details only when asked for.
   options.verbose = verbose;
   const tarnwick::DetailSink details = verbose ? tarnwick::DetailSink() : [](std::string_view) {};

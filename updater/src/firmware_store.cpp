@@ -10,21 +10,12 @@
 #include <tarnwick/device/ostrel_usb.h>
 
 #include "tarnwick/updater/firmware_path.h"
-#include "tarnwick/updater/update_error.h"
 
 namespace tarnwick {
 namespace {
 
 std::optional<cybtldr::Image> ReadFile(const std::string &path, cybtldr::Failure *failure) {
   return cybtldr::Image::Load(path, failure);
-}
-
-// "Could not open file: <path>" for a file that cannot be opened (the
-// system's reason is in the failure's text); else the path, the line and
-// the problem.
-std::string FileText(const std::string &path, const cybtldr::Failure &failure) {
-  if (failure.problem == CyBtldr_ImageUnreadable) return "Could not open file: " + path;
-  return failure.InFile(path);
 }
 
 }  // namespace
@@ -67,14 +58,15 @@ std::optional<uint16_t> ApplicationVersionOf(const cybtldr::Image &image) {
 FirmwareStore::FirmwareStore(std::string programFolder, Opener opener)
     : programFolder_(std::move(programFolder)), opener_(opener ? std::move(opener) : ReadFile) {}
 
-std::shared_ptr<const CheckedImage> FirmwareStore::Get(uint16_t productId) {
+std::shared_ptr<const CheckedImage> FirmwareStore::Get(uint16_t productId, RunFailure *failure) {
   std::lock_guard lock(mutex_);
   auto &image = images_[productId];
-  if (image == nullptr) image = Load(productId);
+  if (image == nullptr) image = Load(productId, failure);
   return image;
 }
 
-std::shared_ptr<const CheckedImage> FirmwareStore::Load(uint16_t productId) const {
+std::shared_ptr<const CheckedImage> FirmwareStore::Load(uint16_t productId,
+                                                        RunFailure *failed) const {
   std::string path = BuildFirmwarePath(programFolder_, productId);
   // The program's own folder first; the install's data folder only when that has no file.
   std::error_code ignored;
@@ -88,7 +80,8 @@ std::shared_ptr<const CheckedImage> FirmwareStore::Load(uint16_t productId) cons
   auto checked = std::make_shared<CheckedImage>();
   if (image) failure = image->Check(&checked->summary);
   if (!image || failure.failed()) {
-    throw UpdateError(FailureSite::FirmwareFile, FileText(path, failure), failure);
+    if (failed != nullptr) *failed = FailureOfFile(failure, path);
+    return nullptr;
   }
   checked->image = std::move(*image);
   checked->version = ApplicationVersionOf(checked->image);
