@@ -42,7 +42,8 @@ grep -qx "unknown option '--bogus'; see tarnwick-console --help" "$dir/err" ||
   fail "usage line"
 row 1 1 "$console" --simulate-device "$dir/no/such/folder/device.json"
 row 2 1 "$bare" --simulate --yes
-grep -q "Reinstall the updater" "$dir/err" || fail "a missing file does not say what to do"
+grep -q "which is in none of $dir/empty/, /etc/tarnwick/firmware/, .*Put the vendor's Lorvo.cyacd into " "$dir/err" ||
+  { cat "$dir/err"; fail "a missing file does not name the folders searched and where it goes"; }
 row 4 1 "$console" --simulate-fault status=0x0A@1 --yes
 row 5 1 "$console" --simulate-fault write@5 --yes
 # With its file, the simulated device waits in its bootloader, and the line names the run that finishes.
