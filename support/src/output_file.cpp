@@ -1,4 +1,5 @@
 #include <tarnwick/support/output_file.h>
+#include <tarnwick/support/regular_file.h>
 
 #include <cerrno>
 #include <cstring>
@@ -11,27 +12,6 @@ namespace tarnwick::support {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::optional<std::string> KindOfNonRegular(fs::file_type type) {
-  switch (type) {
-    case fs::file_type::regular:
-    case fs::file_type::not_found:
-      return std::nullopt;
-    case fs::file_type::directory:
-      return "a folder";
-    case fs::file_type::fifo:
-      return "a named pipe";
-    case fs::file_type::character:
-    case fs::file_type::block:
-      return "a device";
-    case fs::file_type::socket:
-      return "a socket";
-    case fs::file_type::symlink:
-      return "a symbolic link";
-    default:
-      return "an unknown kind of file";
-  }
-}
 
 std::string ErrnoText(int error) { return std::generic_category().message(error); }
 
@@ -51,7 +31,7 @@ std::optional<std::string> OutputRefusal(const fs::path &path) {
   if (error && status.type() != fs::file_type::not_found) {
     return name + " cannot be looked at: " + error.message();
   }
-  if (const std::optional<std::string> kind = KindOfNonRegular(status.type())) {
+  if (const std::optional<std::string> kind = NonRegularKind(status.type())) {
     return name + " is " + *kind + ", not a regular file";
   }
   if (status.type() == fs::file_type::regular) return std::nullopt;

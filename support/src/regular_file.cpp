@@ -6,10 +6,13 @@
 
 namespace tarnwick::support {
 
-std::optional<std::string> NotRegularFile(const std::string &path) {
+std::optional<std::string> NonRegularKind(std::filesystem::file_type type) {
   namespace fs = std::filesystem;
-  std::error_code error;
-  switch (fs::status(path, error).type()) {
+  switch (type) {
+    case fs::file_type::regular:
+    case fs::file_type::not_found:
+    case fs::file_type::none:
+      return std::nullopt;
     case fs::file_type::directory:
       return "a folder";
     case fs::file_type::fifo:
@@ -19,11 +22,16 @@ std::optional<std::string> NotRegularFile(const std::string &path) {
       return "a device";
     case fs::file_type::socket:
       return "a socket";
-    case fs::file_type::unknown:
-      return "an unknown kind of file";
+    case fs::file_type::symlink:
+      return "a symbolic link";
     default:
-      return std::nullopt;
+      return "an unknown kind of file";
   }
+}
+
+std::optional<std::string> NotRegularFile(const std::string &path) {
+  std::error_code error;
+  return NonRegularKind(std::filesystem::status(path, error).type());
 }
 
 std::optional<std::string> ReadWholeFile(const std::string &path) {

@@ -4,10 +4,16 @@
 // ever and deaf to SIGTERM, a device never ends, and a folder reads as empty.
 // So what a path is gets looked at before it is opened.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
 namespace tarnwick::support {
+
+// What a file of this type is, when not a regular one: "a folder", "a named
+// pipe", "a device", "a socket", "a symbolic link"; nothing for a regular file
+// and for one that is not there or could not be looked at.
+std::optional<std::string> NonRegularKind(std::filesystem::file_type type);
 
 // What the path is when it is neither a regular file nor a link to one: "a
 // folder", "a named pipe", ...; nothing for a regular file, and for a path
