@@ -9,6 +9,9 @@
 #include <tarnwick/cybtldr.hpp>
 #include <tarnwick/frontend/interruptible_input.h>
 
+#include <tarnwick/updater/firmware_store.h>
+
+#include "firmware_identity.h"
 #include "text_format.h"
 
 namespace tarnwick::flash {
@@ -82,6 +85,7 @@ ImageInfo ReadImageInfo(const std::string &path, console::Interruption *interrup
     info.arrays.push_back({a.id, a.firstRow, a.lastRow, a.rowSize, a.rows});
   }
   if (info.problem.empty()) info.notes = CutShortNotes(info.arrays);
+  if (image) info.application = ApplicationDescriptorOf(*image);
   return info;
 }
 
@@ -95,7 +99,8 @@ void PrintImageInfo(std::ostream &out, const std::string &path, const ImageInfo 
       out << "Array " << Hex(a.id, 2) << ": rows " << Hex(a.firstRow, 4) << ".."
           << Hex(a.lastRow, 4) << " (" << a.rows << " rows of " << a.rowSize << " bytes)\n";
     }
-    out << "Rows: " << info.rowCount << '\n';
+    out << "Rows: " << info.rowCount << '\n'
+        << "Model: " << FirmwareIdentityText(info.application) << '\n';
   }
   out << "Check: " << (info.problem.empty() ? "passed" : "failed: " + info.problem) << '\n';
   for (const std::string &note : info.notes) out << "Note: " << note << ".\n";
@@ -119,6 +124,13 @@ nlohmann::json ImageInfoJson(const std::string &path, const ImageInfo &info) {
     json["checksum_type"] = ChecksumTypeName(info.checksumType);
     json["arrays"] = arrays;
     json["rows"] = info.rowCount;
+  }
+  if (info.application) {
+    json["product_id"] = info.application->productId;
+    if (const OstrelModel *model = ModelOfApplication(info.application->productId)) {
+      json["model"] = model->name;
+    }
+    json["firmware_version"] = VersionText(info.application->bcdDevice);
   }
   return json;
 }

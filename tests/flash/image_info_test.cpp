@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <tarnwick/device/ostrel_usb.h>
 #include <tarnwick/tools/cyacd_writer.h>
 
 #include <gtest/gtest.h>
@@ -92,6 +93,43 @@ TEST(ImageInfoTest, ReadImageInfo_OfAMissingFileOrAFolderGivesTheSystemsReason) 
     const ImageInfo info = ReadImageInfo(path);
     EXPECT_FALSE(info.headerRead) << path;
     EXPECT_NE(info.problem.find(reason), std::string::npos) << info.problem;
+  }
+}
+
+TEST(ImageInfoTest, ReadImageInfo_NamesTheModelAndVersionFromTheFilesDescriptor) {
+  const struct {
+    std::optional<uint16_t> version;
+    uint16_t productId;
+    std::string line;
+    const char *jsonModel;  // null: none in the JSON
+  } cases[] = {
+      {0x0303, kLorvo.appProductId, "Model: " + std::string(kLorvo.name) + ", firmware 7.7.1\n",
+       kLorvo.name.data()},
+      {0x0112, kKestrin.appProductId, "Model: " + std::string(kKestrin.name) + ", firmware 2.7.4\n",
+       kKestrin.name.data()},
+      {0x0303, 0x0042,
+       "Model: product ID 0x0042 (not a model this program knows), firmware 7.7.1\n", nullptr},
+      {std::nullopt, kLorvo.appProductId, "Model: unknown: the file holds no device descriptor\n",
+       nullptr},
+  };
+  for (const auto &c : cases) {
+    tools::CyacdOptions image = TwoArrays();
+    image.appVersion = c.version;
+    image.appProductId = c.productId;
+    testing::TempFolder folder;
+    const std::string path = (folder.path() / "app.cyacd").string();
+    tools::WriteCyacd(image, path);
+    const ImageInfo info = ReadImageInfo(path);
+    std::ostringstream text;
+    PrintImageInfo(text, path, info);
+    EXPECT_NE(text.str().find(c.line), std::string::npos) << text.str();
+    const nlohmann::json json = ImageInfoJson(path, info);
+    if (c.jsonModel != nullptr) {
+      EXPECT_EQ(json["model"], c.jsonModel);
+    } else {
+      EXPECT_FALSE(json.contains("model")) << json.dump();
+    }
+    EXPECT_EQ(json.contains("firmware_version"), c.version.has_value()) << json.dump();
   }
 }
 

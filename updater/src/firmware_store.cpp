@@ -29,7 +29,7 @@ std::string FileText(const std::string &path, const cybtldr::Failure &failure) {
 
 }  // namespace
 
-std::optional<uint16_t> ApplicationVersionOf(const cybtldr::Image &image) {
+std::optional<DeviceDescriptor> ApplicationDescriptorOf(const cybtldr::Image &image) {
   const std::span<const uint8_t> bytes = image.bytes();
   std::optional<uint16_t> lowestRow;
   std::vector<uint8_t> lowest;
@@ -61,7 +61,20 @@ std::optional<uint16_t> ApplicationVersionOf(const cybtldr::Image &image) {
       descriptor->vendorId != kOstrelVendorId) {
     return std::nullopt;
   }
+  return descriptor;
+}
+
+std::optional<uint16_t> ApplicationVersionOf(const cybtldr::Image &image) {
+  const std::optional<DeviceDescriptor> descriptor = ApplicationDescriptorOf(image);
+  if (!descriptor) return std::nullopt;
   return descriptor->bcdDevice;
+}
+
+const OstrelModel *ModelOfApplication(uint16_t appProductId) {
+  for (const OstrelModel &model : kOstrelModels) {
+    if (model.appProductId == appProductId) return &model;
+  }
+  return nullptr;
 }
 
 FirmwareStore::FirmwareStore(std::string programFolder, Opener opener)

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 #include <tarnwick/cybtldr.hpp>
+#include <tarnwick/device/device_descriptor.h>
 
 namespace tarnwick::console {
 class Interruption;
@@ -34,6 +35,7 @@ struct ImageInfo {
   uint32_t rowCount = 0;           // rows that parse
   std::string problem;             // the check's first problem with its line; empty: none
   std::vector<std::string> notes;  // what passes the check but looks wrong
+  std::optional<DeviceDescriptor> application;  // which model and version the file is for
 };
 
 // Flash arrays hold a power of two of rows, and an application's rows run to the

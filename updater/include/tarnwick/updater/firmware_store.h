@@ -12,6 +12,8 @@
 #include <string>
 
 #include <tarnwick/cybtldr.hpp>
+#include <tarnwick/device/device_descriptor.h>
+#include <tarnwick/device/ostrel_usb.h>
 
 namespace tarnwick {
 
@@ -23,7 +25,13 @@ struct CheckedImage {
   std::optional<uint16_t> version;
 };
 
+// The application's device descriptor, which Ostrel's images carry at the
+// start of array 0's lowest row; none for a file without one there.
+std::optional<DeviceDescriptor> ApplicationDescriptorOf(const cybtldr::Image &image);
 std::optional<uint16_t> ApplicationVersionOf(const cybtldr::Image &image);
+
+// The model with this application product ID; null for none of ours.
+const OstrelModel *ModelOfApplication(uint16_t appProductId);
 
 class FirmwareStore {
  public:
