@@ -7,7 +7,9 @@
 
 #include <tarnwick/flash/application_wait.h>
 #include <tarnwick/flash/exit_codes.h>
+#include <tarnwick/flash/firmware_match.h>
 #include <tarnwick/flash/image_info.h>
+#include <tarnwick/updater/firmware_store.h>
 #include <tarnwick/updater/worker_context.h>
 
 #include "run_messages.h"
@@ -70,7 +72,9 @@ class Run {
                     "interrupted before any device was touched");
     }
     if (failure.failed()) return Finish(kExitBadFile, failure.InFile(request_.file));
+    fileDescriptor_ = ApplicationDescriptorOf(*image);
     const std::optional<BootloaderEntry> device = FindDevice();
+    if (!refusal_.empty()) return Finish(kExitBadFile, refusal_);
     if (abort_.signalNumber() != 0) {
       return Finish(console::ExitCodeForSignal(abort_.signalNumber()),
                     restartSent_
@@ -86,10 +90,21 @@ class Run {
  private:
   std::optional<BootloaderEntry> FindDevice() {
     const HidApi &hid = platform_.hid;
-    if (auto device = FindBootloader(hid, platform_.appDevice, request_.selector)) return device;
+    if (auto device = FindBootloader(hid, platform_.appDevice, request_.selector)) {
+      // A bootloader does not tell its firmware's version: the model only.
+      const std::optional<uint16_t> model = AppProductIdOfBootloader(device->productId);
+      if (model && !Fits({*model, std::nullopt, device->port})) return std::nullopt;
+      return device;
+    }
     if (!request_.restart) {
       noDeviceText_ = NoBootloaderMessage(request_, ApplicationModeMatch());
       return std::nullopt;
+    }
+    // The device that the restart picks: the first that matches.
+    for (const AppModeEntry &app : platform_.appDevice.List()) {
+      if (!Matches(request_.selector, app)) continue;
+      if (!Fits({app.productId, app.version, app.location})) return std::nullopt;
+      break;
     }
     DeviceSelector follow = request_.selector;
     const RestartOutcome outcome =
@@ -144,6 +159,16 @@ class Run {
       follow.others.push_back(present.path);
     }
     return RestartApplication(platform_.appDevice, follow);
+  }
+
+  // Whether the file may be written to this device; when not, refusal_ says why.
+  bool Fits(const MatchTarget &target) {
+    if (request_.action != Action::Program) return true;
+    const MatchVerdict verdict = MatchFirmware(fileDescriptor_, request_.file, target,
+                                               {request_.force, request_.allowOlder});
+    refusal_ = verdict.refusal;
+    if (refusal_.empty() && !verdict.warning.empty()) reporter_.Note("Warning: " + verdict.warning);
+    return refusal_.empty();
   }
 
   // "Lorvo at 1-2" for the first matching device in application mode; empty: none.
@@ -238,6 +263,8 @@ class Run {
   std::string action_;
   std::string noDeviceText_;
   bool restartSent_ = false;
+  std::optional<DeviceDescriptor> fileDescriptor_;
+  std::string refusal_;  // the file does not fit the device found; nothing was touched
 };
 
 }  // namespace

@@ -145,6 +145,10 @@ int main(int argc, char **argv) {
                "Also print every packet to and from the device, one line each, and the details "
                "behind a failure");
   app.add_flag("-q,--quiet", command.quiet, "Say nothing but a failure");
+  app.add_flag("--force", command.request.force,
+               "Program a file whose device descriptor names another model than the device's");
+  app.add_flag("--allow-older", command.request.allowOlder,
+               "Program a file with an older firmware version than the device runs");
   tarnwick::console::AddSimulationOptions(app, command.simulation, kSimulationHelp);
   auto *record = app.add_option("--record", command.record,
                                 "Write every HID report written and read, with its direction "

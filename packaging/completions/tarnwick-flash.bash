@@ -17,7 +17,7 @@ _tarnwick_flash() {
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD-1]}
   local commands="help info list doctor program verify erase watch"
-  local global="--json --simulate --simulate-slow --simulate-device --simulate-fault --simulate-count --record --replay -q --quiet -v --verbose -h --help -V --version"
+  local global="--json --simulate --simulate-slow --simulate-device --simulate-fault --simulate-count --record --replay -q --quiet --force --allow-older -v --verbose -h --help -V --version"
   local flash="--device --path --port --app --restart --timeout --all --no-wait --watch --count --report"
   case $prev in
     --simulate-device|--record|--replay|--report) COMPREPLY=($(compgen -f -- "$cur")); return ;;

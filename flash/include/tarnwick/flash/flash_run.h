@@ -35,6 +35,8 @@ struct FlashRequest {
   std::string file;  // a path, or "-" for standard input
   std::optional<cybtldr::Image> image;  // the file, when read already (runs side by side share it)
   bool restart = false;
+  bool force = false;       // --force: program a file for another model
+  bool allowOlder = false;  // --allow-older: program an older version than the device's
   // program: success only once the device is back in application mode (--no-wait: false).
   bool waitForApplication = true;
   int timeoutMs = kHidReadTimeoutMs;  // for each response
