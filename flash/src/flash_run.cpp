@@ -72,6 +72,14 @@ class Run {
                     "interrupted before any device was touched");
     }
     if (failure.failed()) return Finish(kExitBadFile, failure.InFile(request_.file));
+    if (request_.action == Action::Program) {
+      const SignatureCheck signature =
+          CheckSignature(image->bytes(), request_.file, request_.signature);
+      if (!signature.refusal.empty()) return Finish(kExitBadFile, signature.refusal);
+      if (const std::string signer = SignerText(signature.verification); !signer.empty()) {
+        reporter_.Note("The file is " + signer);
+      }
+    }
     fileDescriptor_ = ApplicationDescriptorOf(*image);
     const std::optional<BootloaderEntry> device = FindDevice();
     if (!refusal_.empty()) return Finish(kExitBadFile, refusal_);
