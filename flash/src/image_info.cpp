@@ -67,7 +67,8 @@ std::vector<std::string> CutShortNotes(const std::vector<ArrayInfo> &arrays) {
   return notes;
 }
 
-ImageInfo ReadImageInfo(const std::string &path, console::Interruption *interruption) {
+ImageInfo ReadImageInfo(const std::string &path, console::Interruption *interruption,
+                        const SignatureOptions *signature) {
   ImageInfo info;
   cybtldr::Failure failure;
   const std::optional<cybtldr::Image> image = ReadImageFile(path, &failure, interruption);
@@ -86,6 +87,8 @@ ImageInfo ReadImageInfo(const std::string &path, console::Interruption *interrup
   }
   if (info.problem.empty()) info.notes = CutShortNotes(info.arrays);
   if (image) info.application = ApplicationDescriptorOf(*image);
+  if (image && signature != nullptr)
+    info.signature = CheckSignature(image->bytes(), path, *signature);
   return info;
 }
 
@@ -103,6 +106,11 @@ void PrintImageInfo(std::ostream &out, const std::string &path, const ImageInfo 
         << "Model: " << FirmwareIdentityText(info.application) << '\n';
   }
   out << "Check: " << (info.problem.empty() ? "passed" : "failed: " + info.problem) << '\n';
+  if (info.signature) {
+    out << "Signature: " << signing::VerificationText(info.signature->verification);
+    if (!info.signature->refusal.empty()) out << " (program refuses it)";
+    out << '\n';
+  }
   for (const std::string &note : info.notes) out << "Note: " << note << ".\n";
 }
 
@@ -124,6 +132,13 @@ nlohmann::json ImageInfoJson(const std::string &path, const ImageInfo &info) {
     json["checksum_type"] = ChecksumTypeName(info.checksumType);
     json["arrays"] = arrays;
     json["rows"] = info.rowCount;
+  }
+  if (info.signature) {
+    const signing::Verification &v = info.signature->verification;
+    json["signature"] = signing::VerificationText(v);
+    json["signature_accepted"] = info.signature->refusal.empty();
+    if (v.keyId) json["signature_key_id"] = signing::KeyIdText(*v.keyId);
+    if (v.keyId) json["signature_trusted_comment"] = v.trustedComment;
   }
   if (info.application) {
     json["product_id"] = info.application->productId;

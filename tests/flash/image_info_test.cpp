@@ -4,7 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+
 #include <tarnwick/device/ostrel_usb.h>
+#include <tarnwick/signing/signer.h>
 #include <tarnwick/tools/cyacd_writer.h>
 
 #include <gtest/gtest.h>
@@ -131,6 +134,37 @@ TEST(ImageInfoTest, ReadImageInfo_NamesTheModelAndVersionFromTheFilesDescriptor)
     }
     EXPECT_EQ(json.contains("firmware_version"), c.version.has_value()) << json.dump();
   }
+}
+
+TEST(ImageInfoTest, ReadImageInfo_NamesTheSignerOrWhyTheSignatureFails) {
+  testing::TempFolder folder;
+  const std::string path = (folder.path() / "app.cyacd").string();
+  const std::string text = tools::CyacdText(TwoArrays());
+  std::ofstream(path, std::ios::binary) << text;
+  const signing::KeyPair key = signing::GenerateKeyPair();
+  const SignatureOptions trusting{{key.publicKey}, "", false};
+
+  std::ostringstream unsigned_;
+  PrintImageInfo(unsigned_, path, ReadImageInfo(path, nullptr, &trusting));
+  EXPECT_NE(unsigned_.str().find("Signature: the file is not signed\n"), std::string::npos)
+      << unsigned_.str();
+
+  const std::vector<uint8_t> bytes(text.begin(), text.end());
+  std::ofstream(path + ".minisig")
+      << signing::SignatureFileText(signing::Sign(bytes, key.secretKey, "release 7"), "u");
+  const ImageInfo good = ReadImageInfo(path, nullptr, &trusting);
+  std::ostringstream shown;
+  PrintImageInfo(shown, path, good);
+  EXPECT_NE(
+      shown.str().find("Signature: good signature by key " + signing::KeyIdText(key.publicKey.id) +
+                       ", trusted comment: release 7\n"),
+      std::string::npos)
+      << shown.str();
+  EXPECT_EQ(ImageInfoJson(path, good)["signature_key_id"], signing::KeyIdText(key.publicKey.id));
+
+  const SignatureOptions trustingNone;
+  const ImageInfo untrusted = ReadImageInfo(path, nullptr, &trustingNone);
+  EXPECT_EQ(ImageInfoJson(path, untrusted)["signature_accepted"], false);
 }
 
 TEST(ImageInfoTest, CutShortNotes_NameAnArrayWhoseRowsStopShortOfItsEnd) {
