@@ -64,6 +64,10 @@ TEST(FirmwareStoreTest, Get_TakesTheProgramsFolderFirstThenTheInstallsDataFolder
 
 TEST(FirmwareStoreTest, OfferLineNamesTheModelAndBothVersions) {
   EXPECT_EQ((UpdateOffer{"Lorvo", 0x0302, 0x0303}).Line(), "Lorvo: firmware 7.7.0 \u2192 7.7.1");
+  const std::string model(kKestrin.name);
+  EXPECT_EQ((UpdateOffer{model, 0x0307, 0x0303}).Line(),
+            model + ": firmware 7.7.5 \u2192 7.7.1 (older)");
+  EXPECT_EQ((UpdateOffer{model, 0x0303, 0x0303}).Line(), model + ": firmware 7.7.1 \u2192 7.7.1");
   EXPECT_EQ((UpdateOffer{"Tamble", 0x00C8, std::nullopt}).Line(),
             "Tamble: firmware 2.0.0 \u2192 the version of its firmware file");
 }
