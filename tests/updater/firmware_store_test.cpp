@@ -4,8 +4,10 @@
 #include <tarnwick/updater/user_interface.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include <tarnwick/device/ostrel_usb.h>
+#include <tarnwick/signing/signer.h>
 #include <tarnwick/tools/cyacd_writer.h>
 
 #include "temp_file.h"
@@ -61,6 +63,56 @@ TEST(FirmwareStoreTest, Get_TakesTheProgramsFolderFirstThenTheInstallsDataFolder
   }
 }
 #endif
+
+// Once a key is trusted, the updaters take only a file that one of them signed.
+TEST(FirmwareStoreTest, Get_WithATrustedKeyTakesOnlyAGoodSignature) {
+  const signing::KeyPair trusted = signing::GenerateKeyPair();
+  const signing::KeyPair other = signing::GenerateKeyPair();
+  enum class Sig { None, Good, OtherKey, Changed };
+  const struct {
+    Sig signature;
+    bool anyKey;
+    const char *problem;  // null: taken
+  } cases[] = {
+      {Sig::None, false, nullptr},
+      {Sig::None, true, "the file is not signed"},
+      {Sig::Good, true, nullptr},
+      {Sig::OtherKey, true, "which this program does not trust"},
+      {Sig::Changed, true, "changed after signing"},
+      {Sig::OtherKey, false, nullptr},  // no key trusted: the signature is not looked at
+  };
+  for (const auto &c : cases) {
+    testing::TempFolder folder;
+    const std::string bin = folder.path().string() + "/";
+    tools::CyacdOptions image;
+    image.arrays = {tools::FlashArray{0, 0, 4}};
+    image.appVersion = 0x0303;
+    const std::string path = bin + std::string(kLorvo.firmwareFile);
+    tools::WriteCyacd(image, path);
+    std::string text = tools::CyacdText(image);
+    const signing::SecretKey &signer =
+        c.signature == Sig::OtherKey ? other.secretKey : trusted.secretKey;
+    if (c.signature == Sig::Changed) {
+      text += ":0";  // signed bytes that are not the file's
+    }
+    if (c.signature != Sig::None) {
+      const std::vector<uint8_t> bytes(text.begin(), text.end());
+      std::ofstream(path + ".minisig")
+          << signing::SignatureFileText(signing::Sign(bytes, signer, "c"), "u");
+    }
+    FirmwareStore store(bin, {},
+                        c.anyKey ? std::vector<signing::PublicKey>{trusted.publicKey}
+                                 : std::vector<signing::PublicKey>{});
+    try {
+      EXPECT_EQ(store.Get(kLorvo.bootloaderProductId)->version, 0x0303);
+      EXPECT_EQ(c.problem, nullptr);
+    } catch (const std::exception &error) {
+      ASSERT_NE(c.problem, nullptr) << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.problem), std::string::npos) << error.what();
+      EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+    }
+  }
+}
 
 TEST(FirmwareStoreTest, OfferLineNamesTheModelAndBothVersions) {
   EXPECT_EQ((UpdateOffer{"Lorvo", 0x0302, 0x0303}).Line(), "Lorvo: firmware 7.7.0 \u2192 7.7.1");

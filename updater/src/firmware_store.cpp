@@ -8,6 +8,9 @@
 
 #include <tarnwick/device/device_descriptor.h>
 #include <tarnwick/device/ostrel_usb.h>
+#include <tarnwick/signing/policy.h>
+#include <tarnwick/signing/trusted_keys.h>
+#include <tarnwick/signing/verify.h>
 
 #include "tarnwick/updater/firmware_path.h"
 #include "tarnwick/updater/update_error.h"
@@ -77,8 +80,12 @@ const OstrelModel *ModelOfApplication(uint16_t appProductId) {
   return nullptr;
 }
 
-FirmwareStore::FirmwareStore(std::string programFolder, Opener opener)
-    : programFolder_(std::move(programFolder)), opener_(opener ? std::move(opener) : ReadFile) {}
+FirmwareStore::FirmwareStore(std::string programFolder, Opener opener,
+                             std::optional<std::vector<signing::PublicKey>> trusted)
+    : programFolder_(std::move(programFolder)),
+      opener_(opener ? std::move(opener) : ReadFile),
+      trusted_(trusted ? std::move(*trusted)
+                       : signing::LoadProgramKeys(programFolder_, {}).PublicKeys()) {}
 
 std::shared_ptr<const CheckedImage> FirmwareStore::Get(uint16_t productId) {
   std::lock_guard lock(mutex_);
@@ -102,6 +109,17 @@ std::shared_ptr<const CheckedImage> FirmwareStore::Load(uint16_t productId) cons
   if (image) failure = image->Check(&checked->summary);
   if (!image || failure.failed()) {
     throw UpdateError(FailureSite::FirmwareFile, FileText(path, failure), failure);
+  }
+  // Checked over the bytes that the job then programs.
+  const signing::Verification signature =
+      trusted_.empty() ? signing::Verification{}
+                       : signing::VerifyWithSignatureFile(
+                             image->bytes(), signing::SignaturePathFor(path), trusted_);
+  if (!signing::MayFlash(signing::SignaturePolicy::RequiredWhenKeysInstalled, signature,
+                         !trusted_.empty())) {
+    throw UpdateError(FailureSite::FirmwareFile,
+                      path + ": " + signing::VerificationText(signature) +
+                          "; only a file signed by a trusted key is written");
   }
   checked->image = std::move(*image);
   checked->version = ApplicationVersionOf(checked->image);

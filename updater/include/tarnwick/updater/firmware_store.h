@@ -10,10 +10,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <tarnwick/cybtldr.hpp>
 #include <tarnwick/device/device_descriptor.h>
 #include <tarnwick/device/ostrel_usb.h>
+#include <tarnwick/signing/minisign.h>
 
 namespace tarnwick {
 
@@ -40,7 +42,10 @@ class FirmwareStore {
       std::function<std::optional<cybtldr::Image>(const std::string &path, cybtldr::Failure *)>;
 
   // programFolder ends with its separator (or is empty: the current directory).
-  explicit FirmwareStore(std::string programFolder, Opener opener = {});
+  // Once any key is trusted (those of the program's key folders unless
+  // given), only a file with a good signature by one of them is taken.
+  explicit FirmwareStore(std::string programFolder, Opener opener = {},
+                         std::optional<std::vector<signing::PublicKey>> trusted = std::nullopt);
 
   // The image for a bootloader product ID, read and checked on first use.
   // Throws UpdateError (FailureSite::FirmwareFile) for a file that cannot be
@@ -52,6 +57,7 @@ class FirmwareStore {
 
   const std::string programFolder_;
   const Opener opener_;
+  const std::vector<signing::PublicKey> trusted_;
   std::mutex mutex_;
   std::map<uint16_t, std::shared_ptr<const CheckedImage>> images_;
 };
