@@ -57,6 +57,18 @@ if(WIN32)
     INTERFACE_INCLUDE_DIRECTORIES ${TARNWICK_SODIUM_DIR}/include
     INTERFACE_COMPILE_DEFINITIONS SODIUM_STATIC)
   add_library(tarnwick::sodium ALIAS tarnwick_sodium)
+  # SQLite's amalgamation, made from Debian's source package by
+  # scripts/windows/build.sh; compiled here with the history, its one user.
+  set(TARNWICK_SQLITE_AMALGAMATION_DIR "${PROJECT_SOURCE_DIR}/build/windows-deps/sqlite3"
+      CACHE PATH "Folder with sqlite3.c and sqlite3.h")
+  if(NOT EXISTS ${TARNWICK_SQLITE_AMALGAMATION_DIR}/sqlite3.c)
+    message(FATAL_ERROR "sqlite3.c not found in ${TARNWICK_SQLITE_AMALGAMATION_DIR}: "
+                        "run scripts/windows/build.sh")
+  endif()
+  add_library(tarnwick_sqlite3 STATIC ${TARNWICK_SQLITE_AMALGAMATION_DIR}/sqlite3.c)
+  add_library(tarnwick::sqlite3 ALIAS tarnwick_sqlite3)
+  target_include_directories(tarnwick_sqlite3 SYSTEM PUBLIC ${TARNWICK_SQLITE_AMALGAMATION_DIR})
+  target_compile_definitions(tarnwick_sqlite3 PRIVATE SQLITE_DQS=0 SQLITE_OMIT_LOAD_EXTENSION)
   return()
 endif()
 
@@ -64,6 +76,7 @@ find_package(PkgConfig REQUIRED)
 tarnwick_require_pkg(HIDAPI_HIDRAW hidapi-hidraw libhidapi-dev)
 tarnwick_require_pkg(LIBUSB libusb-1.0 libusb-1.0-0-dev)
 tarnwick_require_pkg(USBREDIRPARSER libusbredirparser-0.5 libusbredirparser-dev)
+tarnwick_require_pkg(SQLITE3 sqlite3 libsqlite3-dev)
 tarnwick_require_pkg(SODIUM libsodium libsodium-dev)
 add_library(tarnwick::sodium ALIAS PkgConfig::SODIUM)
 if(TARNWICK_GTK)

@@ -10,17 +10,17 @@
 set -euo pipefail
 core=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libhidapi-dev
       libusb-1.0-0-dev libusbredirparser-dev libcli11-dev nlohmann-json3-dev python3-jsonschema
-      libsodium-dev minisign)
+      libsodium-dev minisign libsqlite3-dev)
 all=("${core[@]}" clang libclang-rt-14-dev llvm libgtk-3-dev librsvg2-common xvfb xdotool
      x11-apps x11-utils imagemagick openbox binutils at-spi2-core dbus python3-pyatspi zsh fish)
 windows=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
          wine wine64 dpkg-dev xvfb xdotool imagemagick x11-utils locales
-         nlohmann-json3-dev osslsigncode openssl python3-jsonschema autoconf automake libtool)
+         nlohmann-json3-dev osslsigncode openssl python3-jsonschema autoconf automake libtool tcl)
 qemu=(qemu-system-x86 busybox-static libusbredirparser-dev cpio kmod)
 deb=(debhelper dpkg-dev lintian appstream git cmake g++ pkg-config libcli11-dev libgtk-3-dev
      libhidapi-dev libusb-1.0-0-dev nlohmann-json3-dev libusbredirparser-dev libgtest-dev
      libgmock-dev at-spi2-core dbus imagemagick librsvg2-common openbox python3-pyatspi x11-apps
-     x11-utils xauth xdotool xvfb python3-jsonschema libsodium-dev minisign)
+     x11-utils xauth xdotool xvfb python3-jsonschema libsodium-dev minisign libsqlite3-dev)
 nsis=(nsis)
 want=()
 for group in "${@:-core}"; do

@@ -36,7 +36,8 @@ tsan() {
   cmake --preset tsan >/dev/null
   cmake --build build/tsan -j"$jobs" --target tarnwick_controller_test tarnwick_console_run_test \
     tarnwick_bus_sleeper_test tarnwick_context_test tarnwick_flash_test tarnwick_support_test \
-    tarnwick-console tarnwick-flash cyacd-gen tarnwick_doctor_windows_test
+    tarnwick-console tarnwick-flash cyacd-gen tarnwick_doctor_windows_test tarnwick_history_test \
+    history_writer
   TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -L threaded --output-on-failure -j"$jobs"
 }
 

@@ -111,28 +111,7 @@ class ProgressPrinter {
 
 }  // namespace
 
-namespace {
-
-int ExitCodeForFailure(FailureKind kind) {
-  switch (kind) {
-    case FailureKind::FirmwareFile:
-      return kExitBadFile;
-    case FailureKind::NoDevice:
-      return kExitNoDevice;
-    case FailureKind::Link:
-      return kExitCommunication;
-    case FailureKind::NoApplication:
-      return kExitStaysInBootloader;
-    case FailureKind::Device:
-    case FailureKind::None:
-      break;
-  }
-  return kExitDeviceError;
-}
-
-}  // namespace
-
-int ExitCodeFor(Outcome outcome, FailureKind kind) {
+int ExitCodeFor(Outcome outcome, const RunFailure &failure) {
   switch (outcome) {
     case Outcome::UpToDate:
     case Outcome::Updated:
@@ -145,7 +124,7 @@ int ExitCodeFor(Outcome outcome, FailureKind kind) {
     case Outcome::Running:
       break;
   }
-  return ExitCodeForFailure(kind);
+  return ExitCodeFor(failure);
 }
 
 namespace {
@@ -156,11 +135,23 @@ int EndInterrupted(Controller &controller, ProgressPrinter &progress, const RunO
   progress.Finish(controller.progress());
   out.flush();
   controller.StopWorkers();
-  const bool touched = controller.deviceTouched();
   const Outcome outcome = controller.outcome();
   const bool finished = outcome == Outcome::Updated || outcome == Outcome::UpToDate;
-  err << (touched && !finished ? kInterruptedDuringUpdate : kInterrupted) << '\n' << std::flush;
-  return ExitCodeForSignal(options.interruption->signalNumber());
+  const ProgressView reached = controller.progress();
+  RunFailure failure = FailureAt(FailureKind::Interrupted, FailureStep::Run);
+  failure.signal = options.interruption->signalNumber();
+  failure.rows = static_cast<uint32_t>(reached.rowsTotal);
+  failure.run.rowsDone = static_cast<uint32_t>(reached.rowsDone);
+  // The flash ends before its next row, so the rows counted are those written.
+  failure.written = reached.rowsDone > 0;
+  if (failure.written) {
+    failure.device = DeviceAfter::Bootloader;
+  } else if (!controller.deviceTouched() || finished) {
+    failure.device = DeviceAfter::Untouched;
+  }
+  err << (finished ? kInterrupted : DescribeFailure(failure, controller.command()).text) << '\n'
+      << std::flush;
+  return ExitCodeFor(failure);
 }
 
 // For as long as the run lasts, an interruption aborts the flash on the spot (not
@@ -188,8 +179,9 @@ class InterruptionListener {
   Interruption *interruption_;
 };
 
-// A failure goes to err, once; every other line to out.
+// A failure goes to err, once; every other line to out. A declined update has its own note.
 void PrintLine(const PaintView &view, bool quiet, std::ostream &out, std::ostream &err) {
+  if (view.kind == ViewKind::Postponed) return;
   if (quiet && view.kind != ViewKind::Failed) return;
   std::ostream &stream = view.kind == ViewKind::Failed ? err : out;
   out.flush();
@@ -214,6 +206,7 @@ void Journal(const RunOptions &options, const std::string &line) {
 }
 
 int RunUpdate(Platform platform, const RunOptions &options, AnswerInput &in, std::ostream &out) {
+  platform.command.program = Program::Console;
   ConsoleInterface ui;
   Controller controller(std::move(platform), ui);
   const InterruptionListener listener(options.interruption, controller, ui, in);
@@ -237,6 +230,7 @@ int RunUpdate(Platform platform, const RunOptions &options, AnswerInput &in, std
       ui.Answer(ok);
       continue;
     }
+    controller.StartDueWorkers();
     const PaintView view = controller.Paint();
     // The signal is set before its abort takes hold, so a failure the abort caused
     // can be painted here before the interruption's own event is seen.
@@ -244,7 +238,7 @@ int RunUpdate(Platform platform, const RunOptions &options, AnswerInput &in, std
     // The rows reached are drawn once the run has left the flash, before the line that says how.
     const bool flashing = view.kind == ViewKind::Updating;
     if (!flashing) progress.Finish(controller.progress());
-    if (view.line != shown && !view.line.empty()) {
+    if (view.line != shown && !view.line.empty() && view.kind != ViewKind::Postponed) {
       progress.EndLine();
       PrintLine(view, options.quiet, out, err);
       Journal(options, view.line);
@@ -258,13 +252,13 @@ int RunUpdate(Platform platform, const RunOptions &options, AnswerInput &in, std
   controller.StopWorkers();
   // The last line the run reached, in case the outcome came before its paint.
   const PaintView last = controller.Paint();
-  if (last.line != shown && !last.line.empty()) {
+  if (last.line != shown && !last.line.empty() && last.kind != ViewKind::Postponed) {
     PrintLine(last, options.quiet, out, err);
     Journal(options, last.line);
   }
   // The window leaves "Updating device..." standing; a terminal run that ends here says why.
   if (outcome == Outcome::StillOutdated) err << kStillOutdatedNote << '\n' << std::flush;
-  return ExitCodeFor(outcome, controller.failureKind());
+  return ExitCodeFor(outcome, controller.failure());
 }
 
 }  // namespace
@@ -275,14 +269,14 @@ int RunConsole(Platform platform, const RunOptions &options, AnswerInput &in, st
     RunOptions rest = options;
     rest.verbose = false;
     return RunConsole({platform.appDevice, logged, platform.sleeper, platform.programFolder,
-                       platform.openFirmware},
+                       platform.openFirmware, platform.command},
                       rest, in, out);
   }
   if (options.journal == nullptr) return RunUpdate(std::move(platform), options, in, out);
   const support::RecordingHidApi kept(platform.hid, *options.journal);
-  const int code = RunUpdate(
-      {platform.appDevice, kept, platform.sleeper, platform.programFolder, platform.openFirmware},
-      options, in, out);
+  const int code = RunUpdate({platform.appDevice, kept, platform.sleeper, platform.programFolder,
+                              platform.openFirmware, platform.command},
+                             options, in, out);
   // So that the report's replay ends as this run did: the device never came back.
   if (code == kExitStaysInBootloader) kept.MarkWait(std::nullopt, false);
   return code;

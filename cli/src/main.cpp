@@ -67,7 +67,8 @@ int main(int argc, char **argv) {
   tarnwick::console::RunOptions options;
   tarnwick::console::AddSimulationOptions(app, simulation, kSimulationHelp);
   app.add_flag("-y,--yes", options.assumeYes, "Answer the update question with OK without asking");
-  app.add_flag("-q,--quiet", options.quiet, "Print only a failure, and the update question unless --yes answers it");
+  app.add_flag("-q,--quiet", options.quiet,
+               "Print only a failure, and the update question unless --yes answers it");
   bool verbose = false;
   app.add_flag("-v,--verbose", verbose,
                "Also print every packet to and from the device, one line each, and the "
@@ -88,6 +89,7 @@ int main(int argc, char **argv) {
   options.echoAnswer = !tarnwick::system::InputIsTerminal();
   options.progressBar = tarnwick::system::OutputIsTerminal();
   options.err = &std::cerr;
+  options.command = tarnwick::console::ConsoleCommandLine(simulation);
   // The failure line says what to do; its details only when asked for.
   options.verbose = verbose;
   const tarnwick::DetailSink details = verbose ? tarnwick::DetailSink() : [](std::string_view) {};

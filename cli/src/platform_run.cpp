@@ -10,11 +10,23 @@ int RunOnPlatform(PlatformBundle &platform, const RunOptions &options, AnswerInp
     (options.err != nullptr ? *options.err : out) << refusal << '\n';
     return kExitNoDevice;
   }
-  const int code = RunConsole({platform.appDevice(), platform.hid(), platform.sleeper(),
-                               platform.ProgramFolder().value_or(std::string())},
+  const int code = RunConsole({platform.appDevice(),
+                               platform.hid(),
+                               platform.sleeper(),
+                               platform.ProgramFolder().value_or(std::string()),
+                               {},
+                               options.command},
                               options, in, out);
   platform.Save();
   return code;
+}
+
+CommandLine ConsoleCommandLine(const SimulationOptions &simulation) {
+  CommandLine command;
+  command.program = Program::Console;
+  command.simulate = simulation.Requested();
+  command.simulateDevice = simulation.deviceFile;
+  return command;
 }
 
 }  // namespace tarnwick::console

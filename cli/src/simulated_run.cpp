@@ -9,7 +9,9 @@ int RunSimulated(const SimulationOptions &simulation, Sleeper &sleeper,
                  const std::string &programFolder, const RunOptions &options, AnswerInput &in,
                  std::ostream &out) {
   SimulatedSession session(simulation, programFolder, &sleeper);
-  return RunOnPlatform(session, options, in, out);
+  RunOptions started = options;
+  started.command = ConsoleCommandLine(simulation);
+  return RunOnPlatform(session, started, in, out);
 }
 
 }  // namespace tarnwick::console

@@ -243,6 +243,12 @@ int Dispatch(const Command &command, const FlashPlatform &platform, std::ostream
 int RunOnPlatform(const Command &given, PlatformBundle &platform, std::ostream &out,
                   std::ostream &err, console::Interruption *interruption) {
   Command command = given;
+  // A failure's command starts the same simulated device or recording again.
+  CommandLine &started = command.request.command;
+  started.simulate = command.simulation.Requested();
+  started.simulateDevice = command.simulation.deviceFile;
+  started.simulateCount = command.simulation.count;
+  started.replay = command.replay;
   std::function<ApplicationWait()> recordedWait;
   if (!command.replay.empty()) {
     const auto *replay = dynamic_cast<const ReplayPlatform *>(&platform);

@@ -1,7 +1,9 @@
 #include <tarnwick/flash/flash_run.h>
 
+#include <cstdio>
 #include <exception>
 #include <optional>
+#include <utility>
 
 #include <tarnwick/cybtldr.hpp>
 
@@ -10,9 +12,8 @@
 #include <tarnwick/flash/firmware_match.h>
 #include <tarnwick/flash/image_info.h>
 #include <tarnwick/updater/firmware_store.h>
+#include <tarnwick/updater/run_failure.h>
 #include <tarnwick/updater/worker_context.h>
-
-#include "run_messages.h"
 
 namespace tarnwick::flash {
 namespace {
@@ -68,10 +69,9 @@ class Run {
     cybtldr::ImageSummary summary;
     if (image) failure = image->Check(&summary);
     if (failure.failed() && abort_.signalNumber() != 0) {
-      return Finish(console::ExitCodeForSignal(abort_.signalNumber()),
-                    "interrupted before any device was touched");
+      return Fail(FailureAt(FailureKind::Interrupted, FailureStep::File, DeviceAfter::Untouched));
     }
-    if (failure.failed()) return Finish(kExitBadFile, failure.InFile(request_.file));
+    if (failure.failed()) return Fail(FailureOfFile(failure, request_.file));
     if (request_.action == Action::Program) {
       const SignatureCheck signature =
           CheckSignature(image->bytes(), request_.file, request_.signature);
@@ -84,14 +84,11 @@ class Run {
     const std::optional<BootloaderEntry> device = FindDevice();
     if (!refusal_.empty()) return Finish(kExitBadFile, refusal_);
     if (abort_.signalNumber() != 0) {
-      return Finish(console::ExitCodeForSignal(abort_.signalNumber()),
-                    restartSent_
-                        ? "interrupted while waiting for the restarted device. It may wait "
-                          "in its bootloader; " +
-                              CommandAgain(request_, "program") + " finishes the update"
-                        : std::string("interrupted before any device was touched"));
+      return Fail(FailureAt(FailureKind::Interrupted,
+                            restartSent_ ? FailureStep::WaitForBootloader : FailureStep::Search,
+                            restartSent_ ? DeviceAfter::Unknown : DeviceAfter::Untouched));
     }
-    if (!device) return Finish(kExitNoDevice, noDeviceText_);
+    if (!device) return Fail(noDevice_);
     return Flash(*device, *image, summary.rowCount);
   }
 
@@ -105,7 +102,8 @@ class Run {
       return device;
     }
     if (!request_.restart) {
-      noDeviceText_ = NoBootloaderMessage(request_, ApplicationModeMatch());
+      noDevice_ = FailureAt(FailureKind::NoDevice, FailureStep::Search, DeviceAfter::Untouched);
+      noDevice_.inApplication = ApplicationModeMatch();
       return std::nullopt;
     }
     // The device that the restart picks: the first that matches.
@@ -118,30 +116,15 @@ class Run {
     const RestartOutcome outcome =
         TrySoon([&] { return Restart(follow); },
                 [](RestartOutcome o) { return o != RestartOutcome::NoPermission; });
-    switch (outcome) {
-      case RestartOutcome::NoDevice:
-        noDeviceText_ =
-            "no matching device in bootloader or application mode. Plug in the device and run "
-            "the command again";
-        return std::nullopt;
-      case RestartOutcome::NoPermission:
-        noDeviceText_ =
-            "this user may not open the device in application mode; install the udev rule (from "
-            "the package or cmake --install), then plug the device in again";
-        return std::nullopt;
-      case RestartOutcome::InUse:
-        noDeviceText_ =
-            "another program is using the device in application mode; close that program and "
-            "try again";
-        return std::nullopt;
-      case RestartOutcome::Sent:
-        break;
+    if (outcome != RestartOutcome::Sent) {
+      noDevice_ = FailureAt(FailureKind::NoDevice, FailureStep::Restart, DeviceAfter::Untouched);
+      noDevice_.refused = outcome == RestartOutcome::NoPermission;
+      noDevice_.inUse = outcome == RestartOutcome::InUse;
+      return std::nullopt;
     }
     restartSent_ = true;
     reporter_.Note("Restart request sent; waiting for the bootloader...");
-    noDeviceText_ =
-        "the device did not come back in bootloader mode. Unplug it, plug it in again and run "
-        "the command again";
+    noDevice_ = FailureAt(FailureKind::NoDevice, FailureStep::WaitForBootloader);
     return WaitForBootloader(hid, platform_.appDevice, follow, platform_.sleeper, interruption_);
   }
 
@@ -192,7 +175,13 @@ class Run {
     const HidApi &hid = platform_.hid;
     hid_device *handle = TrySoon([&] { return hid.OpenPath(device.path.c_str()); },
                                  [](const hid_device *h) { return h != nullptr; });
-    if (handle == nullptr) return Finish(kExitNoDevice, "cannot open " + device.path);
+    if (handle == nullptr) {
+      RunFailure failure =
+          FailureAt(FailureKind::NoDevice, FailureStep::Open, DeviceAfter::Untouched);
+      failure.subject = device.path;
+      failure.port = device.port;
+      return Fail(failure);
+    }
     // Listed before the run: a device of its model already in application mode is another one.
     std::optional<ProgrammedDevice> programmed;
     if (WaitsForApplication()) programmed.emplace(platform_.appDevice, device);
@@ -210,12 +199,13 @@ class Run {
     hid.Close(handle);
     if (!failure.failed()) {
       const std::string message = CyBtldr_ResultText(failure.result);
-      if (programmed) return AwaitApplication(*programmed, message);
+      if (programmed) return AwaitApplication(*programmed, message, device.port);
       return Finish(kExitSuccess, message, failure.result);
     }
-    const std::string message = failure.aborted() ? InterruptedMessage(request_, failure, rows)
-                                                  : FailureMessage(request_, failure, linkFailure);
-    return Finish(ExitCodeFor(failure, abort_.signalNumber()), message, failure.result);
+    RunFailure failed =
+        FailureOfFlash(request_, failure, restartSent_, std::move(linkFailure), rows, device.port);
+    failed.signal = abort_.signalNumber();
+    return Fail(failed, failure.result);
   }
 
   // Up to kOpenTries attempts a poll period apart, until one is accepted or a signal comes.
@@ -235,24 +225,28 @@ class Run {
     return request_.action == Action::Program && request_.waitForApplication;
   }
 
-  int AwaitApplication(const ProgrammedDevice &programmed, const std::string &message) {
+  int AwaitApplication(const ProgrammedDevice &programmed, const std::string &message,
+                       const std::string &port) {
     reporter_.Note("Waiting for the device to start its new firmware...");
     const ApplicationWait wait =
         platform_.recordedWait ? platform_.recordedWait()
                                : WaitForApplication(programmed, platform_.sleeper, interruption_);
     if (platform_.markWait && !wait.interrupted) platform_.markWait(wait);
     if (wait.device) return Finish(kExitSuccess, message, Success, wait.device->version);
-    if (wait.interrupted) {
-      return Finish(console::ExitCodeForSignal(abort_.signalNumber()),
-                    "interrupted while waiting for the device to start its new firmware; it was "
-                    "programmed, and starts it by itself or when plugged in again",
-                    Success);
-    }
-    return Finish(kExitStaysInBootloader,
-                  "its new firmware did not start within 30 s, and the device stays in its "
-                  "bootloader. Unplug it and plug it back in, or run " +
-                      CommandAgain(request_, "program") + " again",
-                  Success);
+    RunFailure failure = wait.interrupted
+                             ? FailureAt(FailureKind::Interrupted, FailureStep::WaitForApplication)
+                             : FailureAt(FailureKind::NoApplication,
+                                         FailureStep::WaitForApplication, DeviceAfter::Bootloader);
+    failure.signal = abort_.signalNumber();
+    failure.port = port;
+    return Fail(failure, Success);
+  }
+
+  int Fail(RunFailure failure, std::optional<BootloadResult> result = {}) {
+    if (failure.kind == FailureKind::Interrupted) failure.signal = abort_.signalNumber();
+    failure = OfRequest(request_, std::move(failure));
+    return Finish(console::ExitCodeFor(failure),
+                  DescribeFailure(failure, CommandLineOf(request_)).text, result);
   }
 
   int Finish(int code, const std::string &message, std::optional<BootloadResult> result = {},
@@ -269,7 +263,7 @@ class Run {
   cybtldr::Context context_;
   AbortOnSignal abort_;
   std::string action_;
-  std::string noDeviceText_;
+  RunFailure noDevice_;
   bool restartSent_ = false;
   std::optional<DeviceDescriptor> fileDescriptor_;
   std::string refusal_;  // the file does not fit the device found; nothing was touched
@@ -287,6 +281,41 @@ const char *ActionName(Action action) {
       return "erase";
   }
   return "?";
+}
+
+CommandLine CommandLineOf(const FlashRequest &request) {
+  CommandLine command = request.command;
+  command.program = Program::Flash;
+  command.action = ActionName(request.action);
+  command.file = request.file;
+  command.port = request.selector.port;
+  command.path = request.selector.path;
+  if (request.selector.vendorId && request.selector.productId) {
+    char ids[16];
+    std::snprintf(ids, sizeof ids, "%04x:%04x", *request.selector.vendorId,
+                  *request.selector.productId);
+    command.usbIds = ids;
+  }
+  command.app = request.app;
+  return command;
+}
+
+RunFailure FailureOfFlash(const FlashRequest &request, const cybtldr::Failure &failure,
+                          bool restarted, std::string linkWords, uint32_t rows, std::string port) {
+  RunFailure failed = FailureOfRun(failure, static_cast<cybtldr::Action>(request.action), restarted,
+                                   std::move(linkWords));
+  failed.subject = request.file;
+  failed.rows = rows;
+  failed.port = std::move(port);
+  return OfRequest(request, std::move(failed));
+}
+
+RunFailure OfRequest(const FlashRequest &request, RunFailure failure) {
+  // A recording answered in place of the device: there is none to speak of.
+  if (!request.command.replay.empty() && failure.device != DeviceAfter::Untouched) {
+    failure.device = DeviceAfter::Recording;
+  }
+  return failure;
 }
 
 int RunFlash(const FlashPlatform &platform, const FlashRequest &request, Reporter &reporter,

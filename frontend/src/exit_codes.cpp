@@ -1,6 +1,30 @@
 #include <tarnwick/frontend/exit_codes.h>
 
+#include <csignal>
+
+#include <tarnwick/frontend/interruption.h>
+
 namespace tarnwick::console {
+
+int ExitCodeFor(const RunFailure &failure) {
+  switch (failure.kind) {
+    case FailureKind::None:
+      return kExitSuccess;
+    case FailureKind::FirmwareFile:
+      return kExitBadFile;
+    case FailureKind::NoDevice:
+      return kExitNoDevice;
+    case FailureKind::Device:
+      return kExitDeviceError;
+    case FailureKind::Link:
+      return kExitCommunication;
+    case FailureKind::NoApplication:
+      return kExitStaysInBootloader;
+    case FailureKind::Interrupted:
+      break;
+  }
+  return ExitCodeForSignal(failure.signal != 0 ? failure.signal : SIGINT);
+}
 
 const char *ExitCodeHelp() {
   return "Exit codes (the same for tarnwick-console and tarnwick-flash):\n"

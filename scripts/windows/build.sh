@@ -2,7 +2,7 @@
 # Cross-compiles the Windows updater (tarnwick.exe), its console program
 # (tarnwick-console.exe), the bootloader host DLL and the Windows test
 # programs with mingw-w64 into build/windows/bin, and signs what ships.
-# googletest, CLI11 and libsodium are built from Debian's source packages for it.
+# googletest, CLI11, libsodium and SQLite are built from Debian's source packages for it.
 # Usage: scripts/windows/build.sh [-jN]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -15,7 +15,7 @@ toolchain=$root/cmake/toolchains/mingw-w64-x86_64.cmake
 common=(-G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
         "-DCMAKE_C_FLAGS_RELEASE=-O1" "-DCMAKE_CXX_FLAGS_RELEASE=-O1")
 
-for p in hidapi googletest cli11 libsodium; do
+for p in hidapi googletest cli11 libsodium sqlite3; do
   [ -d "$src/$p" ] || scripts/windows/fetch-sources.sh "$p"
 done
 
@@ -47,6 +47,17 @@ if [ ! -f "$deps/install/lib/libsodium.a" ]; then
     make "$jobs" >/dev/null && make install >/dev/null)
 fi
 
+if [ ! -f "$deps/sqlite3/sqlite3.c" ]; then
+  # Debian's source package is SQLite's source tree, without the one-file
+  # amalgamation: its own build makes sqlite3.c (with tclsh) on this machine,
+  # and the cross build compiles that file (cmake/TarnwickDependencies.cmake).
+  command -v tclsh >/dev/null || { echo "missing tclsh: run scripts/deps.sh windows" >&2; exit 1; }
+  rm -rf "$deps/sqlite3-build" && mkdir -p "$deps/sqlite3-build" "$deps/sqlite3"
+  (cd "$deps/sqlite3-build" && "$src/sqlite3/configure" --disable-tcl >configure.log 2>&1 &&
+     make "$jobs" sqlite3.c >make.log 2>&1) ||
+    { tail -n 20 "$deps/sqlite3-build"/*.log >&2; exit 1; }
+  cp "$deps/sqlite3-build/sqlite3.c" "$deps/sqlite3-build/sqlite3.h" "$deps/sqlite3/"
+fi
 if [ ! -f "$deps/install/share/cmake/nlohmann_json/nlohmann_jsonConfig.cmake" ]; then
   # Header only: the host's package, copied where the cross build sees nothing else of /usr.
   mkdir -p "$deps/install/include" "$deps/install/share/cmake"
@@ -61,6 +72,7 @@ cmake -S . -B "$out" "${common[@]}" \
       -DGTest_DIR="$deps/install/lib/cmake/GTest" -DCLI11_DIR="$deps/install/share/cmake/CLI11" \
       -Dnlohmann_json_DIR="$deps/install/share/cmake/nlohmann_json" \
       -DTARNWICK_HIDAPI_SOURCE_DIR="$src/hidapi" -DTARNWICK_SODIUM_DIR="$deps/install" \
+      -DTARNWICK_SQLITE_AMALGAMATION_DIR="$deps/sqlite3" \
       -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$out/bin" \
       -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/windows/wine.sh" \
       -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Unpacks the Debian source packages that the Windows build compiles itself
-# (hidapi's Windows backend, googletest, CLI11, libsodium) into build/windows-src/. apt runs on a
+# (hidapi's Windows backend, googletest, CLI11, libsodium, SQLite) into build/windows-src/. apt runs on a
 # private state folder whose deb-src entries mirror this machine's own binary
 # sources, so the system's apt configuration is left untouched.
 # Usage: scripts/windows/fetch-sources.sh [package...]
@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 out=$PWD/build/windows-src
 packages=("$@")
-[ ${#packages[@]} -eq 0 ] && packages=(hidapi googletest cli11 libsodium)
+[ ${#packages[@]} -eq 0 ] && packages=(hidapi googletest cli11 libsodium sqlite3)
 
 # apt-get source unpacks with dpkg-source.
 if ! command -v dpkg-source >/dev/null; then

@@ -44,6 +44,12 @@ row 2 1 "$bare" --simulate --yes
 grep -q "Reinstall the updater" "$dir/err" || fail "a missing file does not say what to do"
 row 4 1 "$console" --simulate-fault status=0x0A@1 --yes
 row 5 1 "$console" --simulate-fault write@5 --yes
+# With its file, the simulated device waits in its bootloader, and the line names the run that finishes.
+row 5 1 "$console" --simulate-fault write@40 --yes --simulate-device "$dir/kept.json"
+grep -q "The device waits in its bootloader with part of the firmware\. Run tarnwick-console --simulate-device $dir/kept\.json again: it finishes the update\.$" "$dir/err" ||
+  { cat "$dir/err"; fail "the failure line does not name the run that finishes the update"; }
+row 0 0 "$console" --yes --simulate-device "$dir/kept.json"
+tail -n 1 "$dir/out" | grep -qx "Device with version 7.7.1 is up to date!" || fail "the named run does not finish"
 # 6 (the new firmware does not start) waits 30 s for it: the unit tests cover it in virtual time.
 row 7 0 "$console" --simulate
 echo ok

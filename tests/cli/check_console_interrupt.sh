@@ -13,7 +13,7 @@ pid=$!
 interrupt_after "the flash did not begin" "[1-9][0-9]*/[0-9]* rows"
 cat "$out"
 [ "$code" -eq 130 ] || { echo "exit code $code, expected 130"; exit 1; }
-tail -n 1 "$out" | grep -qx "The update was interrupted; the next run finishes it." ||
+tail -n 1 "$out" | grep -qx "The update was interrupted after [0-9]* of 256 rows\. The device waits in its bootloader with part of the firmware\. Run tarnwick-console --simulate-device $device again: it finishes the update\." ||
   { echo "the output does not end with the interrupt message"; exit 1; }
 grep -q '"mode": "bootloader"' "$device" || { echo "the device file does not keep the bootloader"; exit 1; }
 

@@ -69,10 +69,17 @@ TEST_F(ConsoleInterruptTest, SignalDuringFlashAbortsCleanlyAndTheNextRunFinishes
     const testing_support::SignalAtWrite hid(setup.hid, interruption, c.signalNumber, 10);
     std::string output;
     EXPECT_EQ(Run(setup, hid, &interruption, output), c.exitCode) << output;
-    // A line of its own (the progress line is ended first), and the last one.
-    const std::string message = "\n" + std::string(kInterruptedDuringUpdate) + "\n";
-    ASSERT_GE(output.size(), message.size());
-    EXPECT_EQ(output.substr(output.size() - message.size()), message) << output;
+    // A line of its own (the progress line is ended first), and the last one: how far the
+    // flash got, where the device is and what finishes the update.
+    const size_t line = output.rfind("\nThe update was interrupted after ");
+    ASSERT_NE(line, std::string::npos) << output;
+    EXPECT_NE(
+        output.find(" rows. The device waits in its bootloader with part of the firmware. Run "
+                    "tarnwick-console again: it finishes the update.\n",
+                    line),
+        std::string::npos)
+        << output;
+    EXPECT_EQ(output.find('\n', line + 1), output.size() - 1) << output;
     EXPECT_EQ(LastCommandSent(setup), kExitBootloaderCommand);
     EXPECT_NE(setup.device.ApplicationVersion(), std::optional<uint16_t>(0x0303));
 

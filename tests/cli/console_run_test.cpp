@@ -1,5 +1,6 @@
 // The console's run loop over the simulated device, with real worker threads.
 
+#include <csignal>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -146,10 +147,15 @@ TEST(ConsoleRun, ExitCodeComesFromTheOutcomeAndTheKindOfFailure) {
       {Outcome::Failed, FailureKind::Device, kExitDeviceError},
       {Outcome::Failed, FailureKind::Link, kExitCommunication},
       {Outcome::Failed, FailureKind::NoApplication, kExitStaysInBootloader},
+      {Outcome::Failed, FailureKind::Interrupted, 130},
   };
   for (const auto &c : cases) {
-    EXPECT_EQ(ExitCodeFor(c.outcome, c.kind), c.code) << static_cast<int>(c.kind);
+    EXPECT_EQ(ExitCodeFor(c.outcome, FailureAt(c.kind, FailureStep::Run)), c.code)
+        << static_cast<int>(c.kind);
   }
+  RunFailure terminated = FailureAt(FailureKind::Interrupted, FailureStep::Run);
+  terminated.signal = SIGTERM;
+  EXPECT_EQ(ExitCodeFor(Outcome::Failed, terminated), 143);
 }
 
 TEST(ConsoleInterface, QuestionThatComesAfterTheStopSequenceDismissedItIsCancel) {
@@ -243,7 +249,10 @@ TEST(ConsoleRun, DeviceThatStaysInItsBootloaderAfterARecoveryFlashEndsAtTheLimit
                               {.journal = &journal}, in, out);
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(code, kExitStaysInBootloader) << out.str();
-  EXPECT_EQ(LastLine(out.str()), texts::kNoApplication);
+  // The console names itself as the program that goes on.
+  EXPECT_EQ(LastLine(out.str()),
+            "The device did not start its new firmware. Unplug the device, plug it in again and "
+            "run tarnwick-console again: it will finish the update.");
   const std::vector<support::TrafficRecord> traffic = journal.Copy().traffic;
   ASSERT_FALSE(traffic.empty());
   EXPECT_EQ(traffic.back().dir, "wait");

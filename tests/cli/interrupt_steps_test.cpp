@@ -34,9 +34,13 @@ TEST(InterruptSteps, EachStepEndsWithin100MsAndTheNextRunFinishesTheUpdate) {
     EXPECT_LE(run.latency, 100ms);
     // At the question nothing was sent to the device; after it, the device waits for the next run.
     const bool untouched = step.step == rig::Step::Question;
-    EXPECT_EQ(LastLine(run.output), untouched ? kInterrupted : kInterruptedDuringUpdate)
-        << step.name << "\n"
-        << run.output;
+    const std::string last = LastLine(run.output);
+    if (untouched) {
+      EXPECT_EQ(last, kInterrupted) << run.output;
+    } else {
+      EXPECT_EQ(last.rfind("The update was interrupted", 0), 0u) << run.output;
+      EXPECT_TRUE(last.ends_with(". Run tarnwick-console again: it finishes the update.")) << last;
+    }
     if (untouched) {
       EXPECT_EQ(rig.setup().device.ApplicationVersion(), 0x0302);
     }

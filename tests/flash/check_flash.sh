@@ -133,7 +133,7 @@ out=$dir/err
 pid=$!
 interrupt_after "the flash did not begin" "rows) on"
 [ "$code" -eq 130 ] || { cat "$dir/out" "$dir/err"; fail "interrupted run gave $code"; }
-grep -q "^program: interrupted after [0-9]* of 256 rows\. The device waits in its bootloader; tarnwick-flash program $dir/Lorvo.cyacd finishes the update$" "$dir/err" ||
+grep -q "^program: interrupted after [0-9]* of 256 rows\. The simulated device ends with this run; --simulate-device FILE keeps one from run to run$" "$dir/err" ||
   { cat "$dir/err"; fail "the run was not aborted through the runner"; }
 
 # Several simulated devices: list names each by its port; a fault aimed at one
@@ -162,4 +162,9 @@ grep -vq '^{.*}$' "$dir/err" && fail "a line that is not a JSON object"
 tail -n 1 "$dir/err" | grep -q '"event":"summary".*"exit_code":130' || fail "no summary"
 keep_json "$dir/err"
 for f in "$many" "$many.1" "$many.2"; do [ -s "$f" ] || fail "device $f not saved"; done
+# Each device's message gives the command that goes on with that same simulated device.
+for i in 0 1 2; do
+  grep -q "\"message\":\"interrupted after [^\"]*; tarnwick-flash program [^\"]*--port sim:$i $dir/Lorvo.cyacd --simulate-device $many --simulate-count 3 [^\"]*\".*\"port\":\"sim:$i\"" "$dir/err" ||
+    { grep '"event":"result"' "$dir/err"; fail "sim:$i's message does not repeat its port and device"; }
+done
 echo "ok"

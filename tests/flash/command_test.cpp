@@ -58,9 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
                                      "program: success; the device runs firmware 7.7.1"},
                       ProgramEndCase{
                           "StaysInBootloader", true, true, kExitStaysInBootloader,
-                          "program: its new firmware did not start within 30 s, and the device "
-                          "stays in its bootloader. Unplug it and plug it back in, or run "
-                          "tarnwick-flash program "},
+                          "program: its new firmware did not start within 30 s. The simulated "
+                          "device ends with this run; --simulate-device FILE keeps one from run "
+                          "to run"},
                       ProgramEndCase{"NoWait", true, false, kExitSuccess, "program: success"}),
     [](const auto &test) { return std::string(test.param.name); });
 
@@ -116,9 +116,21 @@ TEST(ReplayTest, EveryFaultAtTheFirstMiddleAndLastPacket_ReplaysWithTheRunsEnd) 
     const Ended run = RunJson(recorded);
     const Ended replay = RunJson(replayed);
     EXPECT_EQ(replay.code, run.code);
-    for (const char *key : {"message", "result", "version"}) {
+    for (const char *key : {"result", "version"}) {
       EXPECT_EQ(replay.result.value(key, nlohmann::json()), run.result.value(key, nlohmann::json()))
           << key;
+    }
+    // The same failure, and then what a replay is: no device, and the replay again.
+    const std::string said = run.result.value("message", std::string());
+    const std::string replaySaid = replay.result.value("message", std::string());
+    if (run.code == kExitSuccess) {
+      EXPECT_EQ(replaySaid, said);
+    } else {
+      const std::string what = said.substr(0, said.find(". "));
+      EXPECT_EQ(replaySaid.rfind(
+                    what + ". This was a replay of " + recording + ": there was no device; ", 0),
+                0u)
+          << replaySaid << "\nafter: " << said;
     }
     if (fault == "exit") {
       EXPECT_EQ(run.code, kExitStaysInBootloader);

@@ -49,10 +49,11 @@ TEST_F(FlashTest, Verify_PassesForTheProgrammedImageAndFailsForAnother) {
   Settle();
   EXPECT_EQ(Run(Request(Action::Verify, other, true)), kExitDeviceError);
   EXPECT_EQ(Result()["result"], ChecksumMismatch);
-  // The first row of the other image differs: its line is the file's second.
+  // The first row of the other image differs: its line is the file's second. Verify ended
+  // the bootload, and the device went back to its application: program must restart it.
   EXPECT_NE(Message().find("the device's row 0x0000 of array 0x00 (line 2 of " + other +
                            ") differs from the file's, the first that does. The device holds "
-                           "other firmware; tarnwick-flash program " +
+                           "other firmware; tarnwick-flash program --restart " +
                            other + " writes this file"),
             std::string::npos)
       << Message();
@@ -259,8 +260,10 @@ INSTANTIATE_TEST_SUITE_P(
                      kExitDeviceError,
                      {"the device refused row 0x0000 of array 0x00 (line 2 of FILE) with status "
                       "0x15, row out of range: the row lies outside the device's flash array",
-                      ". The device waits in its bootloader; tarnwick-flash program FILE "
-                      "finishes the update"}},
+                      // Refused at its first row, the device holds what it had; it may
+                      // have left for its application.
+                      ". Nothing was written, and where the device is now is not known; "
+                      "tarnwick-flash program --restart FILE tries again"}},
         ExitCodeCase{"StatusUnknown",
                      false,
                      "",
@@ -304,7 +307,8 @@ TEST_F(FlashTest, Verify_OfADeviceThatNeverOpensFailsAfterTenTriesAndOfOneThatOp
   const RefusedOpens never(setup_.hid, 1000);
   EXPECT_EQ(Run(Request(Action::Verify, file), &never), kExitNoDevice);
   EXPECT_EQ(sleeper_.sleeps, 9) << "ten tries a period apart";
-  EXPECT_NE(Message().find("cannot open"), std::string::npos) << Message();
+  EXPECT_NE(Message().find("Error opening HID device sim:0. Unplug the device"), std::string::npos)
+      << Message();
   const RefusedOpens late(setup_.hid, 2);
   EXPECT_EQ(Run(Request(Action::Verify, file), &late), kExitDeviceError)
       << "it holds another image";
@@ -320,8 +324,8 @@ TEST_F(FlashTest, Program_OfAFileCutShortSaysItMayBeIncomplete) {
   EXPECT_EQ(Run(Request(Action::Program, file)), kExitDeviceError);
   EXPECT_EQ(Result()["result"], ChecksumMismatch);
   EXPECT_NE(Message().find("the file may be incomplete (tarnwick-flash info shows where its rows "
-                           "end). The device waits in its bootloader; program it with the "
-                           "complete file"),
+                           "end). The device waits in its bootloader with part of the firmware; "
+                           "program it with the complete file"),
             std::string::npos)
       << Message();
 }
@@ -341,8 +345,8 @@ TEST_F(FlashTest, Interruption_DuringTheRunAbortsTheRunnerCleanly) {
   EXPECT_EQ(Result()["result"], Aborted);
   EXPECT_LT(events_.size(), 10u);  // fewer than all 8 rows
   EXPECT_EQ(Message().rfind("interrupted after ", 0), 0u) << Message();
-  EXPECT_NE(Message().find(" of 8 rows. The device waits in its bootloader; tarnwick-flash "
-                           "program "),
+  EXPECT_NE(Message().find(" of 8 rows. The device waits in its bootloader with part of the "
+                           "firmware; tarnwick-flash program "),
             std::string::npos)
       << Message();
   // The runner still ended the bootload.
@@ -368,12 +372,17 @@ TEST(ExitCodesTest, FailuresMapToTheirExitCodesByWhereTheyFailed) {
     cybtldr::Failure failure;
     failure.result = result;
     failure.where = where;
-    EXPECT_EQ(ExitCodeFor(failure, 0), code) << result;
+    EXPECT_EQ(console::ExitCodeFor(FailureOfRun(failure, cybtldr::Action::Program, false, "")),
+              code)
+        << result;
   }
   cybtldr::Failure aborted;
   aborted.result = Aborted;
-  EXPECT_EQ(ExitCodeFor(aborted, SIGINT), 130);
-  EXPECT_EQ(ExitCodeFor(aborted, SIGTERM), 143);
+  RunFailure interrupted = FailureOfRun(aborted, cybtldr::Action::Program, false, "");
+  interrupted.signal = SIGINT;
+  EXPECT_EQ(console::ExitCodeFor(interrupted), 130);
+  interrupted.signal = SIGTERM;
+  EXPECT_EQ(console::ExitCodeFor(interrupted), 143);
 }
 
 TEST(ExitCodesTest, WorstPrefersAnInterruptionThenTheHighest) {

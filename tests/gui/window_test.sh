@@ -339,7 +339,7 @@ case "$scenario" in
     xdotool key alt+o
     wait_until 30 grep -q '^status: Firmware update failed: the firmware file is not for this device' \
       "$work/trace" || fail "the status line does not give the failure's reason"
-    traced "status: Firmware update failed: the firmware file is not for this device (device mismatch). Reinstall the updater to restore its firmware files." \
+    traced "status: Firmware update failed: the firmware file is not for this device (device mismatch). Nothing was written, and the device is back in its application. Reinstall the updater to restore its firmware files." \
       || fail "the failure line lacks what to do next"
     shoot 3-failure "$window"
     wait_for_accessible "label: Firmware update failed: the firmware file is not for this device"

@@ -9,7 +9,7 @@ namespace {
 TEST(SystemHidApi, ListsNoBootloaderWhenNoneIsAttached) {
   const SystemHidApi hid;
   for (uint16_t productId : {0x001A, 0x001C, 0x0026}) {
-    EXPECT_EQ(OpenBootloaderDevice(hid, productId), nullptr);
+    EXPECT_EQ(OpenBootloaderDevice(hid, productId, nullptr), nullptr);
   }
 }
 

@@ -83,6 +83,7 @@ class ControllerTest : public ::testing::Test {
     for (;;) {
       const int seen = ui->invalidations();
       const int asked = ui->questions();
+      controller->StartDueWorkers();
       PaintView view = controller->Paint();
       if (done()) return view;
       if (!ui->WaitBeyond(seen, asked)) {
@@ -177,10 +178,13 @@ TEST_F(ControllerTest, CancelChangesNothingAndIsNotAskedAgain) {
   WriteFirmware(0x0303);
   Make(Answer::Cancel);
   const PaintView view = PaintUntilOutcome();
-  EXPECT_EQ(view.line, "");
-  EXPECT_EQ(view.kind, ViewKind::Question);
+  EXPECT_EQ(view.line, texts::kPostponed);
+  EXPECT_EQ(view.kind, ViewKind::Postponed);
   EXPECT_EQ(controller->outcome(), Outcome::Declined);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(controller->Paint().line, "");
+  for (int i = 0; i < 3; ++i) {
+    controller->StartDueWorkers();
+    EXPECT_EQ(controller->Paint().kind, ViewKind::Postponed);
+  }
   controller->StopWorkers();
   EXPECT_EQ(ui->questions(), 1);
   EXPECT_EQ(setup->appDevice.restartRequestsSent(), 0u);
@@ -403,10 +407,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{
             "SilentDevice", [](sim::SimulatedDevice &d) { d.GoSilentAtNthPacket(4); },
             "USB HID Read Failure: timed out",
-            "the USB link to the device failed (USB HID Read Failure: timed out after 5 s)"},
+            "(USB HID Read Failure: timed out after 5 s). The device waits in its bootloader with "
+            "part of the firmware."},
         FailureCase{"ErrorStatus",
                     [](sim::SimulatedDevice &d) { d.AnswerStatusToCommand(0x39, 0x0A); },
-                    "device status 0x0A", "the device reported an error (device status 0x0A)"},
+                    "device status 0x0A",
+                    "with status 0x0a (a status this program does not know). Nothing was written"},
         FailureCase{"WrongSiliconId",
                     [](sim::SimulatedDevice &d) { d.SetReportedSiliconId(0x12345678); },
                     "device mismatch", "the firmware file is not for this device"},
@@ -504,7 +510,7 @@ TEST_F(ControllerTest, StopDuringAnUpdateLetsTheJobFinishAndSkipsTheFinalSearch)
   gate.writes = 0;
   gate.held = false;
   gate.ui = ui.get();
-  controller->Paint();  // starts the poll thread
+  controller->StartDueWorkers();  // starts the poll thread
   {
     std::unique_lock lock(gate.mutex);
     gate.reached.wait(lock, [] { return gate.held; });
@@ -625,7 +631,7 @@ TEST_F(ControllerTest, QuestionAnsweredDuringAnotherDevicesFlashLeavesBothUpToDa
     for (;;) {
       const int seen = answering.invalidations();
       const int asked = answering.questions();
-      controller->Paint();
+      controller->StartDueWorkers();
       if (done()) return true;
       if (!answering.WaitBeyond(seen, asked)) return false;
     }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <tarnwick/updater/device_monitor.h>
+#include <tarnwick/updater/status_line.h>
 #include <tarnwick/updater/texts.h>
 
 #include <gtest/gtest.h>
@@ -98,7 +99,8 @@ class DeviceMonitorTest : public testing::Test {
   test::FakeHidApi noHid;  // lists nothing
   FirmwareStore firmware{""};
   cybtldr::Context bootload;
-  WorkerContext context{state, device, noHid, sleeper, ui, firmware, bootload};
+  const CommandLine window{};
+  WorkerContext context{state, device, noHid, sleeper, ui, firmware, bootload, window};
 };
 
 TEST_F(DeviceMonitorTest, SearchesUntilOpenThenPublishesTheVersionAndKeepsTheDeviceOpen) {
@@ -128,7 +130,7 @@ TEST_F(DeviceMonitorTest, SearchWithALimitEndsWhenItRunsOut) {
 
 TEST_F(DeviceMonitorTest, WhereArrivalsAreHeardOfASearchThatFoundNothingWaitsForOne) {
   HearingSleeper hearing;
-  WorkerContext ctx{state, device, noHid, hearing, ui, firmware, bootload};
+  WorkerContext ctx{state, device, noHid, hearing, ui, firmware, bootload, window};
   device.searchResults = {-1, -1};
   device.descriptor = GoodDescriptor(0x0302);
   RunDeviceMonitor(ctx);
@@ -139,7 +141,7 @@ TEST_F(DeviceMonitorTest, WhereArrivalsAreHeardOfASearchThatFoundNothingWaitsFor
 
   // With a limit, a device that never comes costs one wait, with a search on either side.
   SharedState fresh;
-  WorkerContext limited{fresh, device, noHid, hearing, ui, firmware, bootload};
+  WorkerContext limited{fresh, device, noHid, hearing, ui, firmware, bootload, window};
   device.searches = 0;
   hearing.limits.clear();
   device.searchResults = std::deque<int32_t>(1000, -1);
@@ -150,7 +152,7 @@ TEST_F(DeviceMonitorTest, WhereArrivalsAreHeardOfASearchThatFoundNothingWaitsFor
 
 TEST_F(DeviceMonitorTest, DeviceFoundButNotOpenedIsTriedEveryPeriodEvenWhereArrivalsAreHeardOf) {
   HearingSleeper hearing;
-  WorkerContext ctx{state, device, noHid, hearing, ui, firmware, bootload};
+  WorkerContext ctx{state, device, noHid, hearing, ui, firmware, bootload, window};
   device.searchResults = {-5, -5, -1};
   device.descriptor = GoodDescriptor(0x0302);
   RunDeviceMonitor(ctx);
@@ -185,7 +187,7 @@ TEST_F(DeviceMonitorTest, BadDescriptorReadPrintsTheErrorLineAndReleases) {
   };
   for (const auto &c : cases) {
     SharedState fresh;
-    WorkerContext ctx{fresh, device, noHid, sleeper, ui, firmware, bootload};
+    WorkerContext ctx{fresh, device, noHid, sleeper, ui, firmware, bootload, window};
     device.descriptor = c.read;
     device.releases = 0;
     testing::internal::CaptureStdout();
@@ -198,7 +200,8 @@ TEST_F(DeviceMonitorTest, BadDescriptorReadPrintsTheErrorLineAndReleases) {
     // Not marked found, so no question is asked about it; the failure says what to do.
     const StateSnapshot now = fresh.Snapshot();
     EXPECT_EQ(now.deviceState, -1);
-    EXPECT_EQ(now.failure, texts::kDeviceUnreachable);
+    EXPECT_EQ(now.failure.kind, FailureKind::NoDevice);
+    EXPECT_EQ(DecideStatus(now).line, texts::kDeviceUnreachable);
     EXPECT_EQ(now.deviceVersion, 0);
   }
 }

@@ -47,20 +47,19 @@ TEST(FirmwareStoreTest, Get_TakesTheProgramsFolderFirstThenTheInstallsDataFolder
   image.arrays = {tools::FlashArray{0, 0, 4}};
   image.appVersion = 0x0303;
   tools::WriteCyacd(image, prefix.path() / "share/tarnwick/firmware/Lorvo.cyacd");
-  EXPECT_EQ(FirmwareStore(bin).Get(kLorvo.bootloaderProductId)->summary.rowCount, 4u);
+  EXPECT_EQ(FirmwareStore(bin).Get(kLorvo.bootloaderProductId, nullptr)->summary.rowCount, 4u);
 
   image.arrays = {tools::FlashArray{0, 0, 6}};
   tools::WriteCyacd(image, prefix.path() / "bin/Lorvo.cyacd");
-  EXPECT_EQ(FirmwareStore(bin).Get(kLorvo.bootloaderProductId)->summary.rowCount, 6u);
+  EXPECT_EQ(FirmwareStore(bin).Get(kLorvo.bootloaderProductId, nullptr)->summary.rowCount, 6u);
 
   // With neither, the error names the program's folder, where the file belongs.
-  try {
-    FirmwareStore(bin).Get(kTamble.bootloaderProductId);
-    ADD_FAILURE() << "no error for a missing file";
-  } catch (const std::exception &error) {
-    EXPECT_NE(std::string(error.what()).find(bin + "Tamble.cyacd"), std::string::npos)
-        << error.what();
-  }
+  RunFailure failure;
+  EXPECT_EQ(FirmwareStore(bin).Get(kTamble.bootloaderProductId, &failure), nullptr)
+      << "no error for a missing file";
+  EXPECT_EQ(failure.kind, FailureKind::FirmwareFile);
+  const std::string line = DescribeFailure(failure, {}).text;
+  EXPECT_NE(line.find(bin + "Tamble.cyacd"), std::string::npos) << line;
 }
 #endif
 
@@ -103,14 +102,19 @@ TEST(FirmwareStoreTest, Get_WithATrustedKeyTakesOnlyAGoodSignature) {
     FirmwareStore store(bin, {},
                         c.anyKey ? std::vector<signing::PublicKey>{trusted.publicKey}
                                  : std::vector<signing::PublicKey>{});
-    try {
-      EXPECT_EQ(store.Get(kLorvo.bootloaderProductId)->version, 0x0303);
-      EXPECT_EQ(c.problem, nullptr);
-    } catch (const std::exception &error) {
-      ASSERT_NE(c.problem, nullptr) << error.what();
-      EXPECT_NE(std::string(error.what()).find(c.problem), std::string::npos) << error.what();
-      EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+    RunFailure failure;
+    const std::shared_ptr<const CheckedImage> taken =
+        store.Get(kLorvo.bootloaderProductId, &failure);
+    if (c.problem == nullptr) {
+      ASSERT_NE(taken, nullptr) << DescribeFailure(failure, {}).text;
+      EXPECT_EQ(taken->version, 0x0303);
+      continue;
     }
+    EXPECT_EQ(taken, nullptr);
+    EXPECT_EQ(failure.kind, FailureKind::FirmwareFile);
+    const std::string line = DescribeFailure(failure, {}).text;
+    EXPECT_NE(line.find(c.problem), std::string::npos) << line;
+    EXPECT_NE(line.find(path), std::string::npos) << line;
   }
 }
 

@@ -13,10 +13,11 @@ namespace tarnwick {
 
 void PrintTo(const StateSnapshot &s, std::ostream *out) {
   *out << "{deviceState " << s.deviceState << ", version " << s.deviceVersion << ", productId "
-       << s.deviceProductId << ", updateStarted " << s.updateStarted << ", failure \"" << s.failure
-       << "\", monitorStatus " << s.monitorStatus << ", restartSent " << s.restartSent
-       << ", restartsAwaited " << s.restartsAwaited << ", stopRequested " << s.stopRequested
-       << ", rows " << s.rowsDone << "/" << s.rowsTotal << "}";
+       << s.deviceProductId << ", updateStarted " << s.updateStarted << ", failure kind "
+       << static_cast<int>(s.failure.kind) << ", monitorStatus " << s.monitorStatus
+       << ", restartSent " << s.restartSent << ", restartsAwaited " << s.restartsAwaited
+       << ", stopRequested " << s.stopRequested << ", rows " << s.rowsDone << "/" << s.rowsTotal
+       << "}";
 }
 
 namespace {
@@ -33,10 +34,8 @@ TEST(SharedStateTest, TransitionsLeaveTheirFieldsTogether) {
        [](SharedState &s) { s.DeviceFound(0x0302, 0xF13A); },
        {.deviceState = 0, .deviceVersion = 0x0302, .deviceProductId = 0xF13A}},
       {"FailureBeginsTheUpdate",
-       [](SharedState &s) { s.Failed("Firmware update failed", FailureKind::Device); },
-       {.updateStarted = true,
-        .failure = "Firmware update failed",
-        .failureKind = FailureKind::Device}},
+       [](SharedState &s) { s.Failed(FailureAt(FailureKind::Device, FailureStep::Run)); },
+       {.updateStarted = true, .failure = FailureAt(FailureKind::Device, FailureStep::Run)}},
       {"StopSurvivesLaterSearchResults",
        [](SharedState &s) {
          s.RequestStop();

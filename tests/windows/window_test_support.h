@@ -87,9 +87,11 @@ class RecordedTrace {
   std::vector<std::string> records_;
 };
 
+// The whole text: a failure's line is longer than a fixed buffer.
 inline std::wstring TextOf(HWND window) {
-  wchar_t text[256] = {};
-  GetWindowTextW(window, text, 256);
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(
+      static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
   return text;
 }
 

@@ -2,9 +2,9 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 
 #include "tarnwick/updater/identities.h"
-#include "tarnwick/updater/update_error.h"
 
 namespace tarnwick {
 
@@ -14,7 +14,8 @@ BootloaderDevice::~BootloaderDevice() {
   if (deviceList != nullptr) hid->FreeEnumeration(deviceList);
 }
 
-std::unique_ptr<BootloaderDevice> OpenBootloaderDevice(const HidApi &hid, uint16_t productId) {
+std::unique_ptr<BootloaderDevice> OpenBootloaderDevice(const HidApi &hid, uint16_t productId,
+                                                       RunFailure *failure) {
   hid_device_info *list = hid.Enumerate(kOstrelVendorId, productId);
   if (list == nullptr) return nullptr;
   auto device = std::make_unique<BootloaderDevice>();
@@ -26,11 +27,11 @@ std::unique_ptr<BootloaderDevice> OpenBootloaderDevice(const HidApi &hid, uint16
   errno = 0;
   device->hidDevice = hid.OpenPath(path);
   if (device->hidDevice == nullptr) {
-    const bool refused = errno == EACCES;
-    std::string message = std::string("Error opening HID device ") + path + "\n";
-    device.reset();  // frees the list
-    throw UpdateError(refused ? FailureSite::BootloaderRefused : FailureSite::BootloaderOpen,
-                      message);
+    RunFailure failed = FailureAt(FailureKind::NoDevice, FailureStep::Open, DeviceAfter::Untouched);
+    failed.refused = errno == EACCES;
+    failed.subject = path;
+    if (failure != nullptr) *failure = std::move(failed);
+    return nullptr;  // frees the list
   }
   return device;
 }

@@ -1,12 +1,11 @@
 #include "tarnwick/updater/bootloader_poll.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "tarnwick/updater/device_monitor.h"
-#include "tarnwick/updater/failure_text.h"
 #include "tarnwick/updater/identities.h"
 #include "tarnwick/updater/record_failure.h"
-#include "tarnwick/updater/texts.h"
 #include "tarnwick/updater/update_job.h"
 
 namespace tarnwick {
@@ -20,24 +19,21 @@ enum class Attempt { NoDevice, Handled, OpenFailed };
 // One product ID. A device that will not open is reported only when
 // reportOpenFailure is set; before that it is tried again.
 Attempt TryProductId(WorkerContext &context, uint16_t productId, bool reportOpenFailure) {
-  std::unique_ptr<BootloaderDevice> device;
-  try {
-    device = OpenBootloaderDevice(context.hid, productId);
-  } catch (const std::exception &error) {
+  RunFailure failure;
+  const std::unique_ptr<BootloaderDevice> device =
+      OpenBootloaderDevice(context.hid, productId, &failure);
+  if (failure.failed()) {
     if (!reportOpenFailure) return Attempt::OpenFailed;
     // A device that cannot be opened is not polled again: the failure is shown
     // instead of repeating it every pass.
-    RecordFailure(context, error);
+    RecordFailure(context, std::move(failure));
     return Attempt::Handled;
   }
   if (!device) return Attempt::NoDevice;
   context.state.BootloaderOpened();
   context.ui.Invalidate();
-  try {
-    RunUpdateJob(context, *device, productId);
-  } catch (const std::exception &error) {
-    RecordFailure(context, error);
-  }
+  failure = RunUpdateJob(context, *device, productId);
+  if (failure.failed()) RecordFailure(context, std::move(failure));
   return Attempt::Handled;  // the device closes here, after its job
 }
 
@@ -69,7 +65,7 @@ bool PollForBootloaders(WorkerContext &context) {
       continue;
     }
     if (waited >= kBootloaderWaitLimit) {
-      RecordFailure(context, FailureKind::NoDevice, texts::kNoBootloader);
+      RecordFailure(context, FailureAt(FailureKind::NoDevice, FailureStep::WaitForBootloader));
       return false;
     }
     // Until the restart request the wait has no end but a device or a Wake.
@@ -98,11 +94,11 @@ void RunBootloaderPoll(WorkerContext &context) {
   if (!PollForBootloaders(context) && !state.Snapshot().pollStop) return Finish(context);
   // After a flash the application must start in time; after a failure the
   // device stays in its bootloader, and the search only watches for a replug.
-  const bool flashed = state.Snapshot().failure.empty();
+  const bool flashed = !state.Snapshot().failure.failed();
   const bool appeared =
       RunDeviceMonitor(context, flashed ? std::optional(kApplicationWaitLimit) : std::nullopt);
   if (!appeared && flashed && !state.Snapshot().stopRequested) {
-    RecordFailure(context, FailureKind::NoApplication, texts::kNoApplication);
+    RecordFailure(context, FailureAt(FailureKind::NoApplication, FailureStep::WaitForApplication));
   }
   Finish(context);
 }

@@ -21,12 +21,14 @@ void Join(std::thread &slot) {
 struct Controller::State {
   State(Platform platform, UserInterface &ui)
       : firmware(std::move(platform.programFolder), std::move(platform.openFirmware)),
+        command(std::move(platform.command)),
         context{shared, platform.appDevice, platform.hid, platform.sleeper,
-                ui,     firmware,           bootload} {}
+                ui,     firmware,           bootload,     command} {}
 
   SharedState shared;
   FirmwareStore firmware;
   cybtldr::Context bootload;
+  const CommandLine command;
   WorkerContext context;
   // Touched by the UI thread only.
   std::thread monitorThread;
@@ -48,7 +50,7 @@ void Controller::Start() {
   state_->monitorThread = std::thread([&context = state_->context] { RunDeviceMonitor(context); });
 }
 
-PaintView Controller::Paint() {
+void Controller::StartDueWorkers() {
   State &s = *state_;
   const StateSnapshot now = s.shared.Snapshot();
   // A device restarted after the poll ended (another device's flash ended it
@@ -60,13 +62,15 @@ PaintView Controller::Paint() {
     s.pollThread = std::thread(RunBootloaderPoll, std::ref(s.context));
     s.pollStarted = true;
   }
-  PaintView view = DecideStatus(now);
-  if (view.kind == ViewKind::Question && !s.promptOffered && !now.stopRequested) {
+  if (DecideStatus(now).kind == ViewKind::Question && !s.promptOffered && !now.stopRequested) {
     s.promptOffered = true;
     s.shared.PromptOpened();
     s.promptThread = std::thread(RunUpdatePrompt, std::ref(s.context));
   }
-  return view;
+}
+
+PaintView Controller::Paint() const {
+  return DecideStatus(state_->shared.Snapshot(), state_->command);
 }
 
 bool Controller::OfferAgain() {
@@ -104,11 +108,13 @@ void Controller::StopWorkers() {
 
 void Controller::AbortUpdate() { state_->bootload.Abort(); }
 
-FailureKind Controller::failureKind() const { return state_->shared.Snapshot().failureKind; }
+RunFailure Controller::failure() const { return state_->shared.Snapshot().failure; }
+
+const CommandLine &Controller::command() const { return state_->command; }
 
 Outcome Controller::outcome() const {
   const StateSnapshot now = state_->shared.Snapshot();
-  if (!now.failure.empty()) return Outcome::Failed;
+  if (now.failure.failed()) return Outcome::Failed;
   // A restarted device is still to be flashed, whatever the last read found,
   // and an open question may still restart one.
   if (now.restartsAwaited > 0 || now.promptOpen) return Outcome::Running;

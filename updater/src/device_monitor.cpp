@@ -5,7 +5,6 @@
 
 #include "tarnwick/device/device_descriptor.h"
 #include "tarnwick/updater/record_failure.h"
-#include "tarnwick/updater/texts.h"
 
 namespace tarnwick {
 namespace {
@@ -48,7 +47,8 @@ void ReadOpenDevice(WorkerContext &context) {
   std::fflush(stdout);
   context.appDevice.Release();
   // Not marked found: no question may be asked about a device that cannot be reached.
-  RecordFailure(context, FailureKind::NoDevice, texts::kDeviceUnreachable);
+  RecordFailure(context,
+                FailureAt(FailureKind::NoDevice, FailureStep::Read, DeviceAfter::Untouched));
 }
 
 enum class Search { Open, NotYet, Stopped };

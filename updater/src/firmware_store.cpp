@@ -13,21 +13,12 @@
 #include <tarnwick/signing/verify.h>
 
 #include "tarnwick/updater/firmware_path.h"
-#include "tarnwick/updater/update_error.h"
 
 namespace tarnwick {
 namespace {
 
 std::optional<cybtldr::Image> ReadFile(const std::string &path, cybtldr::Failure *failure) {
   return cybtldr::Image::Load(path, failure);
-}
-
-// "Could not open file: <path>" for a file that cannot be opened (the
-// system's reason is in the failure's text); else the path, the line and
-// the problem.
-std::string FileText(const std::string &path, const cybtldr::Failure &failure) {
-  if (failure.problem == CyBtldr_ImageUnreadable) return "Could not open file: " + path;
-  return failure.InFile(path);
 }
 
 }  // namespace
@@ -87,14 +78,15 @@ FirmwareStore::FirmwareStore(std::string programFolder, Opener opener,
       trusted_(trusted ? std::move(*trusted)
                        : signing::LoadProgramKeys(programFolder_, {}).PublicKeys()) {}
 
-std::shared_ptr<const CheckedImage> FirmwareStore::Get(uint16_t productId) {
+std::shared_ptr<const CheckedImage> FirmwareStore::Get(uint16_t productId, RunFailure *failure) {
   std::lock_guard lock(mutex_);
   auto &image = images_[productId];
-  if (image == nullptr) image = Load(productId);
+  if (image == nullptr) image = Load(productId, failure);
   return image;
 }
 
-std::shared_ptr<const CheckedImage> FirmwareStore::Load(uint16_t productId) const {
+std::shared_ptr<const CheckedImage> FirmwareStore::Load(uint16_t productId,
+                                                        RunFailure *failed) const {
   std::string path = BuildFirmwarePath(programFolder_, productId);
   // The program's own folder first; the install's data folder only when that has no file.
   std::error_code ignored;
@@ -108,7 +100,8 @@ std::shared_ptr<const CheckedImage> FirmwareStore::Load(uint16_t productId) cons
   auto checked = std::make_shared<CheckedImage>();
   if (image) failure = image->Check(&checked->summary);
   if (!image || failure.failed()) {
-    throw UpdateError(FailureSite::FirmwareFile, FileText(path, failure), failure);
+    if (failed != nullptr) *failed = FailureOfFile(failure, path);
+    return nullptr;
   }
   // Checked over the bytes that the job then programs.
   const signing::Verification signature =
@@ -117,9 +110,12 @@ std::shared_ptr<const CheckedImage> FirmwareStore::Load(uint16_t productId) cons
                              image->bytes(), signing::SignaturePathFor(path), trusted_);
   if (!signing::MayFlash(signing::SignaturePolicy::RequiredWhenKeysInstalled, signature,
                          !trusted_.empty())) {
-    throw UpdateError(FailureSite::FirmwareFile,
-                      path + ": " + signing::VerificationText(signature) +
-                          "; only a file signed by a trusted key is written");
+    // The file itself is fine: the problem names the signature.
+    const cybtldr::Failure unsigned_ = cybtldr::Failure::OfFile(
+        FileError, CyBtldr_ImageFine,
+        signing::VerificationText(signature) + "; only a file signed by a trusted key is written");
+    if (failed != nullptr) *failed = FailureOfFile(unsigned_, path);
+    return nullptr;
   }
   checked->image = std::move(*image);
   checked->version = ApplicationVersionOf(checked->image);

@@ -75,11 +75,10 @@ void SharedState::RowWritten() {
   Apply([](StateSnapshot &s) { ++s.rowsDone; });
 }
 
-void SharedState::Failed(std::string line, FailureKind kind) {
+void SharedState::Failed(RunFailure failure) {
   Apply([&](StateSnapshot &s) {
     s.updateStarted = true;
-    s.failure = std::move(line);
-    s.failureKind = kind;
+    s.failure = std::move(failure);
   });
 }
 

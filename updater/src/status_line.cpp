@@ -44,12 +44,12 @@ std::string UpdateOffer::Line() const {
                      : std::string("the version of its firmware file"));
 }
 
-PaintView DecideStatus(const StateSnapshot &state) {
+PaintView DecideStatus(const StateSnapshot &state, const CommandLine &command) {
   const ProgressView progress{state.rowsDone, state.rowsTotal};
   // A failure stays on screen even when the device comes back current (all rows written, a later
   // step failed), so the line agrees with the run's outcome.
-  if (state.updateStarted && !state.failure.empty()) {
-    return {ViewKind::Failed, state.failure, progress};
+  if (state.updateStarted && state.failure.failed()) {
+    return {ViewKind::Failed, DescribeFailure(state.failure, command).text, progress};
   }
   // The up-to-date rule comes next, so the line changes from "Updating
   // device..." as soon as a pass after the update reads a current version.
@@ -57,6 +57,9 @@ PaintView DecideStatus(const StateSnapshot &state) {
     return {ViewKind::UpToDate, UpToDateLine(state.deviceVersion), progress};
   }
   if (state.updateStarted) return {ViewKind::Updating, texts::kUpdating, progress};
+  if (state.deviceState == 0 && state.updateDeclined && !state.promptOpen) {
+    return {ViewKind::Postponed, texts::kPostponed, progress};
+  }
   if (state.deviceState == 0) return {ViewKind::Question, "", progress};
   return {ViewKind::Searching, SearchLine(state.searchRefusal), progress};
 }

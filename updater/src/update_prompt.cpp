@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <tarnwick/device/ostrel_usb.h>
 
@@ -31,12 +32,10 @@ void AskAndAnswer(WorkerContext &context) {
   // The device is restarted only for a file known to be good, and the
   // question is put only then: a missing or bad file is said at once. The
   // job then programs the same bytes.
-  std::shared_ptr<const CheckedImage> firmware;
-  try {
-    firmware = context.firmware.Get(BootloaderProductIdOf(found.deviceProductId));
-  } catch (const std::exception &error) {
-    return RecordFailure(context, error);
-  }
+  RunFailure failure;
+  const std::shared_ptr<const CheckedImage> firmware =
+      context.firmware.Get(BootloaderProductIdOf(found.deviceProductId), &failure);
+  if (firmware == nullptr) return RecordFailure(context, std::move(failure));
   const UpdateOffer offer{std::string(ModelNameOf(found.deviceProductId)), found.deviceVersion,
                           firmware->version};
   if (!context.ui.AskUpdate(offer)) {

@@ -87,7 +87,6 @@ void GtkUserInterface::OnResponse(GtkDialog *dialog, gint response, gpointer sel
   auto *ui = static_cast<GtkUserInterface *>(self);
   const bool ok = response == GTK_RESPONSE_OK;
   ui->dialog_ = nullptr;
-  ui->postponed_ = !ok;
   gtk_widget_destroy(GTK_WIDGET(dialog));
   ui->Answer(ok, ok ? "OK" : "Cancel");
 }

@@ -16,8 +16,6 @@ constexpr int kTextY = 5;
 // A failure's reason and advice take two lines; more is cut at the end.
 constexpr int kStatusLines = 2;
 
-constexpr const char *kPostponed =
-    "The update was postponed. Choose File > Check again to be asked again.";
 constexpr const char *kCloseQuestion = texts::kCloseDuringUpdate;
 
 }  // namespace
@@ -113,10 +111,11 @@ void MainWindow::Show() {
 
 void MainWindow::Repaint() {
   // Once the stop sequence has begun, a paint must not start a worker again.
-  if (!stopping_) view_ = controller_.Paint();
-  // The question's paint draws nothing; once it was answered Cancel, it says how to ask again.
-  const bool postponed = view_.kind == ViewKind::Question && view_.line.empty() && ui_.postponed();
-  const std::string line = postponed ? std::string(kPostponed) : view_.line;
+  if (!stopping_) {
+    controller_.StartDueWorkers();
+    view_ = controller_.Paint();
+  }
+  const std::string &line = view_.line;
   statusTrace_.Painted(line);
   if (line != gtk_label_get_text(GTK_LABEL(status_))) {
     gtk_label_set_text(GTK_LABEL(status_), line.c_str());
@@ -166,7 +165,6 @@ bool MainWindow::MayClose() {
 void MainWindow::OnCheckAgain(GtkMenuItem *, gpointer self) {
   auto *window = static_cast<MainWindow *>(self);
   if (window->stopping_) return;
-  window->ui_.OfferAgain();
   window->controller_.OfferAgain();
   window->Repaint();
 }

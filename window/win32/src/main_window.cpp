@@ -26,9 +26,6 @@ constexpr int kOuterHeight = 100;
 constexpr int kMargin = 5;
 constexpr int kProgressHeight = 16;
 
-constexpr const char *kPostponed =
-    "The update was postponed. Choose File > Check again to be asked again.";
-
 // Owned by the window from WM_NCCREATE to WM_NCDESTROY.
 struct WindowState {
   Controller &controller;
@@ -161,19 +158,22 @@ void ShowProgress(HWND window, WindowState &state, const PaintView &view) {
 
 // The controller's paint rules and the controls that show their result.
 void Refresh(HWND window, WindowState &state) {
+  state.controller.StartDueWorkers();
   const PaintView view = state.controller.Paint();
-  // The question's paint draws nothing; once it was answered Cancel, it says how to ask again.
-  const bool postponed = view.kind == ViewKind::Question && view.line.empty() &&
-                         state.controller.outcome() == Outcome::Declined;
-  std::string text = postponed ? std::string(kPostponed) : view.line;
+  std::string text = view.line;
   // A window program's details go to its log only: the line says where it is.
   if (view.kind == ViewKind::Failed && !state.setup.logFile.empty()) {
     text += " The details are in " + Narrow(state.setup.logFile.wstring()) + ".";
   }
   state.statusTrace.Painted(text);
   const std::wstring line = Widen(text);
-  wchar_t shown[512] = {};
-  if (state.status != nullptr) GetWindowTextW(state.status, shown, 512);
+  std::wstring shown;
+  if (state.status != nullptr) {
+    // A failure's line is longer than a fixed buffer.
+    shown.resize(static_cast<size_t>(GetWindowTextLengthW(state.status)) + 1);
+    shown.resize(static_cast<size_t>(
+        GetWindowTextW(state.status, shown.data(), static_cast<int>(shown.size()))));
+  }
   if (state.status != nullptr && line != shown) {
     SetWindowTextW(state.status, line.c_str());
     if (state.setup.statusLine && !text.empty()) state.setup.statusLine(text);

@@ -14,8 +14,7 @@ namespace tarnwick::console {
 // Exit codes: the table shared with tarnwick-flash.
 inline constexpr int kExitUpToDate = kExitSuccess;
 
-inline constexpr const char *kInterruptedDuringUpdate =
-    "The update was interrupted; the next run finishes it.";
+// Before the device was touched; once it was, the line says where it is and what goes on.
 inline constexpr const char *kInterrupted = "Interrupted.";
 
 inline constexpr const char *kDeclinedNote =
@@ -41,9 +40,11 @@ struct RunOptions {
   bool verbose = false;
   // Keeps the status lines and the HID traffic for a support report; none: not kept.
   support::RunJournal *journal = nullptr;
+  // How the program was started: a failure's next step repeats it.
+  CommandLine command = {};
 };
 
-int ExitCodeFor(Outcome outcome, FailureKind kind);
+int ExitCodeFor(Outcome outcome, const RunFailure &failure);
 
 // Prints each new status line to out, asks the question on out/in, draws the
 // progress bar while rows are written; returns the exit code.

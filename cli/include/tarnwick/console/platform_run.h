@@ -4,6 +4,7 @@
 #include <iosfwd>
 
 #include <tarnwick/console/console_run.h>
+#include <tarnwick/frontend/simulation_options.h>
 #include <tarnwick/updater/platform_bundle.h>
 
 namespace tarnwick::console {
@@ -13,5 +14,9 @@ namespace tarnwick::console {
 // what the platform leaves behind once the run ends.
 int RunOnPlatform(PlatformBundle &platform, const RunOptions &options, AnswerInput &in,
                   std::ostream &out);
+
+// How tarnwick-console was started, as a failure's next step repeats it: the
+// simulated device and its file.
+CommandLine ConsoleCommandLine(const SimulationOptions &simulation);
 
 }  // namespace tarnwick::console

@@ -1,8 +1,7 @@
 #pragma once
 // tarnwick-flash's exit codes: the table it shares with the console
-// (tarnwick/frontend/exit_codes.h), chosen from a run's failure.
+// (tarnwick/frontend/exit_codes.h), chosen from a run's failure there.
 
-#include <tarnwick/cybtldr.hpp>
 #include <tarnwick/frontend/exit_codes.h>
 
 namespace tarnwick::flash {
@@ -15,9 +14,6 @@ using console::kExitNoDevice;
 using console::kExitStaysInBootloader;
 using console::kExitSuccess;
 using console::kExitUsage;
-
-// Chosen from where the run failed, not from its text.
-int ExitCodeFor(const cybtldr::Failure &failure, int signalNumber);
 
 // Of two runs' codes, the one to report for both: an interruption first, then the highest.
 int WorstExitCode(int a, int b);

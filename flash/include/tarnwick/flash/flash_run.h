@@ -17,6 +17,7 @@
 #include <tarnwick/frontend/interruption.h>
 #include <tarnwick/transport/hid_transport.h>
 #include <tarnwick/updater/app_mode_device.h>
+#include <tarnwick/updater/run_failure.h>
 #include <tarnwick/updater/sleeper.h>
 
 namespace tarnwick::flash {
@@ -42,7 +43,21 @@ struct FlashRequest {
   // program: success only once the device is back in application mode (--no-wait: false).
   bool waitForApplication = true;
   int timeoutMs = kHidReadTimeoutMs;  // for each response
+  // The simulated device or the recording the program was started with, which a
+  // failure's command repeats; the rest of that command comes from this request.
+  CommandLine command;
 };
+
+// The command line of this request's run, for its failure's message.
+CommandLine CommandLineOf(const FlashRequest &request);
+
+// failure as this request's run ends with it: after a replay, there was no device.
+RunFailure OfRequest(const FlashRequest &request, RunFailure failure);
+
+// A failed run of the library on the device at port, whose image has rows rows;
+// restarted: this run brought the device from its application.
+RunFailure FailureOfFlash(const FlashRequest &request, const cybtldr::Failure &failure,
+                          bool restarted, std::string linkWords, uint32_t rows, std::string port);
 
 // Where devices are found: the system's, the simulated one or a recording.
 struct FlashPlatform {

@@ -4,6 +4,8 @@
 // 0 and 1 they grow with how far the run got: the file, the device, the link,
 // the device's return; then the console's own endings.
 
+#include <tarnwick/updater/run_failure.h>
+
 namespace tarnwick::console {
 
 inline constexpr int kExitSuccess = 0;            // done, or already up to date
@@ -18,6 +20,9 @@ inline constexpr int kExitNotCurrent = 8;         // updated, but the version is
 inline constexpr int kExitCannotStart = 9;        // the program's own folder is not found
 // Interrupted: 128 + the signal (130 SIGINT, 143 SIGTERM), as a shell reports it.
 inline constexpr int kFirstSignalCode = 128;
+
+// The code for how a run failed; kExitSuccess when it did not.
+int ExitCodeFor(const RunFailure &failure);
 
 // The table for the end of the top-level --help, with its heading.
 const char *ExitCodeHelp();

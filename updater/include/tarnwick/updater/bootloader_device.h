@@ -6,6 +6,8 @@
 
 #include <tarnwick/transport/hid_api.h>
 
+#include "run_failure.h"
+
 namespace tarnwick {
 
 // A device in bootloader mode, opened; closed and its list freed on destruction.
@@ -21,8 +23,9 @@ struct BootloaderDevice {
 };
 
 // The first device listed with the product ID, opened; none when no such device
-// is attached. Throws UpdateError "Error opening HID device <path>\n", at
-// FailureSite::BootloaderRefused when the open failed with EACCES.
-std::unique_ptr<BootloaderDevice> OpenBootloaderDevice(const HidApi &hid, uint16_t productId);
+// is attached, or when it would not open: then *failure (NoDevice at Open) names
+// its path, refused when the open failed with EACCES.
+std::unique_ptr<BootloaderDevice> OpenBootloaderDevice(const HidApi &hid, uint16_t productId,
+                                                       RunFailure *failure);
 
 }  // namespace tarnwick

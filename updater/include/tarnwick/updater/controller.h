@@ -1,8 +1,8 @@
 #pragma once
 // The updater's controller: owns the worker threads and decides the status
-// line. Front ends (GTK, Win32, console) call Start once, Paint from their UI
-// thread whenever UserInterface::Invalidate asked for it, and StopWorkers on
-// exit.
+// line. Front ends (GTK, Win32, console) call Start once, StartDueWorkers and
+// Paint from their UI thread whenever UserInterface::Invalidate asked for it,
+// and StopWorkers on exit.
 
 #include <cstdint>
 #include <memory>
@@ -11,9 +11,9 @@
 #include <tarnwick/transport/hid_api.h>
 
 #include "app_mode_device.h"
-#include "failure_kind.h"
 #include "firmware_store.h"
 #include "paint_view.h"
+#include "run_failure.h"
 #include "sleeper.h"
 #include "user_interface.h"
 
@@ -25,6 +25,7 @@ struct Platform {
   Sleeper &sleeper;
   std::string programFolder;  // folder of the .cyacd files, with its trailing separator
   FirmwareStore::Opener openFirmware = {};  // reads a whole file; empty: from the file system
+  CommandLine command = {};  // how the program was started, for the failure's message
 };
 
 // How a run ended, for the console's exit code. StillOutdated: the update ran
@@ -38,12 +39,17 @@ class Controller {
   Controller(const Controller &) = delete;
   Controller &operator=(const Controller &) = delete;
 
-  // Starts the monitor thread. The poll thread starts at the first Paint.
+  // Starts the monitor thread. The poll thread starts at the first StartDueWorkers.
   void Start();
 
-  // The paint rules, on the UI thread: what to draw. May start the poll thread
-  // or a prompt thread.
-  PaintView Paint();
+  // UI thread, before each Paint: starts what the state calls for, the poll
+  // thread (at the first call, and again for a device restarted after it
+  // ended) and the update question for an outdated device. Nothing once the
+  // stop has been requested.
+  void StartDueWorkers();
+
+  // Any thread: what to draw, and nothing else.
+  PaintView Paint() const;
 
   // The stop sequence; safe to run twice. Never waits for a device.
   void StopWorkers();
@@ -52,9 +58,9 @@ class Controller {
   // again (the window's File > Check again). False when there is nothing to ask.
   bool OfferAgain();
 
-  // The stop sequence's first step, which waits for nothing: from then on Paint
-  // starts no thread, so a UI thread may go on painting while another thread
-  // runs StopWorkers.
+  // The stop sequence's first step, which waits for nothing: from then on
+  // StartDueWorkers starts no thread, so a UI thread may go on painting while
+  // another thread runs StopWorkers.
   void RequestStop();
 
   // Any thread: a flash under way ends before its next row, with Exit Bootloader
@@ -62,8 +68,9 @@ class Controller {
   void AbortUpdate();
 
   Outcome outcome() const;
-  // What kind of failure ended a Failed run; None otherwise.
-  FailureKind failureKind() const;
+  // What ended a Failed run; kind None otherwise.
+  RunFailure failure() const;
+  const CommandLine &command() const;
   ProgressView progress() const;
   // The device was restarted for the update or its bootloader was found: a
   // run that ends now leaves it for the next run to finish.

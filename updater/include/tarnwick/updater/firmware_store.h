@@ -17,6 +17,8 @@
 #include <tarnwick/device/ostrel_usb.h>
 #include <tarnwick/signing/minisign.h>
 
+#include "run_failure.h"
+
 namespace tarnwick {
 
 struct CheckedImage {
@@ -48,12 +50,12 @@ class FirmwareStore {
                          std::optional<std::vector<signing::PublicKey>> trusted = std::nullopt);
 
   // The image for a bootloader product ID, read and checked on first use.
-  // Throws UpdateError (FailureSite::FirmwareFile) for a file that cannot be
-  // read or fails the check; a later call reads it again.
-  std::shared_ptr<const CheckedImage> Get(uint16_t productId);
+  // Null, with *failure saying why, for a file that cannot be read or fails the
+  // check; a later call reads it again.
+  std::shared_ptr<const CheckedImage> Get(uint16_t productId, RunFailure *failure);
 
  private:
-  std::shared_ptr<const CheckedImage> Load(uint16_t productId) const;
+  std::shared_ptr<const CheckedImage> Load(uint16_t productId, RunFailure *failure) const;
 
   const std::string programFolder_;
   const Opener opener_;

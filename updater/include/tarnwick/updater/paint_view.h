@@ -15,7 +15,8 @@ struct ProgressView {
 
 enum class ViewKind {
   Searching,  // no device read yet: the install, permission or in-use line
-  Question,   // an outdated device, offered the update (or it was declined): no line
+  Question,   // an outdated device, offered the update: no line
+  Postponed,  // the update was declined: the windows say how to be asked again
   Updating,   // from OK, or a bootloader found, until the device is current or it fails
   UpToDate,
   Failed,

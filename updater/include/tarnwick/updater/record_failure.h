@@ -1,19 +1,17 @@
 #pragma once
-// How every worker ends an update as a failure: the reason as a detail
-// (tarnwick/transport/detail_log.h) and on the status line in place of
-// "Updating device...".
+// How every worker ends an update as a failure: its account as a detail
+// (tarnwick/transport/detail_log.h), and the value in the shared state, from
+// which the paint words the status line in place of "Updating device...".
 
-#include <exception>
-#include <string>
-
-#include "failure_kind.h"
+#include "run_failure.h"
 #include "worker_context.h"
 
 namespace tarnwick {
 
-void RecordFailure(WorkerContext &context, FailureKind kind, const std::string &line,
-                   const std::string &detail = {});
-// The line is chosen from the error (failure_text.h); an UpdateError adds the library's account.
-void RecordFailure(WorkerContext &context, const std::exception &error);
+void RecordFailure(WorkerContext &context, RunFailure failure);
+
+// What the status line leaves out: the library's account of a failed run, the
+// system's reason for a file that cannot be read.
+std::string FailureDetail(const RunFailure &failure, const CommandLine &command);
 
 }  // namespace tarnwick

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "failure_kind.h"
+#include "run_failure.h"
 #include "search_refusal.h"
 
 namespace tarnwick {
@@ -21,7 +21,7 @@ struct StateSnapshot {
   int32_t deviceState = -1;
   uint16_t deviceVersion = 0;
   bool updateStarted = false;
-  std::string failure{};  // the status line of a failed update; empty while nothing failed
+  RunFailure failure{};  // of a failed update; kind None while nothing failed
   // Why the last searches could not open the supported device they found.
   SearchRefusal searchRefusal = SearchRefusal::None;
   // idProduct of the same read: names the firmware file checked before the restart request.
@@ -43,7 +43,6 @@ struct StateSnapshot {
   bool pollFinished = false;
   int32_t rowsDone = 0;
   int32_t rowsTotal = 0;  // lines after the header, as the firmware summary counts them
-  FailureKind failureKind = FailureKind::None;  // of the failure line
 
   // A monitor pass searches on: nothing is open and no stop was requested.
   bool Searching() const { return !stopRequested && monitorStatus < 0; }
@@ -76,9 +75,9 @@ class SharedState {
   // A flash begins: rowsTotal rows to write, none written yet.
   void JobStarted(int32_t rowsTotal);
   void RowWritten();
-  // The update ended with this status line; the update counts as begun, so the
+  // The update ended with this failure; the update counts as begun, so the
   // paint shows the failure and not the question's empty line.
-  void Failed(std::string line, FailureKind kind);
+  void Failed(RunFailure failure);
   // The stop sequence: workers start nothing new.
   void RequestStop();
   // The stop sequence's last step, once no prompt is left: the poll ends.

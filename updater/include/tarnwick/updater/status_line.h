@@ -5,12 +5,13 @@
 #include <string>
 
 #include "paint_view.h"
+#include "run_failure.h"
 #include "shared_state.h"
 
 namespace tarnwick {
 
-// The view to draw; kind Question is also the cue to open the update question.
-PaintView DecideStatus(const StateSnapshot &state);
+// The view to draw, a failure worded for the program that command started.
+PaintView DecideStatus(const StateSnapshot &state, const CommandLine &command = {});
 
 // "Device with version a.b.c is up to date!"
 std::string UpToDateLine(uint16_t version);

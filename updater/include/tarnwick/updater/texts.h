@@ -32,6 +32,9 @@ inline constexpr const char *kNoBootloader =
 inline constexpr const char *kNoApplication =
     "The device did not start its new firmware. Unplug it, plug it in again and start the "
     "updater again: it will finish the update.";
+// The windows' line once the question was answered Cancel; their File menu asks again.
+inline constexpr const char *kPostponed =
+    "The update was postponed. Choose File > Check again to be asked again.";
 inline constexpr const char *kUpdateQuestion =
     "Device update available\nClick OK to start updating";
 inline constexpr const char *kUpdateCaption = "Update Available";

@@ -9,6 +9,7 @@
 
 #include "app_mode_device.h"
 #include "firmware_store.h"
+#include "run_failure.h"
 #include "shared_state.h"
 #include "sleeper.h"
 #include "user_interface.h"
@@ -32,6 +33,8 @@ struct WorkerContext {
   FirmwareStore &firmware;
   // The library context of the update job's run; any thread may abort it.
   cybtldr::Context &bootload;
+  // How the program was started: the failure's message repeats its options.
+  const CommandLine &command;
 };
 
 }  // namespace tarnwick

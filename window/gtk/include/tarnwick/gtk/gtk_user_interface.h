@@ -29,11 +29,6 @@ class GtkUserInterface final : public UserInterface {
   bool AskUpdate(const UpdateOffer &offer) override;
   void DismissQuestion() override;
 
-  // GTK thread: the last question was answered Cancel (not dismissed), until
-  // OfferAgain.
-  bool postponed() const { return postponed_; }
-  void OfferAgain() { postponed_ = false; }
-
  private:
   static gboolean OnInvalidate(gpointer self);
   static gboolean OnShowQuestion(gpointer self);
@@ -47,7 +42,6 @@ class GtkUserInterface final : public UserInterface {
   GtkWindow *window_ = nullptr;
   std::function<void()> repaint_;
   GtkWidget *dialog_ = nullptr;
-  bool postponed_ = false;
 
   std::mutex mutex_;
   std::condition_variable answered_;
