@@ -10,10 +10,10 @@
 
 namespace tarnwick::flash {
 
-// "Lorvo" for one of our models, else the product ID.
+// The model's name for one of ours, else the product ID.
 std::string ApplicationModelName(uint16_t appProductId);
 
-// "Lorvo, firmware 7.7.1"; says so when the file holds no descriptor.
+// "<model>, firmware 7.7.1"; says so when the file holds no descriptor.
 std::string FirmwareIdentityText(const std::optional<DeviceDescriptor> &descriptor);
 
 }  // namespace tarnwick::flash

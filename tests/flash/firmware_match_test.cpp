@@ -102,9 +102,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, FirmwareMatchTest, ::testing::ValuesIn(kCases),
 TEST(FirmwareMatchTextTest, NamesBothModelsAndTheWayAround) {
   const MatchTarget lorvo{kLorvo.appProductId, 0x0307, "1-2"};
   EXPECT_EQ(MatchFirmware(DeviceDescriptor{kOstrelVendorId, kTamble.appProductId, 0x0307},
-                          "Tamble.cyacd", lorvo, {})
+                          "other.cyacd", lorvo, {})
                 .refusal,
-            "Tamble.cyacd holds firmware for " + Other() + "; the device at 1-2 is a " + Same() +
+            "other.cyacd holds firmware for " + Other() + "; the device at 1-2 is a " + Same() +
                 ". Nothing was written; --force writes it anyway");
   EXPECT_EQ(
       MatchFirmware(DeviceDescriptor{kOstrelVendorId, kLorvo.appProductId, 0x0303}, "-", lorvo, {})
