@@ -11,7 +11,7 @@ set -euo pipefail
 core=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libhidapi-dev
       libusb-1.0-0-dev libusbredirparser-dev libcli11-dev nlohmann-json3-dev python3-jsonschema
       libsodium-dev minisign libsqlite3-dev)
-all=("${core[@]}" clang libclang-rt-14-dev llvm libgtk-3-dev librsvg2-common xvfb xdotool
+all=("${core[@]}" clang libclang-rt-14-dev llvm libgtk-3-dev librsvg2-common xvfb xdotool tmux
      x11-apps x11-utils imagemagick openbox binutils at-spi2-core dbus python3-pyatspi zsh fish)
 windows=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
          wine wine64 dpkg-dev xvfb xdotool imagemagick x11-utils locales

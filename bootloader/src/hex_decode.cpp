@@ -18,6 +18,16 @@ constexpr std::array<uint8_t, 256> MakeDigitTable() {
 
 constexpr std::array<uint8_t, 256> kDigitValue = MakeDigitTable();
 
+constexpr std::array<bool, 256> MakeHexTable() {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[c] = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  }
+  return table;
+}
+
+constexpr std::array<bool, 256> kIsHex = MakeHexTable();
+
 uint8_t Digit(char c) { return kDigitValue[static_cast<unsigned char>(c)]; }
 
 // The same byte in each of the eight lanes of a word.
@@ -54,8 +64,9 @@ uint64_t InRange(uint64_t low7, uint64_t ascii, uint8_t lo, uint8_t hi) {
 
 // Four bytes from eight characters, the per-character table's values computed
 // for all eight lanes at once: a row line decodes about twice as fast as one
-// character at a time, and the reader spends most of its time here.
-void DecodeEight(const char *text, uint8_t *out) {
+// character at a time, and the reader spends most of its time here. Returns
+// the lanes whose character is no hexadecimal digit (a bit each).
+uint64_t DecodeEight(const char *text, uint8_t *out) {
   const uint64_t word = LoadEight(text);
   const uint64_t ascii = ~word & Lanes(0x80);
   const uint64_t low7 = word & Lanes(0x7F);
@@ -70,22 +81,35 @@ void DecodeEight(const char *text, uint8_t *out) {
   const uint64_t pairs = ((value & kEvenLanes) << 4) | ((value >> 8) & kEvenLanes);
   const uint64_t packed = (pairs | (pairs >> 8)) & 0x0000FFFF0000FFFFull;
   StoreFour(packed | (packed >> 16), out);
+  return ~(digit | letter) & Lanes(1);
 }
 
 }  // namespace
 
 BootloadResult DecodeHex(const char *text, size_t count, uint8_t (&out)[kWorkBufferSize],
-                         size_t *decoded) {
+                         size_t *decoded, bool *allHex) {
+  *allHex = false;
   if (count % 2 != 0 || count / 2 > kWorkBufferSize) return LengthError;
   if (text == nullptr && count != 0) return LengthError;
   const size_t bytes = count / 2;
   size_t i = 0;
-  for (; i + 4 <= bytes; i += 4) DecodeEight(text + 2 * i, out + i);
+  uint64_t notHex = 0;
+  for (; i + 4 <= bytes; i += 4) notHex |= DecodeEight(text + 2 * i, out + i);
+  bool tailHex = true;
   for (; i < bytes; ++i) {
     out[i] = static_cast<uint8_t>(Digit(text[2 * i]) << 4 | Digit(text[2 * i + 1]));
+    tailHex = tailHex && kIsHex[static_cast<unsigned char>(text[2 * i])] &&
+              kIsHex[static_cast<unsigned char>(text[2 * i + 1])];
   }
   *decoded = bytes;
+  *allHex = notHex == 0 && tailHex;
   return Success;
+}
+
+BootloadResult DecodeHex(const char *text, size_t count, uint8_t (&out)[kWorkBufferSize],
+                         size_t *decoded) {
+  bool allHex = false;
+  return DecodeHex(text, count, out, decoded, &allHex);
 }
 
 }  // namespace tarnwick::bootloader

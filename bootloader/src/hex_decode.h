@@ -18,6 +18,15 @@ inline constexpr size_t kWorkBufferSize = 768;
 // for more text than kWorkBufferSize bytes; then nothing is written.
 BootloadResult DecodeHex(const char *text, size_t count, uint8_t (&out)[kWorkBufferSize],
                          size_t *decoded);
+// The same, and *allHex says whether every character decoded was a
+// hexadecimal digit: the strict check's test in the decoder's own pass.
+BootloadResult DecodeHex(const char *text, size_t count, uint8_t (&out)[kWorkBufferSize],
+                         size_t *decoded, bool *allHex);
+
+// CyBtldr_ParseRowData, with *allHex as above; false as well when the line
+// is not decoded.
+BootloadResult ParseRow(uint32_t bufSize, const char *buffer, uint8_t *arrayId, uint16_t *rowNum,
+                        uint8_t *rowData, uint16_t *size, uint8_t *checksum, bool *allHex);
 
 }  // namespace tarnwick::bootloader
 

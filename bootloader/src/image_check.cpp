@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "failure.h"
+#include "hex_decode.h"
 #include "row_checksum.h"
 #include "row_range.h"
 
@@ -130,17 +131,22 @@ class Check {
     if (text.front() != ':') {
       return Fail(MissingRowMarker, CyBtldr_ImageNoRowMarker, "a row line must start with ':'");
     }
-    if (const size_t at = FirstNonHex(text.substr(1)); at != kAllHex) {
-      return Fail(DataError, CyBtldr_ImageNotHex,
-                  Format("a row line holds a character that is not a hexadecimal digit, at "
-                         "column %u",
-                         static_cast<unsigned>(at + 2)));
-    }
     uint8_t arrayId = 0, checksum = 0;
     uint16_t rowNum = 0, size = 0;
-    if (const BootloadResult r = CyBtldr_ParseRowData(size_, line_.data(), &arrayId, &rowNum,
-                                                      data_.data(), &size, &checksum)) {
-      return Fail(r, CyBtldr_ImageBadRow,
+    bool allHex = false;
+    // The digits are tested in the decoder's pass; a line that fails either way,
+    // or goes on past a NUL, is looked at again whole, so that a character
+    // that is not hex is named first.
+    const BootloadResult r =
+        ParseRow(size_, line_.data(), &arrayId, &rowNum, data_.data(), &size, &checksum, &allHex);
+    if (r != Success || !allHex || text.size() != size_) {
+      if (const size_t at = FirstNonHex(text.substr(1)); at != kAllHex) {
+        return Fail(DataError, CyBtldr_ImageNotHex,
+                    Format("a row line holds a character that is not a hexadecimal digit, at "
+                           "column %u",
+                           static_cast<unsigned>(at + 2)));
+      }
+      return Fail(r != Success ? r : DataError, CyBtldr_ImageBadRow,
                   std::string("the row does not parse (") + CyBtldr_ResultText(r) + ")");
     }
     if (arrayId >= kArrayCount) {

@@ -37,15 +37,16 @@ extern "C" CYBTLDR_API BootloadResult CyBtldr_ParseHeader(uint32_t bufSize, cons
   return Success;
 }
 
-extern "C" CYBTLDR_API BootloadResult CyBtldr_ParseRowData(uint32_t bufSize, const char *buffer,
-                                                           uint8_t *arrayId, uint16_t *rowNum,
-                                                           uint8_t *rowData, uint16_t *size,
-                                                           uint8_t *checksum) {
+BootloadResult tarnwick::bootloader::ParseRow(uint32_t bufSize, const char *buffer,
+                                              uint8_t *arrayId, uint16_t *rowNum, uint8_t *rowData,
+                                              uint16_t *size, uint8_t *checksum, bool *allHex) {
+  *allHex = false;
   if (bufSize < kRowMinLength || buffer == nullptr) return LengthError;
   if (buffer[0] != ':') return MissingRowMarker;
   uint8_t work[kWorkBufferSize];
   size_t count = 0;
-  if (const BootloadResult r = DecodeHex(buffer + 1, bufSize - 1, work, &count); r != Success) {
+  if (const BootloadResult r = DecodeHex(buffer + 1, bufSize - 1, work, &count, allHex);
+      r != Success) {
     return r;
   }
   // Too short to hold the fixed fields: nothing meaningful to report.
@@ -59,4 +60,13 @@ extern "C" CYBTLDR_API BootloadResult CyBtldr_ParseRowData(uint32_t bufSize, con
   // length <= kWorkBufferSize - 6 here, so a 768-byte rowData always holds it.
   if (length != 0 && rowData != nullptr) std::memcpy(rowData, work + 5, length);
   return Success;
+}
+
+extern "C" CYBTLDR_API BootloadResult CyBtldr_ParseRowData(uint32_t bufSize, const char *buffer,
+                                                           uint8_t *arrayId, uint16_t *rowNum,
+                                                           uint8_t *rowData, uint16_t *size,
+                                                           uint8_t *checksum) {
+  bool allHex = false;
+  return tarnwick::bootloader::ParseRow(bufSize, buffer, arrayId, rowNum, rowData, size, checksum,
+                                        &allHex);
 }

@@ -69,7 +69,9 @@ void PrintSummary(std::ostream &out, const std::vector<DeviceRun> &runs) {
   out << std::right;
 }
 
-void PrintSummaryJson(std::ostream &out, const std::vector<DeviceRun> &runs) {
+namespace {
+
+nlohmann::json DevicesJson(const std::vector<DeviceRun> &runs) {
   nlohmann::json devices = nlohmann::json::array();
   for (const DeviceRun &run : runs) {
     devices.push_back({{"port", run.device.port},
@@ -78,7 +80,28 @@ void PrintSummaryJson(std::ostream &out, const std::vector<DeviceRun> &runs) {
                        {"product_id", run.device.productId},
                        {"exit_code", run.exitCode}});
   }
-  out << JsonLine({{"event", "summary"}, {"devices", devices}, {"exit_code", WorstOf(runs)}})
+  return devices;
+}
+
+}  // namespace
+
+void PrintSummaryJson(std::ostream &out, const std::vector<DeviceRun> &runs) {
+  out << JsonLine(
+             {{"event", "summary"}, {"devices", DevicesJson(runs)}, {"exit_code", WorstOf(runs)}})
+      << std::endl;
+}
+
+void PrintStationSummary(std::ostream &out, size_t runs, const std::vector<DeviceRun> &failed) {
+  out << runs << (runs == 1 ? " device" : " devices") << " ran, " << failed.size() << " failed\n";
+  if (!failed.empty()) PrintSummary(out, failed);
+}
+
+void PrintStationSummaryJson(std::ostream &out, size_t runs, const std::vector<DeviceRun> &failed,
+                             int exitCode) {
+  out << JsonLine({{"event", "summary"},
+                   {"runs", runs},
+                   {"devices", DevicesJson(failed)},
+                   {"exit_code", exitCode}})
       << std::endl;
 }
 

@@ -55,15 +55,45 @@ class ReplayPlatform final : public PlatformBundle {
   Sleeper &sleeper_;
 };
 
-// The simulated devices and a replay wait through simulatedWaits; the
-// system's devices through the system's own sleeper, which hears of them.
+// --simulate-arrivals: the operator unplugs each device once the station has
+// recorded it, and plugs the next one in at its port after the gap.
+class SimulatedArrivals final : public StationOperator {
+ public:
+  SimulatedArrivals(const console::SimulatedSession &session,
+                    const console::SimulationOptions &simulation, Sleeper &sleeper)
+      : devices_(session.devices()),
+        arrived_(static_cast<int>(devices_.size())),
+        total_(simulation.arrivals),
+        gap_(simulation.arrivalGapMs),
+        sleeper_(sleeper) {}
+
+  bool TakeAway(const std::string &port) override {
+    for (size_t i = 0; i < devices_.size(); ++i) {
+      if (port != "sim:" + std::to_string(i)) continue;
+      devices_[i]->Unplug();
+      if (arrived_ >= total_) return true;
+      if (gap_.count() > 0) sleeper_.Sleep(gap_);
+      devices_[i]->PlugInNew();
+      ++arrived_;
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  const std::vector<sim::SimulatedDevice *> &devices_;
+  int arrived_;
+  const int total_;
+  const std::chrono::milliseconds gap_;
+  Sleeper &sleeper_;
+};
+
+// A replay waits through simulatedWaits (the simulated devices too, see
+// RunCommand); the system's devices through the system's own sleeper, which
+// hears of them.
 std::unique_ptr<PlatformBundle> OpenPlatform(const Command &command, Sleeper &simulatedWaits) {
   if (!command.replay.empty())
     return std::make_unique<ReplayPlatform>(command.replay, simulatedWaits);
-  if (command.simulation.Requested()) {
-    return std::make_unique<console::SimulatedSession>(command.simulation, std::nullopt,
-                                                       &simulatedWaits);
-  }
   // --all and watch too: their devices' runs are threads of this process.
   return system::OpenSystemPlatform(DeviceWaits::ManyThreads);
 }
@@ -117,14 +147,17 @@ int ReadFailureCode(const console::Interruption *interruption) {
   return signal != 0 ? console::ExitCodeForSignal(signal) : kExitBadFile;
 }
 
-// The file, read and checked once for every device; none, having said why, when it fails.
-std::optional<cybtldr::Image> ReadForAll(const Command &command, Reporter &reporter,
-                                         console::Interruption *interruption) {
+// The file, read and checked once for every device; false, having said why, when it fails.
+bool ReadForAll(const Command &command, FlashRequest &request, Reporter &reporter,
+                console::Interruption *interruption) {
   cybtldr::Failure failure;
-  std::optional<cybtldr::Image> image = ReadImageFile(command.request.file, &failure, interruption);
+  request.image = ReadImageFile(command.request.file, &failure, interruption);
   cybtldr::ImageSummary summary;
-  if (image) failure = image->Check(&summary);
-  if (!failure.failed()) return image;
+  if (request.image) failure = request.image->Check(&summary);
+  if (!failure.failed()) {
+    request.checkedRows = summary.rowCount;
+    return true;
+  }
   const int signal = interruption != nullptr ? interruption->signalNumber() : 0;
   reporter.Finish({ActionName(command.request.action),
                    signal != 0 ? console::ExitCodeForSignal(signal) : kExitBadFile,
@@ -133,7 +166,7 @@ std::optional<cybtldr::Image> ReadForAll(const Command &command, Reporter &repor
                    signal != 0 ? std::string("interrupted before any device was touched")
                                : failure.InFile(command.request.file),
                    {}});
-  return std::nullopt;
+  return false;
 }
 
 int FlashAll(const Command &command, const FlashPlatform &platform, std::ostream &out,
@@ -146,8 +179,7 @@ int FlashAll(const Command &command, const FlashPlatform &platform, std::ostream
   std::mutex jsonLock;
   const std::unique_ptr<Reporter> whole = WholeRunReporter(command, out, err);
   FlashRequest request = command.request;
-  request.image = ReadForAll(command, *whole, interruption);
-  if (!request.image) return ReadFailureCode(interruption);
+  if (!ReadForAll(command, request, *whole, interruption)) return ReadFailureCode(interruption);
   const std::vector<BootloaderEntry> devices = SelectDevices(platform, request);
   if (devices.empty() && !command.json) {
     err << "no matching device in bootloader mode. --all takes the devices in their bootloader, "
@@ -155,7 +187,7 @@ int FlashAll(const Command &command, const FlashPlatform &platform, std::ostream
   }
   std::vector<std::string> ports;
   for (const BootloaderEntry &device : devices) ports.push_back(device.port);
-  DeviceBoard board(out, err, ports, command.progressBar);
+  DeviceBoard board(out, err, ports, command.progressBar, {}, system::OutputColumns());
   std::vector<std::unique_ptr<Reporter>> reporters;
   for (size_t i = 0; i < devices.size(); ++i) {
     if (command.json) {
@@ -172,6 +204,7 @@ int FlashAll(const Command &command, const FlashPlatform &platform, std::ostream
     PrintSummaryJson(out, runs);
   } else {
     PrintSummary(out, runs);
+    board.PrintFailures();
   }
   return WorstOf(runs);
 }
@@ -189,8 +222,7 @@ int Watch(const Command &command, const FlashPlatform &platform, std::ostream &o
   }
   const std::unique_ptr<Reporter> whole = WholeRunReporter(command, out, err);
   FlashRequest request = command.request;
-  request.image = ReadForAll(command, *whole, interruption);
-  if (!request.image) return ReadFailureCode(interruption);
+  if (!ReadForAll(command, request, *whole, interruption)) return ReadFailureCode(interruption);
   FlashRequest arrivals = request;
   if (!platform.appDevice.CanRestartAt()) {
     // Without a port to follow, a restarted device could be taken for another.
@@ -200,28 +232,51 @@ int Watch(const Command &command, const FlashPlatform &platform, std::ostream &o
   }
   whole->Note("Watching for devices; Ctrl+C ends the watch");
   std::mutex jsonLock;
-  DeviceBoard board(out, err, {}, command.progressBar);
+  DeviceBoard board(out, err, {}, command.progressBar, {}, system::OutputColumns());
   const ReporterFactory reporterFor = [&](const std::string &port) -> std::unique_ptr<Reporter> {
     if (command.json) return std::make_unique<JsonReporter>(out, jsonLock, port);
     return board.ReporterFor(board.AddRow(port));
   };
   StationOptions options;
-  options.count = command.count;
-  options.report = report ? &report->stream() : nullptr;
-  options.appModeArrivals = platform.appDevice.CanRestartAt();
-  const std::vector<DeviceRun> runs =
-      RunStation(platform, arrivals, reporterFor, options, interruption);
+  // Simulated arrivals end the watch with the last of them, unless --count says otherwise.
+  options.count = command.count != 0 ? command.count : command.simulation.arrivals;
   if (report) {
+    // Each line on the disk before its device's result is shown.
+    options.report = [&report](const std::string &line) {
+      report->stream() << line;
+      return report->Sync();
+    };
+  }
+  options.appModeArrivals = platform.appDevice.CanRestartAt();
+  // Only the failures are kept for the summary: a station may run for weeks.
+  std::vector<DeviceRun> failed;
+  options.ended = [&failed](const DeviceRun &run) {
+    if (run.exitCode != kExitSuccess) failed.push_back(run);
+  };
+  const StationEnd end = RunStation(platform, arrivals, reporterFor, options, interruption);
+  int code = end.worst;
+  if (report && end.reportProblem.empty()) {
     if (const std::string problem = report->Finish(); !problem.empty()) {
       err << "tarnwick-flash: the report is missing lines: " << problem << '\n';
     }
   }
-  if (command.json) {
-    PrintSummaryJson(out, runs);
-  } else {
-    PrintSummary(out, runs);
+  if (!end.reportProblem.empty()) {
+    code = WorstExitCode(code, kExitUsage);
+    const std::string text = end.reportProblem +
+                             ". The watch stopped so that no device goes unrecorded; free space "
+                             "for it, or name another --report file, and start the watch again";
+    if (command.json) {
+      out << ErrorLine(text, kExitUsage) << std::endl;
+    } else {
+      err << text << '\n';
+    }
   }
-  return runs.empty() ? kExitSuccess : WorstOf(runs);
+  if (command.json) {
+    PrintStationSummaryJson(out, end.runs, failed, code);
+  } else {
+    PrintStationSummary(out, end.runs, failed);
+  }
+  return code;
 }
 
 int Dispatch(const Command &command, const FlashPlatform &platform, std::ostream &out,
@@ -229,6 +284,14 @@ int Dispatch(const Command &command, const FlashPlatform &platform, std::ostream
   if (command.subcommand == Subcommand::List) return List(command, platform, out, err);
   if (command.watch) return Watch(command, platform, out, err, interruption);
   if (command.all) return FlashAll(command, platform, out, err, interruption);
+  if (const std::string problem =
+          SelectionProblem(ListBootloaderDevices(platform.hid, platform.appDevice),
+                           platform.appDevice.List(), command.request.selector);
+      !problem.empty()) {
+    if (command.json) out << ErrorLine(problem, kExitUsage) << std::endl;
+    err << "tarnwick-flash: " << problem << '\n';
+    return kExitUsage;
+  }
   std::unique_ptr<Reporter> reporter;
   if (command.json) {
     reporter = std::make_unique<JsonReporter>(out);
@@ -241,7 +304,7 @@ int Dispatch(const Command &command, const FlashPlatform &platform, std::ostream
 }  // namespace
 
 int RunOnPlatform(const Command &given, PlatformBundle &platform, std::ostream &out,
-                  std::ostream &err, console::Interruption *interruption) {
+                  std::ostream &err, console::Interruption *interruption, StationOperator *hands) {
   Command command = given;
   // A failure's command starts the same simulated device or recording again.
   CommandLine &started = command.request.command;
@@ -299,12 +362,14 @@ int RunOnPlatform(const Command &given, PlatformBundle &platform, std::ostream &
     const HidApi &hid = command.verbose ? static_cast<const HidApi &>(logged) : platform.hid();
     if (command.record.empty()) {
       FlashPlatform flash{platform.appDevice(), hid, platform.sleeper()};
+      flash.stationOperator = hands;
       flash.recordedWait = recordedWait;
       code = Dispatch(command, flash, out, err, interruption);
     } else {
       support::TrafficStream stream(recording->stream());
       const support::RecordingHidApi recorder(hid, stream);
       FlashPlatform flash{platform.appDevice(), recorder, platform.sleeper()};
+      flash.stationOperator = hands;
       flash.markWait = [&recorder](const ApplicationWait &wait) {
         recorder.MarkWait(wait.device ? wait.device->version : std::nullopt,
                           wait.device.has_value());
@@ -329,6 +394,18 @@ int RunCommand(const Command &command, Sleeper &simulatedWaits, std::ostream &ou
                std::ostream &err, console::Interruption *interruption) {
   if (command.subcommand == Subcommand::Info) return Info(command, out, interruption);
   if (command.subcommand == Subcommand::Doctor) return RunDoctor(command, out);
+  if (command.replay.empty() && command.simulation.Requested()) {
+    const console::SimulationOptions &simulation = command.simulation;
+    if (simulation.arrivals != 0 && simulation.arrivals < simulation.count) {
+      throw std::invalid_argument("--simulate-arrivals " + std::to_string(simulation.arrivals) +
+                                  " is fewer than the " + std::to_string(simulation.count) +
+                                  " devices of --simulate-count, which arrive first");
+    }
+    console::SimulatedSession session(simulation, std::nullopt, &simulatedWaits);
+    SimulatedArrivals arrivals(session, simulation, simulatedWaits);
+    return RunOnPlatform(command, session, out, err, interruption,
+                         simulation.arrivals != 0 ? &arrivals : nullptr);
+  }
   const std::unique_ptr<PlatformBundle> platform = OpenPlatform(command, simulatedWaits);
   return RunOnPlatform(command, *platform, out, err, interruption);
 }

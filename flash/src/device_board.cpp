@@ -2,6 +2,7 @@
 
 #include <ostream>
 #include <sstream>
+#include <utility>
 
 #include <tarnwick/frontend/progress_bar.h>
 
@@ -25,19 +26,24 @@ class BoardReporter final : public Reporter {
 namespace {
 
 constexpr int kBarWidth = 24;
-// Cursor movement and erasing a line, as every terminal emulator takes them.
-constexpr const char *kEraseLine = "\x1b[2K";
+// Cursor movement and erasing to the end of the screen, as every terminal emulator takes them.
+constexpr const char *kEraseBelow = "\x1b[J";
+
+bool StartsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
 
 }  // namespace
 
 DeviceBoard::DeviceBoard(std::ostream &out, std::ostream &err, std::vector<std::string> ports,
-                         bool live, Clock clock)
-    : out_(out), err_(err), live_(live), clock_(std::move(clock)) {
+                         bool live, Clock clock, int columns)
+    : out_(out), err_(err), live_(live), clock_(std::move(clock)), columns_(columns) {
   if (!clock_) clock_ = [] { return std::chrono::steady_clock::now(); };
-  for (std::string &port : ports) rows_.push_back({std::move(port), "", "waiting", 101, {}});
-  if (!live_) return;
-  for (size_t i = 0; i < rows_.size(); ++i) out_ << rows_[i].port << "  waiting\n";
-  out_.flush();
+  for (std::string &port : ports) {
+    const std::string text = port + "  waiting";
+    rows_.push_back({std::move(port), "", text, 101, {}, false});
+  }
+  if (!live_ || rows_.empty()) return;
+  std::lock_guard lock(mutex_);
+  Redraw();
 }
 
 std::unique_ptr<Reporter> DeviceBoard::ReporterFor(size_t row) {
@@ -46,9 +52,27 @@ std::unique_ptr<Reporter> DeviceBoard::ReporterFor(size_t row) {
 
 size_t DeviceBoard::AddRow(const std::string &port) {
   std::lock_guard lock(mutex_);
-  rows_.push_back({port, "", "waiting", 101, {}});
-  if (live_) out_ << port << "  waiting\n" << std::flush;
-  return rows_.size() - 1;
+  size_t row = 0;
+  while (row < rows_.size() && rows_[row].port != port) ++row;
+  if (row == rows_.size()) rows_.emplace_back();
+  rows_[row] = {port, "", port + "  waiting", 101, {}, false};
+  if (live_) Redraw();
+  return row;
+}
+
+std::vector<std::string> DeviceBoard::Wrapped(const std::string &text, int columns) {
+  std::vector<std::string> lines{""};
+  if (columns < 1) return {text};
+  int used = 0;
+  for (const char c : text) {
+    if (StartsCharacter(c) && used == columns) {
+      lines.emplace_back();
+      used = 0;
+    }
+    if (StartsCharacter(c)) ++used;
+    lines.back() += c;
+  }
+  return lines;
 }
 
 std::string DeviceBoard::ProgressLine(const std::string &port, const std::string &action,
@@ -69,7 +93,7 @@ void DeviceBoard::Start(size_t row, const RunStart &start) {
   const std::string text = start.action + ": " + start.file + " (" + std::to_string(start.rows) +
                            " rows) on " + start.device;
   r.text = r.port + "  " + text;
-  if (live_) return Draw(row);
+  if (live_) return Redraw();
   err_ << r.port << ": " << text << '\n' << std::flush;
 }
 
@@ -82,14 +106,14 @@ void DeviceBoard::Progress(size_t row, uint32_t done, uint32_t total) {
   r.percent = percent;
   const double seconds = std::chrono::duration<double>(clock_() - r.started).count();
   r.text = ProgressLine(r.port, r.action, done, total, seconds > 0 ? done / seconds : 0);
-  Draw(row);
+  Redraw();
 }
 
 void DeviceBoard::Note(size_t row, const std::string &text) {
   std::lock_guard lock(mutex_);
   Row &r = rows_[row];
   r.text = r.port + "  " + text;
-  if (live_) return Draw(row);
+  if (live_) return Redraw();
   err_ << r.port << ": " << text << '\n' << std::flush;
 }
 
@@ -99,15 +123,45 @@ void DeviceBoard::Finish(size_t row, const RunEnd &end) {
   std::string text = end.action + ": " + end.message;
   if (end.version) text += "; the device runs firmware " + VersionText(*end.version);
   r.text = r.port + "  " + text;
-  if (live_) return Draw(row);
+  r.failed = end.exitCode != 0;
+  if (live_) return Redraw();
   (end.exitCode == 0 ? out_ : err_) << r.port << ": " << text << '\n' << std::flush;
 }
 
-void DeviceBoard::Draw(size_t row) {
-  // Up to the row, rewrite it, and back below the last row.
-  const size_t up = rows_.size() - row;
-  out_ << "\x1b[" << up << "A\r" << kEraseLine << rows_[row].text << "\r\x1b[" << up << "B"
-       << std::flush;
+void DeviceBoard::Redraw() {
+  std::string screen;
+  if (drawnLines_ > 0) {
+    // Line by line: erasing the whole screen from its top would push it into
+    // the scrollback of some terminals (tmux's scroll-on-clear).
+    screen += "\x1b[" + std::to_string(drawnLines_) + "A\r";
+    for (size_t i = 0; i < drawnLines_; ++i)
+      screen += i + 1 < drawnLines_ ? "\x1b[2K\x1b[B" : "\x1b[2K";
+    if (drawnLines_ > 1) screen += "\x1b[" + std::to_string(drawnLines_ - 1) + "A";
+  }
+  size_t lines = 0;
+  for (const Row &r : rows_) {
+    // Wrapped by the terminal, so that a copied line is whole; a line of exactly
+    // its width leaves the cursor on it until the line break.
+    screen += r.text;
+    screen += '\n';
+    lines += Wrapped(r.text, columns_).size();
+  }
+  screen += kEraseBelow;  // below the table, whatever is left there
+  drawnLines_ = lines;
+  out_ << screen << std::flush;
+}
+
+void DeviceBoard::PrintFailures() {
+  std::lock_guard lock(mutex_);
+  if (!live_) return;  // each was written whole as it came
+  bool first = true;
+  for (const Row &r : rows_) {
+    if (!r.failed) continue;
+    if (std::exchange(first, false)) out_ << "\nFailed:\n";
+    out_ << r.text << '\n';
+  }
+  out_ << std::flush;
+  drawnLines_ = 0;  // the table is left as it is
 }
 
 }  // namespace tarnwick::flash

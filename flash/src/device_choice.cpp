@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <optional>
+#include <sstream>
 #include <span>
 #include <stdexcept>
 #include <string_view>
@@ -76,6 +77,44 @@ bool Matches(const DeviceSelector &selector, const BootloaderEntry &device) {
 bool Matches(const DeviceSelector &selector, const AppModeEntry &device) {
   if (!selector.port.empty() && !SamePort(selector.port, device.location)) return false;
   return IdsMatch(selector, device.vendorId, device.productId);
+}
+
+std::string SelectionProblem(const std::vector<BootloaderEntry> &bootloaders,
+                             const std::vector<AppModeEntry> &apps,
+                             const DeviceSelector &selector) {
+  if (!selector.path.empty() && !selector.port.empty()) {
+    const auto atPath = std::ranges::find(bootloaders, selector.path, &BootloaderEntry::path);
+    if (atPath == bootloaders.end()) {
+      return "--port " + selector.port + " and --path " + selector.path +
+             " name different devices: no device in bootloader mode is at that path. Give one "
+             "of the two; tarnwick-flash list shows the devices";
+    }
+    if (!SamePort(selector.port, atPath->port)) {
+      return "--port " + selector.port + " and --path " + selector.path +
+             " name different devices: the device at that path is at port " + atPath->port +
+             ". Give one of the two";
+    }
+  }
+  std::ostringstream matching;
+  size_t count = 0;
+  for (const BootloaderEntry &device : bootloaders) {
+    if (!Matches(selector, device)) continue;
+    ++count;
+    matching << "\n  " << device.port << "  " << ModelName(device.productId)
+             << "  in bootloader mode";
+  }
+  // A path names a device in bootloader mode only.
+  for (const AppModeEntry &app : selector.path.empty() ? apps : std::vector<AppModeEntry>{}) {
+    if (!Matches(selector, app)) continue;
+    ++count;
+    matching << "\n  " << app.location << "  " << ModelName(app.productId)
+             << "  in application mode";
+  }
+  if (count < 2) return {};
+  return std::to_string(count) +
+         " devices match, and nothing was touched. Choose one with --port PORT, or take them all "
+         "with --all:" +
+         matching.str();
 }
 
 std::optional<BootloaderEntry> FindBootloader(const HidApi &hid, const AppModeDevice &apps,

@@ -67,7 +67,11 @@ class Run {
     std::optional<cybtldr::Image> image =
         request_.image ? request_.image : ReadImageFile(request_.file, &failure, interruption_);
     cybtldr::ImageSummary summary;
-    if (image) failure = image->Check(&summary);
+    if (request_.image && request_.checkedRows) {
+      summary.rowCount = *request_.checkedRows;
+    } else if (image) {
+      failure = image->Check(&summary);
+    }
     if (failure.failed() && abort_.signalNumber() != 0) {
       return Fail(FailureAt(FailureKind::Interrupted, FailureStep::File, DeviceAfter::Untouched));
     }

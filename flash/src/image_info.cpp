@@ -1,6 +1,8 @@
 #include <tarnwick/flash/image_info.h>
 
 #include <cstdio>
+#include <exception>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 
@@ -18,6 +20,17 @@ namespace tarnwick::flash {
 namespace {
 
 const char *ChecksumTypeName(uint8_t type) { return type == 1 ? "CRC-16" : "sum"; }
+
+// path in the library's encoding (UTF-8); false for one that is no text of it.
+bool RegularFile(const std::string &path) {
+  try {
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(
+        std::filesystem::path(std::u8string(path.begin(), path.end())), ignored);
+  } catch (const std::exception &) {
+    return false;
+  }
+}
 
 uint32_t PowerOfTwoAtLeast(uint32_t n) {
   uint32_t power = 1;
@@ -71,9 +84,22 @@ ImageInfo ReadImageInfo(const std::string &path, console::Interruption *interrup
                         const SignatureOptions *signature) {
   ImageInfo info;
   cybtldr::Failure failure;
-  const std::optional<cybtldr::Image> image = ReadImageFile(path, &failure, interruption);
   cybtldr::ImageSummary summary;
-  if (image) failure = image->Check(&summary);
+  // A regular file that opens is checked a line at a time, in constant memory;
+  // anything else (standard input, or a file that will not do, for its
+  // reason) as the runs read it.
+  std::FILE *opened =
+      path != "-" && RegularFile(path) ? cybtldr::Image::OpenForReading(path) : nullptr;
+  std::optional<cybtldr::Image> image;
+  if (opened != nullptr) {
+    std::fclose(opened);
+    failure = cybtldr::Image::CheckFile(path, &summary);
+    // The model and the signature need the bytes: a file that passed is read for them.
+    cybtldr::Failure ignored;
+    if (!failure.failed()) image = cybtldr::Image::Load(path, &ignored);
+  } else if ((image = ReadImageFile(path, &failure, interruption))) {
+    failure = image->Check(&summary);
+  }
   if (failure.failed()) {
     info.problem = failure.InFile(path);
   }

@@ -38,8 +38,12 @@ constexpr tarnwick::console::SimulationHelp kSimulationHelp{
         "the Exit Bootloader packet; :PORT aims it at the device on that port (sim:0 when "
         "not given). Repeatable",
     .count =
-        "Implies --simulate; N identical devices on ports sim:0 to sim:N-1 (1..16); with "
-        "--simulate-device FILE, the device at sim:I (I > 0) is kept in FILE.I"};
+        "Implies --simulate; N identical devices on ports sim:0 to sim:N-1 (1..64); with "
+        "--simulate-device FILE, the device at sim:I (I > 0) is kept in FILE.I",
+    .arrivals =
+        "Implies --simulate; for watch: N devices arrive in all, each at a port the station's "
+        "last device there left MS ms before (default 0), the --simulate-count first at once; "
+        "the watch ends with the last unless --count says otherwise"};
 
 std::string UsbIdsProblem(const std::string &text) {
   try {

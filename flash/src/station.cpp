@@ -6,7 +6,6 @@
 #include <ctime>
 #include <map>
 #include <mutex>
-#include <ostream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -18,10 +17,10 @@
 namespace tarnwick::flash {
 namespace {
 
-// Passes a run's events on and keeps what the report line needs of its end;
-// the run counts as done before its end is told, so that a search after the
-// result line sees it done. The end wakes the station, whose clock for a
-// device gone since its run starts then.
+// Passes a run's events on but keeps its end, which the station tells once
+// the run's line is recorded: a result on the screen is a line in the report.
+// The end wakes the station, whose clock for a device gone since its run
+// starts then.
 class EndKeeper final : public Reporter {
  public:
   EndKeeper(std::unique_ptr<Reporter> inner, std::atomic<bool> &done, Sleeper &station)
@@ -32,10 +31,11 @@ class EndKeeper final : public Reporter {
   void Finish(const RunEnd &end) override {
     end_ = end;
     done_ = true;
-    inner_->Finish(end);
     station_.Wake();
   }
+  // After the run's thread has been joined.
   const RunEnd &end() const { return end_; }
+  void Tell() { inner_->Finish(end_); }
 
  private:
   std::unique_ptr<Reporter> inner_;
@@ -53,8 +53,10 @@ struct Arrival {
   std::thread thread;
   std::atomic<bool> done{false};
   int exitCode = kExitSuccess;
+  bool recorded = false;  // joined, its line written and its result told
   bool seenSinceDone = false;
-  std::chrono::milliseconds goneFor{0};  // since the run ended, while not seen
+  bool takenAway = false;                // by the station's operator, once recorded
+  std::chrono::milliseconds goneFor{0};  // since the run was recorded, while not seen
 };
 
 class Station {
@@ -78,23 +80,22 @@ class Station {
   Station(const Station &) = delete;
   Station &operator=(const Station &) = delete;
 
-  std::vector<DeviceRun> Watch() {
-    while (!Interrupted() && !Counted()) {
+  StationEnd Watch() {
+    while (!Interrupted() && !Counted() && end_.reportProblem.empty()) {
+      RecordEnded();
+      if (!end_.reportProblem.empty()) break;
       Scan();
       if (Counted()) break;
       const std::chrono::milliseconds waited =
           platform_.sleeper.WaitForDevices(DeviceWait::Bootloader, kPollPeriod, NextDeadline());
       for (auto &[port, arrival] : arrivals_) {
-        if (arrival->done && !arrival->seenSinceDone) arrival->goneFor += waited;
+        if (arrival->recorded && !arrival->seenSinceDone) arrival->goneFor += waited;
       }
     }
-    for (const auto &arrival : order_) {
-      if (arrival->thread.joinable()) arrival->thread.join();
-      Report(*arrival);
+    for (auto &[port, arrival] : arrivals_) {
+      if (!arrival->recorded) Record(*arrival);
     }
-    std::vector<DeviceRun> runs;
-    for (const auto &arrival : order_) runs.push_back({arrival->device, arrival->exitCode});
-    return runs;
+    return end_;
   }
 
  private:
@@ -105,14 +106,56 @@ class Station {
   std::chrono::milliseconds NextDeadline() const {
     std::chrono::milliseconds next = kForever;
     for (const auto &[port, arrival] : arrivals_) {
-      if (!arrival->done || arrival->seenSinceDone) continue;
+      if (!arrival->recorded || arrival->seenSinceDone) continue;
       next = std::min(next, kApplicationWaitLimit - arrival->goneFor);
     }
     return next;
   }
 
   bool Counted() const {
-    return options_.count > 0 && order_.size() >= static_cast<size_t>(options_.count);
+    return options_.count > 0 && started_ >= static_cast<size_t>(options_.count);
+  }
+
+  void RecordEnded() {
+    for (auto &[port, arrival] : arrivals_) {
+      if (arrival->done && !arrival->recorded) Record(*arrival);
+    }
+  }
+
+  // Joins the run's thread, writes its line, then tells its result.
+  void Record(Arrival &arrival) {
+    arrival.thread.join();
+    arrival.recorded = true;
+    const RunEnd &end = arrival.reporter->end();
+    // Its run saw it back in application mode: gone from now on, it has left.
+    if (end.version) arrival.seenSinceDone = true;
+    WriteLine(arrival);
+    arrival.reporter->Tell();
+    arrival.reporter.reset();
+    ++end_.runs;
+    end_.worst = WorstExitCode(end_.worst, arrival.exitCode);
+    const DeviceRun run{arrival.device, arrival.exitCode};
+    if (options_.ended) options_.ended(run);
+    if (platform_.stationOperator != nullptr) {
+      arrival.takenAway = platform_.stationOperator->TakeAway(run.device.port);
+    }
+  }
+
+  void WriteLine(const Arrival &arrival) {
+    if (!options_.report) return;
+    const RunEnd &end = arrival.reporter->end();
+    nlohmann::json line{{"port", arrival.device.port},
+                        {"model", ModelName(arrival.device.productId)},
+                        {"product_id", arrival.device.productId},
+                        {"exit_code", arrival.exitCode},
+                        {"message", end.message},
+                        {"start", arrival.started},
+                        {"end", options_.now()}};
+    line["version_before"] =
+        arrival.versionBefore ? nlohmann::json(*arrival.versionBefore) : nlohmann::json(nullptr);
+    line["version_after"] = end.version ? nlohmann::json(*end.version) : nlohmann::json(nullptr);
+    const std::string problem = options_.report(JsonLine(line) + '\n');
+    if (!problem.empty() && end_.reportProblem.empty()) end_.reportProblem = problem;
   }
 
   // Starts a run for each device at a port without one; forgets the ports
@@ -137,10 +180,11 @@ class Station {
     for (auto it = arrivals_.begin(); it != arrivals_.end();) {
       Arrival &arrival = *it->second;
       const bool here = present.contains(it->first);
-      if (arrival.done && here) arrival.seenSinceDone = true;
+      if (arrival.recorded && here) arrival.seenSinceDone = true;
       // A device that never comes back frees its port after the longest wait for one.
-      const bool gone = arrival.done && !here &&
-                        (arrival.seenSinceDone || arrival.goneFor >= kApplicationWaitLimit);
+      const bool gone = arrival.takenAway ||
+                        (arrival.recorded && !here &&
+                         (arrival.seenSinceDone || arrival.goneFor >= kApplicationWaitLimit));
       it = gone ? arrivals_.erase(it) : std::next(it);
     }
     for (const auto &[port, found] : present) {
@@ -150,7 +194,7 @@ class Station {
   }
 
   void Start(const BootloaderEntry &device, std::optional<uint16_t> versionBefore) {
-    auto arrival = std::make_shared<Arrival>();
+    auto arrival = std::make_unique<Arrival>();
     arrival->device = device;
     arrival->versionBefore = versionBefore;
     arrival->started = options_.now();
@@ -161,24 +205,8 @@ class Station {
       a->exitCode =
           RunFlash(platform_, RequestFor(request_, a->device), *a->reporter, interruption_);
     });
-    arrivals_[device.port] = arrival;
-    order_.push_back(std::move(arrival));
-  }
-
-  void Report(const Arrival &arrival) {
-    if (options_.report == nullptr) return;
-    const RunEnd &end = arrival.reporter->end();
-    nlohmann::json line{{"port", arrival.device.port},
-                        {"model", ModelName(arrival.device.productId)},
-                        {"product_id", arrival.device.productId},
-                        {"exit_code", arrival.exitCode},
-                        {"message", end.message},
-                        {"start", arrival.started},
-                        {"end", options_.now()}};
-    line["version_before"] =
-        arrival.versionBefore ? nlohmann::json(*arrival.versionBefore) : nlohmann::json(nullptr);
-    line["version_after"] = end.version ? nlohmann::json(*end.version) : nlohmann::json(nullptr);
-    *options_.report << JsonLine(line) << std::endl;
+    arrivals_[device.port] = std::move(arrival);
+    ++started_;
   }
 
   const FlashPlatform &platform_;
@@ -187,8 +215,10 @@ class Station {
   StationOptions options_;
   console::Interruption *interruption_;
   uint64_t listener_ = 0;
-  std::map<std::string, std::shared_ptr<Arrival>> arrivals_;  // by port, while not gone
-  std::vector<std::shared_ptr<Arrival>> order_;               // every arrival of the watch
+  // By port, from a run's start until its device has gone after it.
+  std::map<std::string, std::unique_ptr<Arrival>> arrivals_;
+  size_t started_ = 0;
+  StationEnd end_;
 };
 
 }  // namespace
@@ -206,9 +236,9 @@ std::string UtcNow() {
   return text;
 }
 
-std::vector<DeviceRun> RunStation(const FlashPlatform &platform, const FlashRequest &request,
-                                  const ReporterFactory &reporterFor, const StationOptions &options,
-                                  console::Interruption *interruption) {
+StationEnd RunStation(const FlashPlatform &platform, const FlashRequest &request,
+                      const ReporterFactory &reporterFor, const StationOptions &options,
+                      console::Interruption *interruption) {
   return Station(platform, request, reporterFor, options, interruption).Watch();
 }
 

@@ -45,7 +45,8 @@ std::string SimulatedSession::DeviceFileOf(const std::string &deviceFile, size_t
 SimulatedSession::SimulatedSession(const SimulationOptions &options,
                                    std::optional<std::string> programFolder, Sleeper *sleeper)
     : deviceFile_(options.deviceFile),
-      platform_({options.slow, options.refused}, std::move(programFolder), sleeper) {
+      platform_({options.slow, options.refused}, std::move(programFolder), sleeper,
+                sim::BusModel{options.buses, options.busBudget}) {
   for (int i = 0; i < std::max(options.count, 1); ++i) {
     const sim::DeviceSnapshot snapshot =
         LoadSnapshot(DeviceFileOf(deviceFile_, static_cast<size_t>(i)));

@@ -17,13 +17,13 @@ _tarnwick_flash() {
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD-1]}
   local commands="help info list doctor program verify erase watch"
-  local global="--json --simulate --simulate-slow --simulate-device --simulate-fault --simulate-count --record --replay -q --quiet --force --allow-older --key --signature --require-signature -v --verbose -h --help -V --version"
+  local global="--json --simulate --simulate-slow --simulate-device --simulate-fault --simulate-count --simulate-buses --simulate-bus-budget --simulate-arrivals --record --replay -q --quiet --force --allow-older --key --signature --require-signature -v --verbose -h --help -V --version"
   local flash="--device --path --port --app --restart --timeout --all --no-wait --watch --count --report"
   case $prev in
     --simulate-device|--record|--replay|--report|--key|--signature) COMPREPLY=($(compgen -f -- "$cur")); return ;;
     --root) COMPREPLY=($(compgen -d -- "$cur")); return ;;
     --port) COMPREPLY=($(compgen -W "$(_tarnwick_flash_ports)" -- "$cur")); return ;;
-    --device|--path|--app|--timeout|--simulate-fault|--simulate-count|--count) return ;;
+    --device|--path|--app|--timeout|--simulate-fault|--simulate-count|--simulate-buses|--simulate-bus-budget|--simulate-arrivals|--count) return ;;
   esac
   for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
     case $word in help|info|list|doctor|program|verify|erase|watch) command=$word ;; esac

@@ -33,6 +33,7 @@ struct detail::DeviceState {
   };
 
   explicit DeviceState(DeviceConfig deviceConfig);
+  void MakeNew();  // the flash and mode of a device as made
 
   mutable std::mutex mutex;
   DeviceConfig config;
@@ -40,6 +41,7 @@ struct detail::DeviceState {
   std::array<int16_t, 256> arrayIndex{};  // array ID -> index into flash, -1 if absent
   Mode mode = Mode::Application;
   uint32_t absentLeft = 0;
+  bool unplugged = false;
   std::chrono::steady_clock::time_point absentUntil{};
   uint32_t generation = 0;
   std::function<void()> restartObserver;
@@ -56,7 +58,7 @@ struct detail::DeviceState {
   Faults faults;
 
   bool Absent() const {
-    return absentLeft > 0 ||
+    return unplugged || absentLeft > 0 ||
            (config.absentTime.count() > 0 && std::chrono::steady_clock::now() < absentUntil);
   }
   Mode PresentMode() const { return Absent() ? Mode::Absent : mode; }

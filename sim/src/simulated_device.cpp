@@ -33,6 +33,11 @@ detail::DeviceState::DeviceState(DeviceConfig deviceConfig) : config(std::move(d
     widest = std::max<size_t>(widest, a.rowSize);
   }
   rowBuffer.resize(widest);
+  MakeNew();
+}
+
+void detail::DeviceState::MakeNew() {
+  for (ArrayStore &a : flash) std::fill(a.bytes.begin(), a.bytes.end(), kErasedByte);
   activeApplication = config.activeApplication;
   InstallApplication(config.appVersion);
   mode = config.startInBootloader ? Mode::Bootloader : Mode::Application;
@@ -116,6 +121,7 @@ SimulatedDevice::~SimulatedDevice() = default;
 
 Mode SimulatedDevice::Enumerate() {
   std::lock_guard lock(state_->mutex);
+  if (state_->unplugged) return Mode::Absent;
   if (state_->absentLeft > 0) {
     --state_->absentLeft;
     return Mode::Absent;
@@ -150,6 +156,31 @@ std::optional<std::chrono::steady_clock::time_point> SimulatedDevice::BackAt() c
     return std::nullopt;
   }
   return state_->absentUntil;
+}
+
+void SimulatedDevice::Unplug() {
+  std::lock_guard lock(state_->mutex);
+  detail::DeviceState &s = *state_;
+  s.unplugged = true;
+  ++s.generation;
+  s.responsePending = false;
+  s.rowBufferLength = 0;
+  if (s.restartObserver) s.restartObserver();
+}
+
+void SimulatedDevice::PlugInNew() {
+  std::lock_guard lock(state_->mutex);
+  detail::DeviceState &s = *state_;
+  s.MakeNew();
+  s.unplugged = false;
+  s.absentLeft = 0;
+  s.absentUntil = {};
+  ++s.generation;
+  s.responsePending = false;
+  s.rowBufferLength = 0;
+  s.faults = {};
+  s.traffic = {};
+  if (s.restartObserver) s.restartObserver();
 }
 
 uint16_t SimulatedDevice::ProductId() const {

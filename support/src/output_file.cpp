@@ -83,6 +83,12 @@ class OutputFile::FileBuffer final : public std::streambuf {
     file_ = nullptr;
     return error_;
   }
+  // Flushed, then on the disk; the first failure's errno, 0 when none.
+  int SyncToDisk() {
+    if (file_ == nullptr || error_ != 0) return error_ != 0 ? error_ : EBADF;
+    if (std::fflush(file_) != 0 || !detail::SyncToDisk(file_)) error_ = errno != 0 ? errno : EIO;
+    return error_;
+  }
 
  protected:
   int_type overflow(int_type c) override {
@@ -163,6 +169,17 @@ OutputFile::~OutputFile() {
     std::error_code ignored;
     fs::remove(temporary_, ignored);
   }
+}
+
+std::string OutputFile::Sync() {
+  stream_->flush();
+  if (buffer_ == nullptr)
+    return stream_->good() ? std::string() : "standard output cannot be written to";
+  errno = 0;
+  if (const int error = buffer_->SyncToDisk(); error != 0) {
+    return PathText(path_) + " cannot be written: " + ErrnoText(error);
+  }
+  return {};
 }
 
 std::string OutputFile::Finish() {

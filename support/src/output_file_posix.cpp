@@ -38,4 +38,6 @@ FILE *OpenForAppending(const std::filesystem::path &path) {
   return Stream(fd, "ab");
 }
 
+bool SyncToDisk(FILE *file) { return fsync(fileno(file)) == 0; }
+
 }  // namespace tarnwick::support::detail

@@ -38,4 +38,6 @@ FILE *OpenForAppending(const std::filesystem::path &path) {
   return file;
 }
 
+bool SyncToDisk(FILE *file) { return _commit(_fileno(file)) == 0; }
+
 }  // namespace tarnwick::support::detail

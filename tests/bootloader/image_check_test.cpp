@@ -157,6 +157,25 @@ TEST_F(FirmwareCheckTest, BadFilesNameTheLineAndTheProblem) {
   }
 }
 
+// The digits are tested eight at a time, and the rest one by one: a character
+// that is not one is found at every place of a row line, of every kind.
+TEST_F(FirmwareCheckTest, ACharacterThatIsNotAHexDigitIsFoundWhereverItStands) {
+  const std::string good = tools::CyacdText(SmallImage());
+  const size_t row = good.find('\n') + 1;  // line 2, after its colon
+  const size_t digits = good.find('\n', row) - row - 1;
+  ASSERT_NE(digits % 8, 0u) << "a line with no digits left over after the eights";
+  for (const char bad : {'G', 'g', '/', ':', '@', '`', ' ', '\x80', '\xC6', '\xFF'}) {
+    for (size_t at = 0; at < digits; ++at) {
+      std::string text = good;
+      text[row + 1 + at] = bad;
+      EXPECT_EQ(CheckMessage(path_, &text),
+                path_ + " line 2: a row line holds a character that is not a hexadecimal digit, " +
+                    "at column " + std::to_string(at + 2))
+          << "character " << static_cast<int>(static_cast<unsigned char>(bad));
+    }
+  }
+}
+
 TEST_F(FirmwareCheckTest, LinesTooLongForTheReaderAreRefused) {
   const std::string good = tools::CyacdText(SmallImage());
   const std::string header = good.substr(0, good.find('\n') + 1);

@@ -13,6 +13,8 @@
 #include <tarnwick/frontend/simulated_session.h>
 #include <tarnwick/sim/simulated_device_file.h>
 
+#include <tarnwick/flash/device_board.h>
+
 #include "flash_fixture.h"
 #include "signal_at_write.h"
 
@@ -215,6 +217,28 @@ TEST(AllDevicesInterruptionTest, EndsEveryRunThroughItsOwnContextWithAResultEach
   EXPECT_EQ(results,
             (std::map<std::string, int>{{"sim:0", 1}, {"sim:1", 1}, {"sim:2", 1}, {"sim:3", 1}}));
   EXPECT_EQ(lines.back()["event"], "summary");
+}
+
+// The board moves the cursor up by the lines the terminal wrapped its rows
+// into: one too few leaves a piece of a row behind, one too many eats the line above.
+TEST(DeviceBoardTest, WrappedCountsTheLinesATerminalMakes) {
+  const std::string eighty(80, 'x');
+  const std::string accents = "sim:0  " + std::string(72, 'a') + "\xC3\xA9";  // é: 1 column
+  struct Case {
+    std::string text;
+    int columns;
+    size_t lines;
+  };
+  const Case cases[] = {
+      {"", 80, 1},      {eighty, 80, 1},        {eighty + "x", 80, 2}, {eighty + eighty, 80, 2},
+      {accents, 80, 1}, {accents + "b", 80, 2}, {eighty, 0, 1}};
+  for (const Case &c : cases) {
+    const std::vector<std::string> lines = DeviceBoard::Wrapped(c.text, c.columns);
+    EXPECT_EQ(lines.size(), c.lines) << c.text.size() << " bytes at " << c.columns;
+    std::string joined;
+    for (const std::string &line : lines) joined += line;
+    EXPECT_EQ(joined, c.text);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <tarnwick/flash/station.h>
 
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <tarnwick/flash/command.h>
 #include <tarnwick/flash/exit_codes.h>
 #include <tarnwick/flash/image_info.h>
 #include <tarnwick/updater/worker_context.h>
@@ -30,23 +33,40 @@ class StationTest : public FlashTest {
 
   std::vector<DeviceRun> Watch(int count, Sleeper *sleeper = nullptr,
                                AppModeDevice *lister = nullptr) {
-    const FlashPlatform platform{lister ? *lister : setup_.appDevice, setup_.hid,
-                                 sleeper ? *sleeper : sleeper_};
+    FlashPlatform platform{lister ? *lister : setup_.appDevice, setup_.hid,
+                           sleeper ? *sleeper : sleeper_};
+    platform.stationOperator = hands_;
     StationOptions options;
     options.count = count;
-    options.report = &report_;
+    options.report = [this](const std::string &line) {
+      // A result shown is a line recorded: each line is written before its result is told.
+      std::lock_guard lock(lock_);
+      EXPECT_EQ(Results(out_.str()), JsonLines(report_.str()).size())
+          << "told before it is recorded";
+      if (reportFull_)
+        return std::string("station.jsonl cannot be written: No space left on device");
+      report_ << line;
+      return std::string();
+    };
+    std::vector<DeviceRun> runs;
+    options.ended = [&runs](const DeviceRun &run) { runs.push_back(run); };
     const ReporterFactory reporterFor = [&](const std::string &port) {
       return std::make_unique<JsonReporter>(out_, lock_, port);
     };
     ::testing::internal::CaptureStderr();
-    std::vector<DeviceRun> runs =
-        RunStation(platform, request_, reporterFor, options, &interruption_);
+    end_ = RunStation(platform, request_, reporterFor, options, &interruption_);
     ::testing::internal::GetCapturedStderr();
     return runs;
   }
 
   sim::SimulatedDevice &Plug(bool inBootloader) {
     return setup_.bus.Add(sim::DemoDeviceConfig({inBootloader, sim::demo::kOldVersion}));
+  }
+
+  static size_t Results(const std::string &events) {
+    size_t results = 0;
+    for (const nlohmann::json &event : JsonLines(events)) results += event["event"] == "result";
+    return results;
   }
 
   static bool RunsNewFirmware(const sim::SimulatedDevice &device) {
@@ -79,6 +99,9 @@ class StationTest : public FlashTest {
   std::mutex lock_;
   std::ostringstream out_;
   std::ostringstream report_;
+  bool reportFull_ = false;           // every line fails to be written
+  StationOperator *hands_ = nullptr;  // who takes the devices away; null: nobody
+  StationEnd end_;
 };
 
 TEST_F(StationTest, ProgramsDevicesAsTheyArriveUntilTheCount) {
@@ -138,6 +161,32 @@ TEST_F(StationTest, ADeviceThatLeavesAfterItsRunAndArrivesAgainIsProgrammedAgain
   ASSERT_EQ(runs.size(), 3u);
   EXPECT_EQ(StartsPerPort(), (std::map<std::string, int>{{"sim:0", 1}, {"sim:1", 2}}));
   for (const DeviceRun &run : runs) EXPECT_EQ(run.exitCode, kExitSuccess) << run.device.port;
+}
+
+// Plugs the next device in at another port as soon as a run has been recorded.
+class PlugsTheNext final : public StationOperator {
+ public:
+  explicit PlugsTheNext(std::function<void()> plug) : plug_(std::move(plug)) {}
+  bool TakeAway(const std::string &) override {
+    plug_();
+    return false;
+  }
+
+ private:
+  std::function<void()> plug_;
+};
+
+TEST_F(StationTest, AReportThatCannotBeWrittenStopsTheStationBeforeTheNextDevice) {
+  reportFull_ = true;
+  PlugsTheNext hands([this] { Plug(false); });
+  hands_ = &hands;
+  const std::vector<DeviceRun> runs = Watch(0);
+  ASSERT_EQ(setup_.bus.Devices().size(), 2u) << "the next device arrived";
+  ASSERT_EQ(runs.size(), 1u) << "the next device was left alone";
+  EXPECT_EQ(runs[0].device.port, "sim:0");
+  EXPECT_EQ(StartsPerPort(), (std::map<std::string, int>{{"sim:0", 1}}));
+  EXPECT_EQ(end_.reportProblem, "station.jsonl cannot be written: No space left on device");
+  EXPECT_EQ(Results(out_.str()), 1u) << "the device's own result is told all the same";
 }
 
 // Virtual time where arrivals are heard of: nothing changes on the bus unless
@@ -235,6 +284,98 @@ TEST_F(StationTest, ADeviceThatNeverComesBackIsReportedAndItsPortFreedAtItsDeadl
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0]["port"], "sim:1");
   EXPECT_EQ(lines[0]["exit_code"], kExitNoDevice);
+}
+
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The memory maps of this process: each thread's stack is one, with its guard
+// page another, until it is joined. -1 where the system does not show them.
+int MemoryMaps() {
+  std::ifstream maps("/proc/self/maps");
+  if (!maps) return -1;
+  int lines = 0;
+  for (std::string line; std::getline(maps, line);) ++lines;
+  return lines;
+}
+
+// Counts the station's memory maps at each of its waits.
+class MapsSleeper final : public Sleeper {
+ public:
+  void Sleep(milliseconds) override { std::this_thread::yield(); }
+  milliseconds WaitForDevices(DeviceWait, milliseconds period, milliseconds atMost) override {
+    if (std::this_thread::get_id() == station_) {
+      const int maps = MemoryMaps();
+      fewest = std::min(fewest, maps);
+      most = std::max(most, maps);
+    }
+    std::this_thread::yield();
+    return std::min(period, atMost);
+  }
+  int fewest = INT_MAX;
+  int most = 0;
+
+ private:
+  const std::thread::id station_ = std::this_thread::get_id();
+};
+
+// tarnwick-flash watch over simulated devices that arrive one after another.
+class StationCommandTest : public ::testing::Test {
+ protected:
+  StationCommandTest() {
+    command_.subcommand = Subcommand::Flash;
+    command_.watch = true;
+    command_.json = true;
+    command_.request.file = (temp_.path() / "image.cyacd").string();
+    tools::WriteCyacd(DemoImage(), command_.request.file);
+    command_.report = (temp_.path() / "station.jsonl").string();
+  }
+
+  int Watch(int arrivals) {
+    command_.simulation.arrivals = arrivals;
+    return RunCommand(command_, sleeper_, out_, err_, &interruption_);
+  }
+
+  std::vector<nlohmann::json> Events(const std::string &event) const {
+    std::vector<nlohmann::json> found;
+    for (const nlohmann::json &line : JsonLines(out_.str())) {
+      if (line["event"] == event) found.push_back(line);
+    }
+    return found;
+  }
+
+  testing::TempFolder temp_;
+  Command command_;
+  MapsSleeper sleeper_;
+  console::Interruption interruption_;
+  std::ostringstream out_;
+  std::ostringstream err_;
+};
+
+TEST_F(StationCommandTest, EachArrivalIsProgrammedAndRecordedWhileTheStationStaysTheSameSize) {
+  constexpr int kArrivals = 40;
+  ASSERT_EQ(Watch(kArrivals), kExitSuccess) << err_.str();
+  std::ifstream file(command_.report);
+  const std::string report{std::istreambuf_iterator<char>(file), {}};
+  const std::vector<nlohmann::json> lines = JsonLines(report);
+  ASSERT_EQ(lines.size(), static_cast<size_t>(kArrivals));
+  for (const nlohmann::json &line : lines) {
+    EXPECT_EQ(line["port"], "sim:0");
+    EXPECT_EQ(line["exit_code"], kExitSuccess);
+    EXPECT_EQ(line["version_before"], sim::demo::kOldVersion) << "each one a new device";
+    EXPECT_EQ(line["version_after"], sim::demo::kNewVersion);
+  }
+  EXPECT_EQ(Events("start").size(), static_cast<size_t>(kArrivals));
+  ASSERT_EQ(Events("summary").size(), 1u);
+  EXPECT_EQ(Events("summary")[0]["runs"], kArrivals);
+  EXPECT_TRUE(Events("summary")[0]["devices"].empty()) << "it lists the failed ones";
+  if (sleeper_.most < 0) GTEST_SKIP() << "this system shows no memory maps";
+  if (kSanitized) GTEST_SKIP() << "the sanitizers map memory of their own for each thread";
+  // A run's thread that is not joined keeps its stack's two maps until the watch ends.
+  EXPECT_LE(sleeper_.most - sleeper_.fewest, 8) << "threads left unjoined";
 }
 
 }  // namespace

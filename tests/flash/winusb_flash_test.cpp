@@ -204,8 +204,9 @@ TEST_F(WinUsbFlashTest, Watch_ADeviceBackAtItsPlaceAfterItsUpdateIsNotProgrammed
     return std::make_unique<JsonReporter>(out, lock, port);
   };
   const FlashPlatform platform{winUsbDevice_, setup_.hid, sleeper};
-  const std::vector<DeviceRun> runs =
-      RunStation(platform, request, reporterFor, options, &interruption);
+  std::vector<DeviceRun> runs;
+  options.ended = [&runs](const DeviceRun &run) { runs.push_back(run); };
+  RunStation(platform, request, reporterFor, options, &interruption);
   ASSERT_EQ(runs.size(), 2u) << out.str();
   std::map<std::string, int> starts;
   for (const nlohmann::json &event : JsonLines(out.str())) {

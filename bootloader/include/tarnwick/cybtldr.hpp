@@ -137,6 +137,10 @@ class Image {
     static std::optional<Image> Read(std::FILE *file, std::string name, Failure *failure,
                                      size_t limit = kDefaultLimit) {
         std::vector<uint8_t> bytes;
+        // A file whose size is known is held once, not grown by doubling (a pipe's is not).
+        if (const long size = SizeLeft(file); size > 0 && static_cast<size_t>(size) <= limit) {
+            bytes.reserve(static_cast<size_t>(size));
+        }
         uint8_t chunk[1 << 16];
         for (;;) {
             const size_t got = std::fread(chunk, 1, sizeof chunk, file);
@@ -201,8 +205,17 @@ class Image {
 
     // The strict check (see CyBtldr_CheckImage); *summary gets what came before
     // the first problem, all of the image when there is none.
-    Failure Check(ImageSummary *summary = nullptr) const {
-        const CyBtldr_Firmware firmware = Record();
+    Failure Check(ImageSummary *summary = nullptr) const { return CheckRecord(Record(), summary); }
+
+    // The same check of a file by its path, read a line at a time in constant
+    // memory, for a caller that needs no bytes to program from.
+    static Failure CheckFile(const std::string &path, ImageSummary *summary = nullptr) {
+        const CyBtldr_Firmware firmware{sizeof(CyBtldr_Firmware), 0u, path.c_str(), nullptr, 0};
+        return CheckRecord(firmware, summary);
+    }
+
+   private:
+    static Failure CheckRecord(const CyBtldr_Firmware &firmware, ImageSummary *summary) {
         CyBtldr_ImageInfo info{};
         info.structSize = sizeof info;
         CyBtldr_Failure record{};
@@ -220,7 +233,15 @@ class Image {
         return result == Success ? Failure() : Failure::From(record);
     }
 
-   private:
+    // What is left of a file that can seek; -1 for one that cannot.
+    static long SizeLeft(std::FILE *file) {
+        const long at = std::ftell(file);
+        if (at < 0 || std::fseek(file, 0, SEEK_END) != 0) return -1;
+        const long end = std::ftell(file);
+        if (std::fseek(file, at, SEEK_SET) != 0) return -1;
+        return end - at;
+    }
+
     static std::optional<Image> Fail(Failure *failure, BootloadResult result,
                                      CyBtldr_ImageProblem problem, std::string text) {
         if (failure != nullptr) *failure = Failure::OfFile(result, problem, std::move(text));

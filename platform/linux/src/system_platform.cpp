@@ -1,5 +1,6 @@
 #include <tarnwick/system/system_platform.h>
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -53,6 +54,12 @@ void PrepareProcess() {}
 
 bool InputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 bool OutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+int OutputColumns() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
 
 std::optional<std::string> ProgramFolder() {
   try {

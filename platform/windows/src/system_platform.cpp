@@ -1,6 +1,7 @@
 #include <tarnwick/system/system_platform.h>
 
 #include <io.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <optional>
@@ -48,6 +49,13 @@ void PrepareProcess() { windows::LoadDllsFromSystem32Only(); }
 
 bool InputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
 bool OutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
+
+int OutputColumns() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info) == 0) return 80;
+  const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+  return columns > 0 ? columns : 80;
+}
 
 std::optional<std::string> ProgramFolder() { return windows::ProgramFolder(); }
 

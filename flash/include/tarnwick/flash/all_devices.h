@@ -36,5 +36,9 @@ int WorstOf(const std::vector<DeviceRun> &runs);
 
 void PrintSummary(std::ostream &out, const std::vector<DeviceRun> &runs);
 void PrintSummaryJson(std::ostream &out, const std::vector<DeviceRun> &runs);
+// watch: how many devices ran, and the table of those that failed.
+void PrintStationSummary(std::ostream &out, size_t runs, const std::vector<DeviceRun> &failed);
+void PrintStationSummaryJson(std::ostream &out, size_t runs, const std::vector<DeviceRun> &failed,
+                             int exitCode);
 
 }  // namespace tarnwick::flash

@@ -41,8 +41,10 @@ int RunCommand(const Command &command, Sleeper &simulatedWaits, std::ostream &ou
 
 // The run of list, program, verify, erase or watch on the given platform:
 // takes the right to flash first where the system keeps it to one program;
-// keeps what the platform leaves behind however the run ends.
+// keeps what the platform leaves behind however the run ends. hands: who
+// takes a station's devices away, where the platform has someone (null: people).
 int RunOnPlatform(const Command &command, PlatformBundle &platform, std::ostream &out,
-                  std::ostream &err, console::Interruption *interruption);
+                  std::ostream &err, console::Interruption *interruption,
+                  StationOperator *hands = nullptr);
 
 }  // namespace tarnwick::flash

@@ -35,6 +35,12 @@ bool Matches(const DeviceSelector &selector, const AppModeEntry &device);
 std::optional<BootloaderEntry> FindBootloader(const HidApi &hid, const AppModeDevice &apps,
                                               const DeviceSelector &selector);
 
+// Why a run on one device cannot start with this selection, empty when it
+// can: more than one device matches (in either mode), or --port and --path
+// name different devices. Told from the lists alone, before anything is sent.
+std::string SelectionProblem(const std::vector<BootloaderEntry> &bootloaders,
+                             const std::vector<AppModeEntry> &apps, const DeviceSelector &selector);
+
 // Sends the restart request to the first device found in application mode
 // when it matches the selector's IDs.
 RestartOutcome RestartApplication(AppModeDevice &device, const DeviceSelector &selector);

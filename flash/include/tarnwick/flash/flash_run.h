@@ -36,6 +36,7 @@ struct FlashRequest {
   int app = -1;      // --app N: the application the file is for; -1: as the file's name says
   std::string file;  // a path, or "-" for standard input
   std::optional<cybtldr::Image> image;  // the file, when read already (runs side by side share it)
+  std::optional<uint32_t> checkedRows;  // its rows, when image passed its check already
   bool restart = false;
   bool force = false;          // --force: program a file for another model
   bool allowOlder = false;     // --allow-older: program an older version than the device's
@@ -59,11 +60,22 @@ RunFailure OfRequest(const FlashRequest &request, RunFailure failure);
 RunFailure FailureOfFlash(const FlashRequest &request, const cybtldr::Failure &failure,
                           bool restarted, std::string linkWords, uint32_t rows, std::string port);
 
+// Who takes a station's device away once its run is recorded and its result
+// shown: the simulated operator of --simulate-arrivals; on a real line, people,
+// whom the station sees only by the device's absence.
+class StationOperator {
+ public:
+  virtual ~StationOperator() = default;
+  // True when the device at port was taken away: whatever is there next is another one.
+  virtual bool TakeAway(const std::string &port) = 0;
+};
+
 // Where devices are found: the system's, the simulated one or a recording.
 struct FlashPlatform {
   AppModeDevice &appDevice;
   const HidApi &hid;
   Sleeper &sleeper;
+  StationOperator *stationOperator = nullptr;
   // --record: told how the wait for the programmed device's application ended.
   std::function<void(const ApplicationWait &)> markWait = {};
   // --replay: the recorded run's end of that wait, in place of waiting.

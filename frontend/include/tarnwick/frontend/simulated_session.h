@@ -1,6 +1,6 @@
 #pragma once
 // The demo devices as the simulation options ask for them: loaded from their
-// files, with their faults armed, slow or refused, as the program's platform;
+// files, with their faults armed, at the wire's pace or refused, as the program's platform;
 // saved back when the run is over.
 
 #include <optional>

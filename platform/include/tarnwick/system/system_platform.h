@@ -18,6 +18,8 @@ void PrepareProcess();
 bool InputIsTerminal();
 // Standard output is a terminal, where a line can be redrawn in place.
 bool OutputIsTerminal();
+// The width of the terminal on standard output; 80 when it does not tell.
+int OutputColumns();
 
 // Standard input as the update question's answer, read so that Cancel ends
 // a read under way.

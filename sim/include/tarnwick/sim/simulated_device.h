@@ -111,6 +111,11 @@ class SimulatedDevice {
   uint32_t AbsentEnumerationsLeft() const;
   // When a device that is off the bus for a time comes back; none when it is not.
   std::optional<std::chrono::steady_clock::time_point> BackAt() const;
+  // Pulled out of its port: absent, whatever is searched, until PlugInNew.
+  void Unplug();
+  // Another device of the same config takes the port: as made, in the mode
+  // the config starts in, with no fault armed and no traffic recorded.
+  void PlugInNew();
 
   // Application mode
   // The 18-byte device descriptor into out; returns the bytes delivered (18,

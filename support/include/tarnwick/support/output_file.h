@@ -38,6 +38,10 @@ class OutputFile {
   OutputFile &operator=(const OutputFile &) = delete;
 
   std::ostream &stream() { return *stream_; }
+  // Puts what was written so far on the disk itself, as a line that must
+  // outlive a crash of the program or the system needs: the reason of a
+  // failure, or empty.
+  std::string Sync();
   // Writes everything out and, when replacing, puts the new file in place:
   // the reason of a failure, or empty. Later calls do nothing.
   std::string Finish();
@@ -61,6 +65,8 @@ namespace detail {
 FILE *CreateNewFile(const std::filesystem::path &path);
 // path opened for appending, made when missing; nothing when it is not a regular file.
 FILE *OpenForAppending(const std::filesystem::path &path);
+// What was flushed to file, onto the disk; false (errno set) when it cannot be.
+bool SyncToDisk(FILE *file);
 }  // namespace detail
 
 }  // namespace tarnwick::support

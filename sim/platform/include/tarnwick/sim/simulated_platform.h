@@ -10,6 +10,7 @@
 
 #include <tarnwick/updater/platform_bundle.h>
 
+#include "paced_hid_api.h"
 #include "refusing_app_mode_device.h"
 #include "simulated_app_mode_device.h"
 #include "simulated_bus.h"
@@ -27,9 +28,11 @@ struct SimulatedPlatformOptions {
 
 class SimulatedPlatform : public PlatformBundle {
  public:
-  // sleeper: null for a sleeper of its own that sleeps for real.
+  // sleeper: null for a sleeper of its own that sleeps for real. wire: with
+  // slow, the devices at the pace of a full-speed wire on these buses instead
+  // of the pause, and a read that gets nothing waits its time, as hidapi's does.
   SimulatedPlatform(SimulatedPlatformOptions options, std::optional<std::string> programFolder,
-                    Sleeper *sleeper = nullptr);
+                    Sleeper *sleeper = nullptr, std::optional<BusModel> wire = std::nullopt);
   SimulatedPlatform(const SimulatedPlatform &) = delete;
   SimulatedPlatform &operator=(const SimulatedPlatform &) = delete;
 
@@ -51,6 +54,8 @@ class SimulatedPlatform : public PlatformBundle {
   SimulatedHidApi hid_{bus_};
   RefusingAppModeDevice refusing_{appDevice_};
   SlowHidApi slowHid_{hid_, kWatchablePacketPause};
+  SlowHidApi timeouts_{hid_, std::chrono::milliseconds(0)};
+  std::optional<PacedHidApi> wire_;
 };
 
 }  // namespace tarnwick::sim
