@@ -1,5 +1,7 @@
 #include "console_interface.h"
 
+#include <utility>
+
 namespace tarnwick::console {
 
 void ConsoleInterface::Invalidate() {
@@ -32,9 +34,11 @@ void ConsoleInterface::DismissQuestion() {
 
 Event ConsoleInterface::WaitForEvent() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock,
-                [this] { return interrupted_ || repaintDue_ || question_ == Question::Pending; });
+  changed_.wait(lock, [this] {
+    return interrupted_ || waitLimit_ || repaintDue_ || question_ == Question::Pending;
+  });
   if (interrupted_) return Event::Interrupt;
+  if (std::exchange(waitLimit_, false)) return Event::WaitLimit;
   if (question_ == Question::Pending) return Event::Question;
   repaintDue_ = false;
   return Event::Repaint;
@@ -56,6 +60,12 @@ UpdateOffer ConsoleInterface::offer() {
 void ConsoleInterface::Interrupt() {
   std::lock_guard lock(mutex_);
   interrupted_ = true;
+  changed_.notify_all();
+}
+
+void ConsoleInterface::WaitLimitPassed() {
+  std::lock_guard lock(mutex_);
+  waitLimit_ = true;
   changed_.notify_all();
 }
 

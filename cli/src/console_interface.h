@@ -10,7 +10,7 @@
 
 namespace tarnwick::console {
 
-enum class Event { Repaint, Question, Interrupt };
+enum class Event { Repaint, Question, Interrupt, WaitLimit };
 
 class ConsoleInterface final : public UserInterface {
  public:
@@ -25,6 +25,8 @@ class ConsoleInterface final : public UserInterface {
   UpdateOffer offer();
   // Any thread: the next WaitForEvent, and every one after it, returns Interrupt.
   void Interrupt();
+  // Any thread: the next WaitForEvent returns WaitLimit (--wait's time has passed).
+  void WaitLimitPassed();
 
  private:
   enum class Question { None, Pending, Answered };
@@ -37,6 +39,7 @@ class ConsoleInterface final : public UserInterface {
   UpdateOffer offer_;
   bool dismissed_ = false;  // the stop sequence has begun: no more questions
   bool interrupted_ = false;
+  bool waitLimit_ = false;
 };
 
 }  // namespace tarnwick::console

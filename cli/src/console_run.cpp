@@ -16,6 +16,7 @@
 #include <tarnwick/updater/texts.h>
 
 #include "console_interface.h"
+#include "device_wait_limit.h"
 
 namespace tarnwick::console {
 namespace {
@@ -185,7 +186,10 @@ void PrintLine(const PaintView &view, bool quiet, std::ostream &out, std::ostrea
   if (quiet && view.kind != ViewKind::Failed) return;
   std::ostream &stream = view.kind == ViewKind::Failed ? err : out;
   out.flush();
-  stream << view.line << '\n' << std::flush;
+  stream << view.line;
+  // The console's own words after the status line, which stays as the window shows it.
+  if (view.line == texts::kNoDevice) stream << ' ' << kStopHint;
+  stream << '\n' << std::flush;
 }
 
 }  // namespace
@@ -208,7 +212,14 @@ void Journal(const RunOptions &options, const std::string &line) {
 int RunUpdate(Platform platform, const RunOptions &options, AnswerInput &in, std::ostream &out) {
   platform.command.program = Program::Console;
   ConsoleInterface ui;
-  Controller controller(std::move(platform), ui);
+  std::optional<DeviceWaitLimit> limited;
+  if (options.deviceWaitLimit) {
+    limited.emplace(platform.sleeper, *options.deviceWaitLimit, [&ui] { ui.WaitLimitPassed(); });
+  }
+  Controller controller({platform.appDevice, platform.hid, limited ? *limited : platform.sleeper,
+                         std::move(platform.programFolder), std::move(platform.openFirmware),
+                         std::move(platform.command)},
+                        ui);
   const InterruptionListener listener(options.interruption, controller, ui, in);
   std::ostream &err = options.err != nullptr ? *options.err : out;
   std::ostringstream nowhere;  // where -q sends the progress, and a question --yes answers
@@ -219,6 +230,23 @@ int RunUpdate(Platform platform, const RunOptions &options, AnswerInput &in, std
   while (outcome == Outcome::Running) {
     const Event event = ui.WaitForEvent();
     if (event == Event::Interrupt) return EndInterrupted(controller, progress, options, out, err);
+    if (event == Event::WaitLimit) {
+      // Only while no device has been found; a run under way goes on.
+      const PaintView view = controller.Paint();
+      if (view.kind != ViewKind::Searching) continue;
+      progress.EndLine();
+      if (view.line != shown && !view.line.empty()) {
+        PrintLine(view, options.quiet, out, err);
+        Journal(options, view.line);
+      }
+      controller.StopWorkers();
+      const auto seconds =
+          std::chrono::duration_cast<std::chrono::seconds>(*options.deviceWaitLimit).count();
+      err << "No device came within " << seconds << " s. Plug one in and run tarnwick-console "
+          << "again." << '\n'
+          << std::flush;
+      return kExitNoDevice;
+    }
     if (event == Event::Question) {
       progress.Finish(controller.progress());
       // Answered by --yes, the question is one of the lines -q leaves out.

@@ -1,5 +1,6 @@
 // tarnwick-console: the updater on a terminal.
 
+#include <chrono>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <tarnwick/console/console_report.h>
 #include <tarnwick/console/console_run.h>
 #include <tarnwick/console/platform_run.h>
+#include <tarnwick/console/update_check.h>
 #include <tarnwick/frontend/exit_codes.h>
 #include <tarnwick/frontend/interruption.h>
 #include <tarnwick/frontend/parse_errors.h>
@@ -79,6 +81,20 @@ int main(int argc, char **argv) {
                  "what doctor finds, the run's status lines and failures, and the update's USB "
                  "traffic (tarnwick-flash --replay FILE replays it)")
       ->type_name("FILE");
+  bool check = false;
+  app.add_flag("--check", check,
+               "Only say whether an update is due, without asking or touching the device: exit "
+               "code 0 up to date, 7 update available, 3 no device (the devices present now; "
+               "with --wait, the first to come)");
+  bool json = false;
+  app.add_flag("--json", json, "With --check: one JSON object on standard output")
+      ->needs("--check");
+  int waitSeconds = 0;
+  app.add_option("--wait", waitSeconds,
+                 "With no device present, give up after SECONDS (1..86400) with exit code 3; "
+                 "without it, wait until one is plugged in or Ctrl+C")
+      ->type_name("SECONDS")
+      ->check(CLI::Range(1, 86'400));
   app.set_version_flag("-V,--version", std::string("tarnwick-console ") + TARNWICK_VERSION);
   app.footer(tarnwick::console::ExitCodeHelp());
   tarnwick::console::ProgramArguments arguments(argc, argv);
@@ -86,6 +102,7 @@ int main(int argc, char **argv) {
     return code;
   }
 
+  if (waitSeconds > 0) options.deviceWaitLimit = std::chrono::seconds(waitSeconds);
   options.echoAnswer = !tarnwick::system::InputIsTerminal();
   options.progressBar = tarnwick::system::OutputIsTerminal();
   options.err = &std::cerr;
@@ -99,6 +116,13 @@ int main(int argc, char **argv) {
   // Before any other thread starts, so that all of them leave the signals to it.
   const tarnwick::console::SignalWatcher signals(interruption);
   try {
+    if (check) {
+      const std::unique_ptr<tarnwick::PlatformBundle> platform = OpenPlatform(simulation, "");
+      tarnwick::console::CheckOptions checkOptions{json, options.deviceWaitLimit, &interruption};
+      // Nothing to save: the check changes no device.
+      return tarnwick::console::RunCheck(platform->appDevice(), platform->hid(),
+                                         platform->sleeper(), checkOptions, std::cout, std::cerr);
+    }
     const std::optional<std::string> folder = tarnwick::system::ProgramFolder();
     if (!folder) {
       std::cerr << kFolderNameError << '\n';

@@ -8,11 +8,13 @@
 #include <stdexcept>
 
 #include <tarnwick/flash/all_devices.h>
+#include <tarnwick/flash/device_arrival.h>
 #include <tarnwick/flash/device_board.h>
 #include <tarnwick/flash/doctor_command.h>
 #include <tarnwick/flash/exit_codes.h>
 #include <tarnwick/flash/image_info.h>
 #include <tarnwick/flash/json_line.h>
+#include <tarnwick/flash/mode_change.h>
 #include <tarnwick/flash/replay_hid_api.h>
 #include <tarnwick/flash/station.h>
 #include <tarnwick/frontend/exchange_log.h>
@@ -24,6 +26,8 @@
 #include <tarnwick/updater/platform_bundle.h>
 
 #include <nlohmann/json.hpp>
+
+#include "wake_on_signal.h"
 
 namespace tarnwick::flash {
 namespace {
@@ -279,9 +283,73 @@ int Watch(const Command &command, const FlashPlatform &platform, std::ostream &o
   return code;
 }
 
+// --wait: -1 once a device the command can use is present, else the exit code.
+int AwaitDevice(const Command &command, const FlashPlatform &platform, std::ostream &out,
+                std::ostream &err, console::Interruption *interruption) {
+  ArrivalWanted wanted;
+  wanted.selector = command.request.selector;
+  switch (command.subcommand) {
+    case Subcommand::List:
+      wanted = {true, true, {}};
+      break;
+    case Subcommand::Restart:
+      wanted.applicationMode = true;
+      break;
+    case Subcommand::Leave:
+      wanted.bootloader = true;
+      break;
+    default:
+      wanted.bootloader = true;
+      wanted.applicationMode = command.request.restart;
+      break;
+  }
+  const WakeOnSignal wake(interruption, platform.sleeper);
+  const auto waiting = [&] {
+    constexpr const char *kWaiting = "Waiting for a matching device to be plugged in; Ctrl+C stops";
+    if (command.json) {
+      out << JsonLine({{"event", "note"}, {"text", kWaiting}}) << std::endl;
+    } else if (!command.quiet) {
+      err << kWaiting << '\n';
+    }
+  };
+  std::string text;
+  int code = -1;
+  switch (WaitForArrival(platform, wanted, *command.wait, interruption, waiting)) {
+    case Arrival::Present:
+      return -1;
+    case Arrival::TimedOut:
+      text = ArrivalTimeoutText(*command.wait);
+      code = kExitNoDevice;
+      break;
+    case Arrival::Interrupted:
+      text = "interrupted while waiting for a device; nothing was touched";
+      code = console::ExitCodeForSignal(wake.signalNumber());
+      break;
+  }
+  if (command.json) out << ErrorLine(text, code) << '\n';
+  err << text << '\n';
+  return code;
+}
+
 int Dispatch(const Command &command, const FlashPlatform &platform, std::ostream &out,
              std::ostream &err, console::Interruption *interruption) {
+  if (command.wait) {
+    if (const int code = AwaitDevice(command, platform, out, err, interruption); code >= 0) {
+      return code;
+    }
+  }
   if (command.subcommand == Subcommand::List) return List(command, platform, out, err);
+  if (command.subcommand == Subcommand::Restart || command.subcommand == Subcommand::Leave) {
+    std::unique_ptr<Reporter> reporter;
+    if (command.json) {
+      reporter = std::make_unique<JsonReporter>(out);
+    } else {
+      reporter = std::make_unique<TextReporter>(out, err, false, command.quiet);
+    }
+    return command.subcommand == Subcommand::Restart
+               ? RunRestart(platform, command.request, *reporter, interruption)
+               : RunLeave(platform, command.request, *reporter, interruption);
+  }
   if (command.watch) return Watch(command, platform, out, err, interruption);
   if (command.all) return FlashAll(command, platform, out, err, interruption);
   if (const std::string problem =
@@ -346,7 +414,7 @@ int RunOnPlatform(const Command &given, PlatformBundle &platform, std::ostream &
       err << "tarnwick-flash: the recording was not kept: " << problem << '\n';
     }
   };
-  if (command.subcommand == Subcommand::Flash) {
+  if (command.subcommand != Subcommand::List) {
     if (const std::string refusal = platform.HoldFlashing("tarnwick-flash.exe"); !refusal.empty()) {
       if (command.json) {
         out << ErrorLine(refusal, kExitNoDevice) << std::endl;

@@ -71,11 +71,13 @@ bool Matches(const DeviceSelector &selector, const BootloaderEntry &device) {
   if (!selector.path.empty() && selector.path != device.path) return false;
   if (!selector.port.empty() && !SamePort(selector.port, device.port)) return false;
   if (std::ranges::find(selector.others, device.path) != selector.others.end()) return false;
+  if (!selector.serial.empty() && device.serial != selector.serial) return false;
   return IdsMatch(selector, device.vendorId, device.productId);
 }
 
 bool Matches(const DeviceSelector &selector, const AppModeEntry &device) {
   if (!selector.port.empty() && !SamePort(selector.port, device.location)) return false;
+  if (!selector.serial.empty() && device.serial != selector.serial) return false;
   return IdsMatch(selector, device.vendorId, device.productId);
 }
 

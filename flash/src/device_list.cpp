@@ -10,6 +10,19 @@
 #include "text_format.h"
 
 namespace tarnwick::flash {
+namespace {
+
+// hidapi's wide string, of which serial numbers use ASCII; anything else shows as '?'.
+std::optional<std::string> SerialText(const wchar_t *serial) {
+  if (serial == nullptr || *serial == L'\0') return std::nullopt;
+  std::string text;
+  for (; *serial != L'\0'; ++serial) {
+    text += *serial > 0x20 && *serial < 0x7F ? static_cast<char>(*serial) : '?';
+  }
+  return text;
+}
+
+}  // namespace
 
 std::vector<BootloaderEntry> ListBootloaderDevices(const HidApi &hid, const AppModeDevice &ports) {
   std::vector<BootloaderEntry> entries;
@@ -18,7 +31,8 @@ std::vector<BootloaderEntry> ListBootloaderDevices(const HidApi &hid, const AppM
     for (const OstrelModel &model : kOstrelModels) {
       if (d->product_id != model.bootloaderProductId) continue;
       const std::string path = d->path != nullptr ? d->path : "";
-      entries.push_back({path, d->vendor_id, d->product_id, ports.LocationOf(path).value_or(path)});
+      entries.push_back({path, d->vendor_id, d->product_id, ports.LocationOf(path).value_or(path),
+                         SerialText(d->serial_number)});
     }
   }
   if (list != nullptr) hid.FreeEnumeration(list);
@@ -39,12 +53,15 @@ void PrintDeviceList(std::ostream &out, const std::vector<AppModeEntry> &apps,
   for (const AppModeEntry &d : apps) {
     out << "application  " << UsbId(d.vendorId, d.productId) << "  " << ModelName(d.productId)
         << "  at " << d.location << "  firmware "
-        << (d.version ? VersionText(*d.version) : std::string("unknown")) << '\n';
+        << (d.version ? VersionText(*d.version) : std::string("unknown"));
+    if (d.serial) out << "  serial " << *d.serial;
+    out << '\n';
   }
   for (const BootloaderEntry &d : bootloaders) {
     out << "bootloader   " << UsbId(d.vendorId, d.productId) << "  " << ModelName(d.productId)
         << "  at " << d.port;
     if (d.port != d.path) out << "  " << d.path;
+    if (d.serial) out << "  serial " << *d.serial;
     out << '\n';
   }
 }
@@ -60,17 +77,19 @@ void PrintDeviceListJson(std::ostream &out, const std::vector<AppModeEntry> &app
       json["version"] = *d.version;
       json["firmware"] = VersionText(*d.version);
     }
+    if (d.serial) json["serial"] = *d.serial;
     out << JsonLine(json) << '\n';
   }
   for (const BootloaderEntry &d : bootloaders) {
-    out << JsonLine({{"event", "device"},
-                     {"mode", "bootloader"},
-                     {"vendor_id", d.vendorId},
-                     {"product_id", d.productId},
-                     {"model", ModelName(d.productId)},
-                     {"path", d.path},
-                     {"port", d.port}})
-        << '\n';
+    nlohmann::json json{{"event", "device"},
+                        {"mode", "bootloader"},
+                        {"vendor_id", d.vendorId},
+                        {"product_id", d.productId},
+                        {"model", ModelName(d.productId)},
+                        {"path", d.path},
+                        {"port", d.port}};
+    if (d.serial) json["serial"] = *d.serial;
+    out << JsonLine(json) << '\n';
   }
 }
 

@@ -11,6 +11,7 @@
 #include <tarnwick/flash/exit_codes.h>
 #include <tarnwick/flash/firmware_match.h>
 #include <tarnwick/flash/image_info.h>
+#include <tarnwick/flash/mode_change.h>
 #include <tarnwick/updater/firmware_store.h>
 #include <tarnwick/updater/run_failure.h>
 #include <tarnwick/updater/worker_context.h>
@@ -118,7 +119,7 @@ class Run {
     }
     DeviceSelector follow = request_.selector;
     const RestartOutcome outcome =
-        TrySoon([&] { return Restart(follow); },
+        TrySoon([&] { return RestartMatching(platform_, follow); },
                 [](RestartOutcome o) { return o != RestartOutcome::NoPermission; });
     if (outcome != RestartOutcome::Sent) {
       noDevice_ = FailureAt(FailureKind::NoDevice, FailureStep::Restart, DeviceAfter::Untouched);
@@ -130,30 +131,6 @@ class Run {
     reporter_.Note("Restart request sent; waiting for the bootloader...");
     noDevice_ = FailureAt(FailureKind::NoDevice, FailureStep::WaitForBootloader);
     return WaitForBootloader(hid, platform_.appDevice, follow, platform_.sleeper, interruption_);
-  }
-
-  // Restarts the first matching device in application mode and narrows follow
-  // to it: to its port, so that no other bootloader is taken for it. Where the
-  // platform cannot aim at a port, the search's first device, and follow takes
-  // only a bootloader that was not there before.
-  RestartOutcome Restart(DeviceSelector &follow) {
-    AppModeDevice &apps = platform_.appDevice;
-    if (apps.CanRestartAt()) {
-      for (const AppModeEntry &entry : apps.List()) {
-        if (!Matches(follow, entry)) continue;
-        const RestartOutcome outcome = apps.RestartAt(entry.location);
-        if (outcome == RestartOutcome::Sent) follow.port = entry.location;
-        return outcome;
-      }
-      return RestartOutcome::NoDevice;
-    }
-    // A port asked for cannot be told apart by the search.
-    if (!follow.port.empty()) return RestartOutcome::NoDevice;
-    for (const BootloaderEntry &present :
-         ListBootloaderDevices(platform_.hid, platform_.appDevice)) {
-      follow.others.push_back(present.path);
-    }
-    return RestartApplication(platform_.appDevice, follow);
   }
 
   // Whether the file may be written to this device; when not, refusal_ says why.

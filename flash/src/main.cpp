@@ -78,6 +78,13 @@ void AddStationOptions(CLI::App &sub, Command &command, CLI::Option *watch) {
   }
 }
 
+void AddSerialOption(CLI::App &sub, std::string &serial) {
+  sub.add_option("--serial", serial,
+                 "Only the device with this serial number, as list shows it (on Windows only in "
+                 "bootloader mode)")
+      ->type_name("SERIAL");
+}
+
 // station: the watch's options, which choose no single device.
 void AddFlashOptions(CLI::App &sub, Command &command, std::string &usbIds, bool station = false) {
   tarnwick::flash::FlashRequest &r = command.request;
@@ -105,6 +112,7 @@ void AddFlashOptions(CLI::App &sub, Command &command, std::string &usbIds, bool 
       ->type_name("MS")
       ->check(IntegerIn(1, tarnwick::flash::kMaxTimeoutMs));
   if (station) return;
+  AddSerialOption(sub, r.selector.serial);
   sub.add_flag("--restart", r.restart,
                "When no device is in bootloader mode, restart one in application mode into its "
                "bootloader first and wait for it on the same port (30 s at most); with --all, "
@@ -214,6 +222,39 @@ int main(int argc, char **argv) {
         "Report success once the device is told to leave its bootloader, without waiting (30 s "
         "at most) for it to come back in application mode: for a device without one");
   }
+  CLI::App *restart = app.add_subcommand(
+      "restart",
+      "Restart a device in application mode into its bootloader and wait for it there on the "
+      "same port (30 s at most), without programming it");
+  CLI::App *leave = app.add_subcommand(
+      "leave",
+      "Send Exit Bootloader to a device in bootloader mode and wait (30 s at most) for it to start "
+      "its firmware");
+  for (CLI::App *sub : {restart, leave}) {
+    sub->add_option("--device", usbIds,
+                    "Only a device with these USB IDs (hexadecimal; either mode's product ID "
+                    "names the model)")
+        ->type_name("VID:PID")
+        ->check(UsbIdsProblem);
+    sub->add_option("--port", command.request.selector.port,
+                    "Only the device at this place on the bus, as list shows it (e.g. 1-2.3)")
+        ->type_name("PORT");
+    AddSerialOption(*sub, command.request.selector.serial);
+  }
+  leave
+      ->add_option("--path", command.request.selector.path,
+                   "Only the device in bootloader mode at this HID path")
+      ->type_name("PATH");
+  leave->add_flag_callback(
+      "--no-wait", [&command] { command.request.waitForApplication = false; },
+      "End once Exit Bootloader is sent, without waiting for the device's firmware to start");
+  std::string waitText;
+  for (CLI::App *sub : {list, flashSubs[0], flashSubs[1], flashSubs[2], restart, leave}) {
+    sub->add_flag("--wait{forever}", waitText,
+                  "First wait for a matching device to be plugged in: until Ctrl+C, or with "
+                  "SECONDS (--wait 30) that long at most, then exit code 3")
+        ->type_name("[SECONDS]");
+  }
   CLI::Option *watchFlag = flashSubs[0]
                                ->add_flag("--watch", command.watch, "The same as watch")
                                ->excludes("--all")
@@ -224,7 +265,8 @@ int main(int argc, char **argv) {
   app.footer(std::string(tarnwick::console::ExitCodeHelp()) +
              "With --all and watch, the worst of the devices' codes.\n");
   std::string usageError;
-  if (const int code = tarnwick::console::ParseCommandLine(app, arguments.strings(), &usageError);
+  if (const int code = tarnwick::console::ParseCommandLine(
+          app, tarnwick::flash::WaitSecondsJoined(arguments.strings()), &usageError);
       code >= 0) {
     if (json && code == tarnwick::flash::kExitUsage) {
       std::cout << tarnwick::flash::ErrorLine(usageError, tarnwick::flash::kExitUsage) << std::endl;
@@ -240,6 +282,8 @@ int main(int argc, char **argv) {
     command.subcommand = tarnwick::flash::Subcommand::Flash;
     command.request.action = actions[i].first;
   }
+  if (restart->parsed()) command.subcommand = tarnwick::flash::Subcommand::Restart;
+  if (leave->parsed()) command.subcommand = tarnwick::flash::Subcommand::Leave;
   if (watch->parsed()) {
     command.subcommand = tarnwick::flash::Subcommand::Flash;
     command.watch = true;
@@ -249,6 +293,17 @@ int main(int argc, char **argv) {
     return Fail(
         json, std::string(command.all ? "--all" : "watch") + " takes neither --record nor --replay",
         tarnwick::flash::kExitUsage);
+  }
+  if (waitText == "forever") {
+    command.wait = tarnwick::kForever;
+  } else if (!waitText.empty()) {
+    if (const std::string problem =
+            tarnwick::flash::IntegerProblem(waitText, 1, tarnwick::flash::kMaxWaitSeconds);
+        !problem.empty()) {
+      return Fail(json, "--wait: " + problem + "; see tarnwick-flash --help",
+                  tarnwick::flash::kExitUsage);
+    }
+    command.wait = std::chrono::seconds(std::stoi(waitText));
   }
   if (!usbIds.empty()) tarnwick::flash::ParseUsbIds(usbIds, command.request.selector);
   const tarnwick::signing::TrustedKeys keys =

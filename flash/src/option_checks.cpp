@@ -22,4 +22,16 @@ std::string AllFlagProblem(const std::vector<std::string> &arguments) {
   return {};
 }
 
+std::vector<std::string> WaitSecondsJoined(std::vector<std::string> arguments) {
+  for (size_t i = 1; i + 1 < arguments.size(); ++i) {
+    if (arguments[i] == "--") break;
+    const std::string &next = arguments[i + 1];
+    const bool number = !next.empty() && next.find_first_not_of("0123456789") == std::string::npos;
+    if (arguments[i] != "--wait" || !number) continue;
+    arguments[i] += "=" + next;
+    arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+  }
+  return arguments;
+}
+
 }  // namespace tarnwick::flash

@@ -1,5 +1,5 @@
 # fish completion for tarnwick-flash
-set -l commands help info list doctor program verify erase watch
+set -l commands help info list doctor program verify erase watch restart leave
 complete -c tarnwick-flash -f
 complete -c tarnwick-flash -n "not __fish_seen_subcommand_from $commands" -a "$commands"
 complete -c tarnwick-flash -n "__fish_seen_subcommand_from help" -a "$commands"
@@ -23,15 +23,17 @@ complete -c tarnwick-flash -l simulate-bus-budget -x -d "Transactions per bus an
 complete -c tarnwick-flash -l simulate-arrivals -x -d "N simulated devices, one after another"
 complete -c tarnwick-flash -l record -r -F -d "Write the HID traffic to FILE"
 complete -c tarnwick-flash -l replay -r -F -d "Answer from a recording"
-complete -c tarnwick-flash -n "__fish_seen_subcommand_from program verify erase watch" -l device -x -d "USB IDs VID:PID"
-complete -c tarnwick-flash -n "__fish_seen_subcommand_from program verify erase watch" -l path -x -d "HID path"
-complete -c tarnwick-flash -n "__fish_seen_subcommand_from program verify erase watch" -l port -x -a "(tarnwick-flash --json list 2>/dev/null | string replace -rf '.*\"port\":\"([^\"]*)\".*' '\$1')" -d "USB port"
+complete -c tarnwick-flash -n "__fish_seen_subcommand_from program verify erase watch restart leave" -l device -x -d "USB IDs VID:PID"
+complete -c tarnwick-flash -n "__fish_seen_subcommand_from program verify erase watch leave" -l path -x -d "HID path"
+complete -c tarnwick-flash -n "__fish_seen_subcommand_from program verify erase watch restart leave" -l port -x -a "(tarnwick-flash --json list 2>/dev/null | string replace -rf '.*\"port\":\"([^\"]*)\".*' '\$1')" -d "USB port"
 complete -c tarnwick-flash -n "__fish_seen_subcommand_from program verify erase watch" -l app -x -d "Application number"
 complete -c tarnwick-flash -n "__fish_seen_subcommand_from program verify erase watch" -l timeout -x -d "Answer time limit in ms"
 complete -c tarnwick-flash -n "__fish_seen_subcommand_from program verify erase" -l restart -d "Restart a device in application mode first"
 complete -c tarnwick-flash -n "__fish_seen_subcommand_from program verify erase" -l all -d "Every matching device"
-complete -c tarnwick-flash -n "__fish_seen_subcommand_from program watch" -l no-wait -d "Do not wait for the application"
+complete -c tarnwick-flash -n "__fish_seen_subcommand_from program watch leave" -l no-wait -d "Do not wait for the application"
 complete -c tarnwick-flash -n "__fish_seen_subcommand_from program" -l watch -d "Program every device that arrives"
 complete -c tarnwick-flash -n "__fish_seen_subcommand_from doctor" -l root -x -a "(__fish_complete_directories)" -d "Examine the system copied under DIR"
 complete -c tarnwick-flash -n "__fish_seen_subcommand_from program watch" -l count -x -d "End the watch after N devices"
 complete -c tarnwick-flash -n "__fish_seen_subcommand_from program watch" -l report -r -F -d "Append a JSON line per device"
+complete -c tarnwick-flash -n "__fish_seen_subcommand_from list program verify erase restart leave" -l wait -d "Wait for a matching device (SECONDS at most)"
+complete -c tarnwick-flash -n "__fish_seen_subcommand_from program verify erase restart leave" -l serial -x -d "Serial number"

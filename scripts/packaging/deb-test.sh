@@ -100,6 +100,19 @@ for program in tarnwick-console tarnwick-updater tarnwick-flash; do
 done
 echo "tarnwick-console --version: $(tarnwick-console --version)"
 
+echo "== the firmware folder"
+# The package ships no firmware: the console names the folder it goes into,
+# and updates once the file is there.
+code=0
+tarnwick-console --simulate --yes >"$tmp/console.out" 2>"$tmp/console.err" </dev/null || code=$?
+[ "$code" -eq 2 ] && grep -q "Put the vendor's Lorvo.cyacd into /usr/share/tarnwick/firmware/" "$tmp/console.err" ||
+  { cat "$tmp/console.err"; fail "with no firmware, the console does not name /usr/share/tarnwick/firmware/ (exit $code)"; }
+"$tmp/tarnwick/obj-$arch/tools/cyacd-gen" --demo Lorvo -o /usr/share/tarnwick/firmware/Lorvo.cyacd ||
+  fail "cyacd-gen"
+tarnwick-console --simulate --yes >"$tmp/console.out" 2>"$tmp/console.err" </dev/null ||
+  { cat "$tmp/console.out" "$tmp/console.err"; rm -f /usr/share/tarnwick/firmware/Lorvo.cyacd; fail "the console does not update with the firmware in /usr/share/tarnwick/firmware/"; }
+rm /usr/share/tarnwick/firmware/Lorvo.cyacd
+
 echo "== a C program against the installed library"
 client=$root/tests/packaging/pkg_config_client.c
 read -r -a flags <<<"$(pkg-config --cflags --libs cybtldr)"

@@ -6,6 +6,7 @@ console=$1
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/../flash/json_lines.sh"
 # A folder of its own without firmware files: the program's folder is where they are looked up.
 mkdir "$dir/empty"
 cp "$console" "$dir/empty/"
@@ -41,7 +42,8 @@ grep -qx "unknown option '--bogus'; see tarnwick-console --help" "$dir/err" ||
   fail "usage line"
 row 1 1 "$console" --simulate-device "$dir/no/such/folder/device.json"
 row 2 1 "$bare" --simulate --yes
-grep -q "Reinstall the updater" "$dir/err" || fail "a missing file does not say what to do"
+grep -q "which is in none of $dir/empty/, /etc/tarnwick/firmware/, .*Put the vendor's Lorvo.cyacd into " "$dir/err" ||
+  { cat "$dir/err"; fail "a missing file does not name the folders searched and where it goes"; }
 row 4 1 "$console" --simulate-fault status=0x0A@1 --yes
 row 5 1 "$console" --simulate-fault write@5 --yes
 # With its file, the simulated device waits in its bootloader, and the line names the run that finishes.
@@ -52,4 +54,23 @@ row 0 0 "$console" --yes --simulate-device "$dir/kept.json"
 tail -n 1 "$dir/out" | grep -qx "Device with version 7.7.1 is up to date!" || fail "the named run does not finish"
 # 6 (the new firmware does not start) waits 30 s for it: the unit tests cover it in virtual time.
 row 7 0 "$console" --simulate
+# --check: each answer, the simulated device left as it was; --json's lines go to the schema test.
+for case in application:771:0 application:770:7 bootloader:770:7; do
+  mode=${case%%:*} rest=${case#*:}
+  version=${rest%%:*} code=${rest#*:}
+  echo "{\"mode\": \"$mode\", \"version\": $version, \"flash\": []}" >"$dir/check.json"
+  cp "$dir/check.json" "$dir/before.json"
+  row "$code" 0 "$console" --check --simulate-device "$dir/check.json"
+  row "$code" 0 "$console" --check --json --simulate-device "$dir/check.json"
+  keep_json "$dir/out"
+  [ "$(wc -l <"$dir/out")" -eq 1 ] || fail "--check --json: not one line"
+  cmp -s "$dir/check.json" "$dir/before.json" || fail "--check changed the device ($case)"
+done
+# Its descriptor is read without opening the device, as the list reads it.
+row 7 0 "$console" --check --simulate-refused
+# This machine's devices, whatever they are (none, mostly: exit 3): the line fits the schema.
+"$console" --check --json >"$dir/out" 2>"$dir/err"
+[ "$(wc -l <"$dir/out")" -eq 1 ] || fail "--check --json on this system: not one line"
+keep_json "$dir/out"
+row 1 1 "$console" --json
 echo ok

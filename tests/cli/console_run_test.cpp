@@ -1,5 +1,7 @@
 // The console's run loop over the simulated device, with real worker threads.
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <chrono>
 #include <filesystem>
@@ -7,6 +9,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include <tarnwick/console/console_run.h>
@@ -257,6 +260,75 @@ TEST(ConsoleRun, DeviceThatStaysInItsBootloaderAfterARecoveryFlashEndsAtTheLimit
   ASSERT_FALSE(traffic.empty());
   EXPECT_EQ(traffic.back().dir, "wait");
   EXPECT_EQ(traffic.back().outcome, "timeout");
+}
+
+}  // namespace
+}  // namespace tarnwick::console
+
+namespace tarnwick::console {
+namespace {
+
+// The monitor's waits pass in virtual time, half a second each at most; the
+// bootloader poll's pass none. The device is plugged in once arriveAt has passed.
+class ArrivalSleeper final : public Sleeper {
+ public:
+  ArrivalSleeper(sim::SimulatedBus &bus, std::optional<std::chrono::milliseconds> arriveAt)
+      : bus_(bus), arriveAt_(arriveAt) {}
+  void Sleep(std::chrono::milliseconds) override { std::this_thread::yield(); }
+  std::chrono::milliseconds WaitForDevices(DeviceWait kind, std::chrono::milliseconds,
+                                           std::chrono::milliseconds atMost) override {
+    std::this_thread::yield();
+    if (kind != DeviceWait::ApplicationMode) return std::chrono::milliseconds(0);
+    const auto step = std::min<std::chrono::milliseconds>(std::chrono::milliseconds(500), atMost);
+    const int64_t reached = now += step.count();
+    if (arriveAt_ && reached >= arriveAt_->count() && bus_.Devices().empty()) {
+      bus_.Add(sim::DemoDeviceConfig());
+    }
+    return step;
+  }
+  std::atomic<int64_t> now{0};  // milliseconds of virtual time
+
+ private:
+  sim::SimulatedBus &bus_;
+  std::optional<std::chrono::milliseconds> arriveAt_;
+};
+
+// --wait 5: a device that comes after 2 s of virtual time is read and offered
+// the update as without it; with none, the run ends at 5 s, having said how to
+// stop the wait.
+TEST(ConsoleRun, WaitLimitEndsOnlyARunThatFoundNoDevice) {
+  const struct {
+    const char *name;
+    std::optional<std::chrono::milliseconds> arriveAt;
+    int exitCode;
+    const char *errStart;
+  } cases[] = {
+      {"Arrives", std::chrono::milliseconds(2000), kExitDeclined, ""},
+      {"NeverArrives", std::nullopt, kExitNoDevice, "No device came within 5 s."},
+  };
+  tarnwick::testing::TempFolder temp("tarnwick-console");
+  tools::CyacdOptions image;
+  image.arrays = {tools::FlashArray{0, 0, 8}};
+  image.appVersion = sim::demo::kOldVersion;
+  tools::WriteCyacd(image, temp.path() / "Lorvo.cyacd");
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::SimulatedBus bus;
+    sim::SimulatedAppModeDevice appDevice(bus);
+    const sim::SimulatedHidApi hid(bus);
+    ArrivalSleeper sleeper(bus, c.arriveAt);
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = RunConsole({appDevice, hid, sleeper, (temp.path() / "").string()},
+                                {.err = &err, .deviceWaitLimit = std::chrono::seconds(5)}, in, out);
+    EXPECT_EQ(code, c.exitCode) << out.str() << err.str();
+    EXPECT_EQ(err.str().rfind(c.errStart, 0), 0u) << err.str();
+    if (!c.arriveAt) {
+      EXPECT_GE(sleeper.now, 5000) << "not before its limit";
+      EXPECT_EQ(out.str(), std::string(texts::kNoDevice) + " " + kStopHint + "\n");
+    }
+  }
 }
 
 }  // namespace

@@ -181,7 +181,14 @@ TEST_F(SimulatedRunTest, FailedRunIsNeverUpToDateAndTheNextRunRepairsIt) {
        goodFile,
        kExitDeviceError},
       {"ExitBootloaderLost", {"exit"}, goodFile, kExitStaysInBootloader, kNotStarted},
-      {"FirmwareMissing", {}, [this] { fs::remove(firmware_); }, kExitBadFile, path, true},
+      // Named with every folder searched, the program's own first.
+      {"FirmwareMissing",
+       {},
+       [this] { fs::remove(firmware_); },
+       kExitBadFile,
+       "Could not open file: " + firmware_.filename().string() + ", which is in none of " +
+           temp_.withSeparator(),
+       true},
 #ifndef _WIN32
       // Windows has no mode bits that forbid reading, and a folder in the file's place cannot be
       // removed by the next case under Wine.

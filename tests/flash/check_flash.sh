@@ -42,7 +42,7 @@ expect 2 "$flash" program "$dir/cut.cyacd" --simulate --restart
 expect 3 "$flash" program "$dir/Lorvo.cyacd" --simulate
 
 expect 0 "$flash" list --simulate-device "$dev"
-grep -qx "application  7c2e:0019  Lorvo  at sim:0  firmware 7.7.0" "$dir/out" || fail "list"
+grep -qx "application  7c2e:0019  Lorvo  at sim:0  firmware 7.7.0  serial SIM0000" "$dir/out" || fail "list"
 # With no device, list says so on stderr, and --json still prints one JSON object.
 : >"$dir/empty.jsonl"
 expect 3 "$flash" --replay "$dir/empty.jsonl" list
@@ -58,6 +58,18 @@ tail -n 1 "$dir/out" | grep -q '"firmware":"7.7.1"' || fail "no version text of 
 grep -vq '^{.*}$' "$dir/out" && fail "a line on stdout that is not a JSON object"
 expect 0 "$flash" list --simulate-device "$dev"
 grep -q "firmware 7.7.1" "$dir/out" || fail "the device does not run the new version"
+# restart and leave change the mode alone; their --json lines go to the schema test.
+expect 0 "$flash" --json restart --simulate-device "$dev"
+expect 0 "$flash" list --simulate-device "$dev"
+grep -q "^bootloader .* at sim:0" "$dir/out" || fail "restart: $(cat "$dir/out")"
+expect 3 "$flash" restart --simulate-device "$dev"
+expect 0 "$flash" --json leave --simulate-device "$dev"
+tail -n 1 "$dir/out" | grep -q '"action":"leave".*"firmware":"7.7.1"' || fail "leave: $(cat "$dir/out")"
+expect 3 "$flash" leave --simulate-device "$dev"
+# --wait takes SECONDS only as a number after it; a device present needs no wait.
+expect 0 "$flash" list --wait 5 --simulate-device "$dev"
+expect 0 "$flash" verify --wait "$dir/Lorvo.cyacd" --simulate-device "$dev" --restart
+expect 1 "$flash" list --wait=0 --simulate-device "$dev"
 
 # The file is read once, so standard input and a pipe work like a file, with
 # --all too, where every device's run programs the same bytes.

@@ -7,7 +7,7 @@ flash=$1
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 failed=0
-commands="info, list, doctor, program, verify, erase, watch"
+commands="info, list, doctor, program, verify, erase, watch, restart, leave"
 # ARGUMENTS|STDERR (ARGUMENTS split on spaces; '' is an empty argument)
 while IFS='|' read -r args message; do
   [ -n "$args" ] || continue

@@ -42,8 +42,8 @@ TEST(DeviceListTest, ListsEachSupportedDeviceInItsMode) {
   std::ostringstream text;
   PrintDeviceList(text, apps, bootloaders);
   EXPECT_EQ(text.str(),
-            "application  7c2e:001b  Tamble  at sim:0  firmware 2.0.1\n"
-            "bootloader   7c2e:001a  Lorvo  at sim:1\n");
+            "application  7c2e:001b  Tamble  at sim:0  firmware 2.0.1  serial SIM0000\n"
+            "bootloader   7c2e:001a  Lorvo  at sim:1  serial SIM0001\n");
 
   std::ostringstream json;
   PrintDeviceListJson(json, apps, bootloaders);
@@ -54,6 +54,7 @@ TEST(DeviceListTest, ListsEachSupportedDeviceInItsMode) {
   EXPECT_EQ(lines[1]["mode"], "bootloader");
   EXPECT_EQ(lines[1]["path"], "sim:1");
   EXPECT_EQ(lines[1]["model"], "Lorvo");
+  EXPECT_EQ(lines[1]["serial"], "SIM0001");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ function=_tarnwick_flash
 offers tarnwick-flash program --re | grep -qx -- --restart || fail "program --re"
 offers tarnwick-flash help v | grep -qx verify || fail "help v"
 offers tarnwick-flash doctor --ro | grep -qx -- --root || fail "doctor --ro"
+offers tarnwick-flash leave --no | grep -qx -- --no-wait || fail "leave --no"
 # The ports come from the program itself, as the first word names it.
 [ "$(offers "$flash" --simulate-count 2 program --port '')" = "sim:0
 sim:1" ] || fail "program --port: $(offers "$flash" --simulate-count 2 program --port '')"
@@ -30,7 +31,7 @@ for program in "$flash" "$console"; do
   name=$(basename "$program")
   helps=$("$program" --help)
   if [ "$name" = tarnwick-flash ]; then
-    for command in info list doctor program verify erase watch; do
+    for command in info list doctor program verify erase watch restart leave; do
       helps="$helps
 $("$program" help "$command")"
     done

@@ -14,7 +14,7 @@ while [ $# -ge 2 ]; do
   name=$(basename "$program")
   helps=$("$program" --help 2>/dev/null)
   if [ "$name" = tarnwick-flash ]; then
-    for command in info list doctor program verify erase watch; do
+    for command in info list doctor program verify erase watch restart leave; do
       helps="$helps
 $("$program" help "$command" 2>/dev/null)"
     done

@@ -218,10 +218,17 @@ TEST_F(ControllerTest, MissingFirmwareFileIsNamedOnTheStatusLine) {
   const std::string line = PaintUntilOutcome().line;
   controller->StopWorkers();  // the device stays in its bootloader: the stop must not wait for it
   const std::string expected = "Could not open file: " + folder.withSeparator() + "Lorvo.cyacd";
-  // The line gives the system's reason too, and so does the detail.
-  EXPECT_EQ(line, "Firmware update failed: " + expected +
-                      " (the file cannot be opened: No such file or directory). Reinstall the "
-                      "updater to restore its firmware files.");
+  // The line names every folder searched and where the file goes; the detail has the
+  // system's reason.
+  EXPECT_EQ(line.find("Firmware update failed: Could not open file: Lorvo.cyacd, which is in none "
+                      "of " +
+                      folder.withSeparator()),
+            0u)
+      << line;
+#ifndef _WIN32
+  EXPECT_NE(line.find(", /etc/tarnwick/firmware/, "), std::string::npos) << line;
+  EXPECT_NE(line.find(". Put the vendor's Lorvo.cyacd into "), std::string::npos) << line;
+#endif
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             expected + ": the file cannot be opened: No such file or directory\n");
   EXPECT_EQ(controller->outcome(), Outcome::Failed);

@@ -53,13 +53,17 @@ TEST(FirmwareStoreTest, Get_TakesTheProgramsFolderFirstThenTheInstallsDataFolder
   tools::WriteCyacd(image, prefix.path() / "bin/Lorvo.cyacd");
   EXPECT_EQ(FirmwareStore(bin).Get(kLorvo.bootloaderProductId, nullptr)->summary.rowCount, 6u);
 
-  // With neither, the error names the program's folder, where the file belongs.
+  // With neither, the error names every folder searched, in order, and where the
+  // vendor's file goes: not the program's folder.
   RunFailure failure;
   EXPECT_EQ(FirmwareStore(bin).Get(kTamble.bootloaderProductId, &failure), nullptr)
       << "no error for a missing file";
   EXPECT_EQ(failure.kind, FailureKind::FirmwareFile);
-  const std::string line = DescribeFailure(failure, {}).text;
-  EXPECT_NE(line.find(bin + "Tamble.cyacd"), std::string::npos) << line;
+  const std::string data = (prefix.path() / "share/tarnwick/firmware").string() + "/";
+  EXPECT_EQ(DescribeFailure(failure, {}).text,
+            "Firmware update failed: Could not open file: Tamble.cyacd, which is in none of " +
+                bin + ", /etc/tarnwick/firmware/, " + data +
+                ". Put the vendor's Tamble.cyacd into " + data + " or /etc/tarnwick/firmware/.");
 }
 #endif
 

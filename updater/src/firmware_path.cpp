@@ -1,5 +1,6 @@
 #include "tarnwick/updater/firmware_path.h"
 
+#include <filesystem>
 #include <iomanip>
 #include <sstream>
 #include <stdexcept>
@@ -21,6 +22,17 @@ std::string DataFirmwareFolder(const std::string &programFolder) {
   if (programFolder.empty()) return "../share/tarnwick/firmware/";
   return programFolder + "../share/tarnwick/firmware/";
 #endif
+}
+
+std::vector<std::string> FirmwareFolders(const std::string &programFolder) {
+  std::vector<std::string> folders{programFolder};
+#ifndef _WIN32
+  // The administrator's files come before the package's, so that they win.
+  folders.emplace_back("/etc/tarnwick/firmware/");
+  folders.push_back(
+      std::filesystem::path(DataFirmwareFolder(programFolder)).lexically_normal().string());
+#endif
+  return folders;
 }
 
 std::string BuildFirmwarePath(const std::string &programFolder, uint16_t productId) {

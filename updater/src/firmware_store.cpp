@@ -87,20 +87,27 @@ std::shared_ptr<const CheckedImage> FirmwareStore::Get(uint16_t productId, RunFa
 
 std::shared_ptr<const CheckedImage> FirmwareStore::Load(uint16_t productId,
                                                         RunFailure *failed) const {
-  std::string path = BuildFirmwarePath(programFolder_, productId);
-  // The program's own folder first; the install's data folder only when that has no file.
+  // The first folder that has the file; when none has, the program's own, whose
+  // failure names every folder searched.
+  const std::vector<std::string> folders = FirmwareFolders(programFolder_);
+  std::string path;
   std::error_code ignored;
-  if (const std::string data = DataFirmwareFolder(programFolder_);
-      !data.empty() && !std::filesystem::exists(path, ignored)) {
-    const std::string installed = BuildFirmwarePath(data, productId);
-    if (std::filesystem::exists(installed, ignored)) path = installed;
+  for (const std::string &folder : folders) {
+    path = BuildFirmwarePath(folder, productId);
+    if (std::filesystem::exists(path, ignored)) break;
+    path.clear();
   }
+  const bool found = !path.empty();
+  if (!found) path = BuildFirmwarePath(programFolder_, productId);
   cybtldr::Failure failure;
   std::optional<cybtldr::Image> image = opener_(path, &failure);
   auto checked = std::make_shared<CheckedImage>();
   if (image) failure = image->Check(&checked->summary);
   if (!image || failure.failed()) {
-    if (failed != nullptr) *failed = FailureOfFile(failure, path);
+    if (failed != nullptr) {
+      *failed = FailureOfFile(failure, path);
+      if (!found && failure.problem == CyBtldr_ImageUnreadable) failed->searched = folders;
+    }
     return nullptr;
   }
   // Checked over the bytes that the job then programs.

@@ -132,11 +132,34 @@ std::string WhatFailedInRun(const RunFailure &failure, const CommandLine &comman
 
 std::string FileProblem(const RunFailure &failure) {
   const cybtldr::Failure &run = failure.run;
+  if (run.problem == CyBtldr_ImageUnreadable && !failure.searched.empty()) {
+    std::string folders;
+    for (const std::string &folder : failure.searched) {
+      folders += (folders.empty() ? "" : ", ") + folder;
+    }
+    return "Could not open file: " + FileName(failure.subject) + ", which is in none of " + folders;
+  }
   if (run.problem == CyBtldr_ImageUnreadable) {
     return "Could not open file: " + failure.subject +
            (run.text.empty() ? "" : " (" + run.text + ")");
   }
   return run.InFile(failure.subject);
+}
+
+// Where a missing file goes: the installer ships the files on Windows, where
+// reinstalling restores them; elsewhere the vendor's file goes into a firmware folder.
+std::string FileAdvice(const RunFailure &failure) {
+#ifdef _WIN32
+  (void)failure;
+  return kReinstall;
+#else
+  if (failure.searched.size() < 2) return kReinstall;
+  std::string folders;
+  for (size_t i = failure.searched.size() - 1; i > 0; --i) {
+    folders += (folders.empty() ? "" : " or ") + failure.searched[i];
+  }
+  return "Put the vendor's " + FileName(failure.subject) + " into " + folders + ".";
+#endif
 }
 
 std::string OpenProblem(const RunFailure &failure) {
@@ -332,7 +355,7 @@ FailureMessage UpdaterMessage(const RunFailure &failure, const CommandLine &comm
     case FailureKind::None:
       return {{}, {}};
     case FailureKind::FirmwareFile:
-      return {FailureLine(FileProblem(failure), kReinstall), {}};
+      return {FailureLine(FileProblem(failure), FileAdvice(failure)), {}};
     case FailureKind::NoDevice:
       switch (failure.step) {
         case FailureStep::Open:
@@ -449,7 +472,8 @@ bool RunFailure::operator==(const RunFailure &o) const {
   return kind == o.kind && step == o.step && account(run) == account(o.run) &&
          subject == o.subject && linkWords == o.linkWords && refused == o.refused &&
          inUse == o.inUse && inApplication == o.inApplication && device == o.device &&
-         port == o.port && written == o.written && rows == o.rows && signal == o.signal;
+         port == o.port && written == o.written && rows == o.rows && signal == o.signal &&
+         searched == o.searched;
 }
 
 FailureMessage DescribeFailure(const RunFailure &failure, const CommandLine &command) {

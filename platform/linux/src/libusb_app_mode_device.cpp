@@ -1,11 +1,15 @@
 #include "tarnwick/platform/libusb_app_mode_device.h"
 
 #include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
 
 #include <libusb.h>
 
 #include <tarnwick/device/ostrel_usb.h>
 #include <tarnwick/platform/device_nodes.h>
+#include <tarnwick/platform/system_files.h>
 #include <tarnwick/platform/usb_port.h>
 #include <tarnwick/updater/identities.h>
 
@@ -40,6 +44,23 @@ std::string Location(libusb_device *device) {
   return text;
 }
 
+// The iSerialNumber string: from the device where this user may open it,
+// else as the kernel keeps it in sysfs; none when it has none.
+std::optional<std::string> SerialNumber(libusb_device *device,
+                                        const libusb_device_descriptor &descriptor,
+                                        const std::string &location) {
+  if (descriptor.iSerialNumber == 0) return std::nullopt;
+  libusb_device_handle *handle = nullptr;
+  if (libusb_open(device, &handle) == LIBUSB_SUCCESS) {
+    std::array<unsigned char, 128> text{};
+    const int length = libusb_get_string_descriptor_ascii(handle, descriptor.iSerialNumber,
+                                                          text.data(), text.size());
+    libusb_close(handle);
+    if (length > 0) return std::string(reinterpret_cast<const char *>(text.data()), length);
+  }
+  return SystemFiles("/").Read(std::filesystem::path("/sys/bus/usb/devices") / location / "serial");
+}
+
 // Calls each(device, descriptor) for every supported device present, in
 // enumeration order, until it returns false; a context of its own, so that
 // the list and the restart by port run beside the monitor's open device.
@@ -69,8 +90,9 @@ LibusbAppModeDevice::~LibusbAppModeDevice() { Release(); }
 std::vector<AppModeEntry> LibusbAppModeDevice::List() {
   std::vector<AppModeEntry> entries;
   ForEachSupported([&entries](libusb_device *device, const libusb_device_descriptor &descriptor) {
-    entries.push_back(
-        {descriptor.idVendor, descriptor.idProduct, Location(device), descriptor.bcdDevice});
+    const std::string location = Location(device);
+    entries.push_back({descriptor.idVendor, descriptor.idProduct, location, descriptor.bcdDevice,
+                       SerialNumber(device, descriptor, location)});
     return true;
   });
   return entries;

@@ -23,7 +23,8 @@ std::vector<AppModeEntry> SimulatedAppModeDevice::List() {
     SimulatedDevice &device = *devices[i];
     if (device.Enumerate() != Mode::Application) continue;
     if (!IsAppModeIdentity(kOstrelVendorId, device.ProductId())) continue;
-    AppModeEntry entry{kOstrelVendorId, device.ProductId(), "sim:" + std::to_string(i), {}};
+    AppModeEntry entry{
+        kOstrelVendorId, device.ProductId(), "sim:" + std::to_string(i), {}, SimulatedSerial(i)};
     std::array<uint8_t, kDeviceDescriptorSize> bytes{};
     if (device.ReadDeviceDescriptor(bytes) == static_cast<int>(bytes.size())) {
       entry.version = ParseDeviceDescriptor(bytes)->bcdDevice;

@@ -14,6 +14,11 @@ SimulatedDevice &SimulatedBus::Add(DeviceConfig config) {
   return *added;
 }
 
+std::string SimulatedSerial(size_t index) {
+  std::string digits = std::to_string(index);
+  return "SIM" + std::string(digits.size() < 4 ? 4 - digits.size() : 0, '0') + digits;
+}
+
 std::vector<SimulatedDevice *> SimulatedBus::Devices() const {
   std::lock_guard lock(mutex_);
   std::vector<SimulatedDevice *> out;

@@ -34,6 +34,10 @@ hid_device_info *NewInfo(size_t index, SimulatedDevice &device) {
   info->vendor_id = kOstrelVendorId;
   info->product_id = device.ProductId();
   info->bus_type = HID_API_BUS_USB;
+  const std::string serial = SimulatedSerial(index);
+  info->serial_number = new wchar_t[serial.size() + 1];
+  std::copy(serial.begin(), serial.end(), info->serial_number);
+  info->serial_number[serial.size()] = L'\0';
   return info;
 }
 
@@ -60,6 +64,7 @@ void SimulatedHidApi::FreeEnumeration(hid_device_info *devices) const {
   while (devices) {
     hid_device_info *next = devices->next;
     delete[] devices->path;
+    delete[] devices->serial_number;
     delete devices;
     devices = next;
   }

@@ -13,8 +13,6 @@ constexpr int kOuterWidth = 520;
 constexpr int kOuterHeight = 100;
 constexpr int kTextX = 5;
 constexpr int kTextY = 5;
-// A failure's reason and advice take two lines; more is cut at the end.
-constexpr int kStatusLines = 2;
 
 constexpr const char *kCloseQuestion = texts::kCloseDuringUpdate;
 
@@ -79,9 +77,11 @@ GtkWidget *MainWindow::BuildStatusLine() {
   gtk_label_set_xalign(label, 0);
   gtk_label_set_yalign(label, 0);
   gtk_label_set_line_wrap(label, TRUE);
+  // A long failure wraps onto as many lines as it takes, never cut: the window
+  // grows to show its reason and advice whole. Wrapped at the window's width, so
+  // that a short line asks for no more height than its own.
   gtk_label_set_line_wrap_mode(label, PANGO_WRAP_WORD_CHAR);
-  gtk_label_set_lines(label, kStatusLines);
-  gtk_label_set_ellipsize(label, PANGO_ELLIPSIZE_END);
+  gtk_widget_set_size_request(status_, kOuterWidth - 2 * kTextX - 2, -1);
   // Selectable, so a failure's text can be copied; not in the focus chain, so
   // the line is not shown all selected when the window opens.
   gtk_label_set_selectable(label, TRUE);

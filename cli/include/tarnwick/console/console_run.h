@@ -1,7 +1,9 @@
 #pragma once
 // One run of the updater on the console, from start to its end.
 
+#include <chrono>
 #include <iosfwd>
+#include <optional>
 
 #include <tarnwick/console/answer_input.h>
 #include <tarnwick/frontend/exit_codes.h>
@@ -19,6 +21,9 @@ inline constexpr const char *kInterrupted = "Interrupted.";
 
 inline constexpr const char *kDeclinedNote =
     "The update was not started. Run tarnwick-console again to update later.";
+
+// After the status line of no device: how to stop waiting.
+inline constexpr const char *kStopHint = "Ctrl+C stops.";
 
 inline constexpr const char *kStillOutdatedNote =
     "The device came back with a firmware version that is not current.";
@@ -40,6 +45,9 @@ struct RunOptions {
   bool verbose = false;
   // Keeps the status lines and the HID traffic for a support report; none: not kept.
   support::RunJournal *journal = nullptr;
+  // --wait SECONDS: give up with kExitNoDevice when no device came in this
+  // time; none: wait until one comes.
+  std::optional<std::chrono::milliseconds> deviceWaitLimit = std::nullopt;
   // How the program was started: a failure's next step repeats it.
   CommandLine command = {};
 };

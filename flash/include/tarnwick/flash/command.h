@@ -1,7 +1,9 @@
 #pragma once
 // A parsed command line of tarnwick-flash, and its run.
 
+#include <chrono>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,7 @@
 
 namespace tarnwick::flash {
 
-enum class Subcommand { Info, List, Flash, Doctor };
+enum class Subcommand { Info, List, Flash, Doctor, Restart, Leave };
 
 struct Command {
   Subcommand subcommand = Subcommand::Info;
@@ -27,9 +29,11 @@ struct Command {
   int count = 0;       // --count N: the station ends after N devices; 0: at a signal
   std::string report;  // --report FILE: the station's line per device is appended there
   console::SimulationOptions simulation;
-  std::string record;                  // --record FILE; empty: none
-  std::string replay;                  // --replay FILE; empty: none
-  std::string root = "/";              // doctor: the system to examine
+  std::string record;      // --record FILE; empty: none
+  std::string replay;      // --replay FILE; empty: none
+  std::string root = "/";  // doctor: the system to examine
+  // --wait [SECONDS]: first wait for a device the command can use (kForever: no limit).
+  std::optional<std::chrono::milliseconds> wait;
   std::vector<std::string> arguments;  // the whole command line, for --all's runs
 };
 

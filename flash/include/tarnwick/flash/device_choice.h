@@ -19,8 +19,9 @@ struct DeviceSelector {
   // --device VID:PID; the product ID of either mode of a model names that model.
   std::optional<uint16_t> vendorId;
   std::optional<uint16_t> productId;
-  std::string path;  // --path; empty: any
-  std::string port;  // --port: where it sits on the bus, as list shows it; empty: any
+  std::string path;    // --path; empty: any
+  std::string port;    // --port: where it sits on the bus, as list shows it; empty: any
+  std::string serial;  // --serial: its serial number, as list shows it; empty: any
   // HID paths of other devices: those in bootloader mode before a restart that
   // could not be aimed at one port.
   std::vector<std::string> others;

@@ -20,6 +20,8 @@ struct BootloaderEntry {
   // Where it sits on the bus, named as AppModeEntry::location names it; the
   // HID path where the platform cannot tell.
   std::string port;
+  // The serial number hidapi reports; none where it reports none.
+  std::optional<std::string> serial = std::nullopt;
 };
 
 // Devices in bootloader mode whose product ID is a supported model's, in

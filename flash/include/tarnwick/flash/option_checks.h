@@ -17,4 +17,11 @@ std::string IntegerProblem(const std::string &text, int min, int max);
 // device's run, whose command line loses only a bare --all.
 std::string AllFlagProblem(const std::vector<std::string> &arguments);
 
+// The most --wait takes: a day.
+inline constexpr int kMaxWaitSeconds = 86'400;
+
+// --wait takes its SECONDS only when they follow: "--wait 30" as "--wait=30",
+// while "--wait FILE" leaves FILE to the command.
+std::vector<std::string> WaitSecondsJoined(std::vector<std::string> arguments);
+
 }  // namespace tarnwick::flash

@@ -29,6 +29,8 @@ struct AppModeEntry {
   uint16_t productId = 0;
   std::string location;             // the port: where the device sits on the bus, e.g. "1-2.3"
   std::optional<uint16_t> version;  // bcdDevice; none when the descriptor could not be read
+  // Its serial number string; none where it has none or the platform cannot tell.
+  std::optional<std::string> serial = std::nullopt;
 };
 
 // NoPermission and InUse: a device was found but the system would not open it.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tarnwick {
 
@@ -19,5 +20,10 @@ std::string BuildFirmwarePath(const std::string &programFolder, uint16_t product
 // parent (so /usr/share/tarnwick/firmware/ for /usr/bin/). Empty on Windows,
 // where the installer puts them beside the program.
 std::string DataFirmwareFolder(const std::string &programFolder);
+
+// The folders a model's firmware file is looked for in, in order: the program's
+// own, then on Linux the administrator's /etc/tarnwick/firmware/ and the
+// install's data folder. On Windows the program's own only.
+std::vector<std::string> FirmwareFolders(const std::string &programFolder);
 
 }  // namespace tarnwick

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <tarnwick/cybtldr.hpp>
 
@@ -58,6 +59,8 @@ struct RunFailure {
   bool written = false;  // rows went out: the device holds part of the new firmware
   uint32_t rows = 0;     // of the image, for how far an interrupted run got
   int signal = 0;        // Interrupted: the signal; 0 for none
+  // The updater's firmware file was in none of these folders (searched in this order).
+  std::vector<std::string> searched;
 
   bool failed() const { return kind != FailureKind::None; }
   bool operator==(const RunFailure &other) const;

@@ -8,11 +8,15 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <tarnwick/sim/simulated_device.h>
 
 namespace tarnwick::sim {
+
+// The serial number of the device at "sim:index", in either mode: "SIM0000" for sim:0.
+std::string SimulatedSerial(size_t index);
 
 class SimulatedBus {
  public:
