@@ -14,6 +14,7 @@
 #include <tarnwick/console/console_run.h>
 #include <tarnwick/console/platform_run.h>
 #include <tarnwick/console/update_check.h>
+#include <tarnwick/device/model_names.h>
 #include <tarnwick/frontend/exit_codes.h>
 #include <tarnwick/frontend/interruption.h>
 #include <tarnwick/frontend/parse_errors.h>
@@ -59,12 +60,13 @@ std::unique_ptr<tarnwick::PlatformBundle> OpenPlatform(
 
 int main(int argc, char **argv) {
   tarnwick::system::PrepareProcess();
-  CLI::App app{
-      "Updates the firmware of Ostrel's Kestrin, Lorvo and Tamble devices.\n"
-      "Finds the device, reports its version and offers an update when it is not\n"
-      "current. The firmware files (Lorvo.cyacd, Tamble.cyacd, Kestrin.cyacd) are\n"
-      "taken from the program's own folder.",
-      "tarnwick-console"};
+  CLI::App app{"Updates the firmware of Ostrel's " TARNWICK_MODEL_NAMES_AND
+               " devices.\n"
+               "Finds the device, reports its version and offers an update when it is not\n"
+               "current. The firmware files (" TARNWICK_FIRMWARE_FILES
+               ") are\n"
+               "taken from the program's own folder.",
+               "tarnwick-console"};
   tarnwick::console::SimulationOptions simulation;
   tarnwick::console::RunOptions options;
   tarnwick::console::AddSimulationOptions(app, simulation, kSimulationHelp);

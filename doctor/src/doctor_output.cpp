@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <tarnwick/device/model_names.h>
+
 namespace tarnwick::doctor {
 namespace {
 
@@ -118,7 +120,8 @@ void PrintFindings(std::ostream &out, const Findings &findings) {
   PrintSystem(out, findings);
   for (const DeviceFinding &d : findings.devices) PrintDevice(out, d);
   if (findings.devices.empty()) {
-    out << "\nNo Kestrin, Lorvo or Tamble is known to the system.\n"
+    out << "\nNo " TARNWICK_MODEL_NAMES_OR
+           " is known to the system.\n"
            "  fix: plug one in; if it is plugged in, try another cable or port ("
         << (findings.windows ? "Device Manager shows what Windows found"
                              : "'sudo dmesg' says why the kernel did not take it")

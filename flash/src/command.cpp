@@ -7,6 +7,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include <tarnwick/device/model_names.h>
 #include <tarnwick/flash/all_devices.h>
 #include <tarnwick/flash/device_arrival.h>
 #include <tarnwick/flash/device_board.h>
@@ -117,7 +118,8 @@ int Info(const Command &command, std::ostream &out, console::Interruption *inter
 }
 
 constexpr const char *kNoDevicePresent =
-    "No supported device is present. Plug in Kestrin, Lorvo or Tamble; tarnwick-flash doctor "
+    "No supported device is present. Plug in " TARNWICK_MODEL_NAMES_OR
+    "; tarnwick-flash doctor "
     "tells why a device that is plugged in is not seen.";
 
 int List(const Command &command, const FlashPlatform &platform, std::ostream &out,

@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <tarnwick/device/model_names.h>
 #include <tarnwick/flash/command.h>
 #include <tarnwick/flash/exit_codes.h>
 #include <tarnwick/flash/json_line.h>
@@ -137,7 +138,7 @@ int main(int argc, char **argv) {
   tarnwick::system::PrepareProcess();
   CLI::App app{
       "Programs, verifies or erases the firmware of Ostrel's bootloader devices\n"
-      "(Lorvo, Tamble, Kestrin) from a .cyacd file, and lists the devices present.",
+      "(" TARNWICK_MODEL_NAMES_SEARCHED ") from a .cyacd file, and lists the devices present.",
       "tarnwick-flash"};
   Command command;
   tarnwick::console::ProgramArguments arguments(argc, argv);

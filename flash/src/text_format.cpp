@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <tarnwick/device/firmware_version.h>
+
 namespace tarnwick::flash {
 
 std::string Hex(uint32_t value, int digits) {
@@ -16,9 +18,6 @@ std::string UsbId(uint16_t vendorId, uint16_t productId) {
   return text;
 }
 
-std::string VersionText(uint16_t version) {
-  return std::to_string(version / 100) + "." + std::to_string((version / 10) % 10) + "." +
-         std::to_string(version % 10);
-}
+std::string VersionText(uint16_t version) { return FirmwareVersionText(version); }
 
 }  // namespace tarnwick::flash

@@ -1,8 +1,9 @@
 ; The Windows installer: per machine, into Program Files, with a Start menu
 ; entry, an uninstaller under Add/Remove Programs and an optional step that
 ; binds the devices to WinUSB. Built by scripts/windows/installer.sh, which
-; defines VERSION, BIN_DIR, FIRMWARE_DIR, INF, OUT_FILE and, for a signed
-; driver package, CATALOG. /S installs (and uninstalls) silently.
+; defines VERSION, BIN_DIR, FIRMWARE_DIR, INF, MODELS (the build's
+; tarnwick-models.nsh), OUT_FILE and, for a signed driver package, CATALOG.
+; /S installs (and uninstalls) silently.
 ; 64-bit, as the programs are: Windows' own registry and System32 view.
 Target amd64-unicode
 !include LogicLib.nsh
@@ -12,8 +13,8 @@ Target amd64-unicode
   ${StrLoc}
 !endif
 
+!include "${MODELS}"
 !define NAME "Tarnwick"
-!define TITLE "Ostrel Kestrin, Lorvo, Tamble Updater"
 !define PUBLISHER "Ostrel"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarnwick"
 
@@ -142,9 +143,7 @@ Section "!${TITLE}" SecProgram
   File "${INCLUDE_DIR}\cybtldr.hpp"
   SetOutPath "$INSTDIR"
   ; The updater reads the firmware from its own folder, under these names.
-  File "${FIRMWARE_DIR}\Lorvo.cyacd"
-  File "${FIRMWARE_DIR}\Tamble.cyacd"
-  File "${FIRMWARE_DIR}\Kestrin.cyacd"
+  !insertmacro TarnwickFirmwareFiles
   SetOutPath "$INSTDIR\driver"
   File "${INF}"
 !ifdef CATALOG
@@ -223,9 +222,7 @@ Section "Uninstall"
   Delete "$INSTDIR\include\tarnwick\cybtldr.hpp"
   RMDir "$INSTDIR\include\tarnwick"
   RMDir "$INSTDIR\include"
-  Delete "$INSTDIR\Lorvo.cyacd"
-  Delete "$INSTDIR\Tamble.cyacd"
-  Delete "$INSTDIR\Kestrin.cyacd"
+  !insertmacro TarnwickDeleteFirmwareFiles
   Delete "$INSTDIR\driver\tarnwick-winusb.inf"
   Delete "$INSTDIR\driver\tarnwick-winusb.cat"
   RMDir "$INSTDIR\driver"

@@ -10,7 +10,9 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 wine=$root/scripts/windows/wine.sh
-title="Ostrel Kestrin, Lorvo, Tamble Updater"
+# The title the build writes from device/models.json.
+title=$(sed -n 's/^!define TITLE "\(.*\)"$/\1/p' build/windows/generated/models/tarnwick-models.nsh)
+[ -n "$title" ] || { echo "no Windows build: run scripts/windows/build.sh" >&2; exit 1; }
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarnwick'
 for tool in Xvfb xdotool makensis; do
   command -v "$tool" >/dev/null ||
@@ -73,8 +75,8 @@ settle
 dir="$WINEPREFIX/drive_c/Program Files/Tarnwick"
 link="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$title.lnk"
 files=(tarnwick.exe tarnwick-console.exe tarnwick-flash.exe libcybtldr.dll lib/libcybtldr.dll.a
-       include/tarnwick/cybtldr.h include/tarnwick/cybtldr.hpp Lorvo.cyacd Tamble.cyacd
-       Kestrin.cyacd uninstall.exe driver/tarnwick-winusb.inf)
+       include/tarnwick/cybtldr.h include/tarnwick/cybtldr.hpp uninstall.exe
+       driver/tarnwick-winusb.inf $(cat build/windows/generated/models/firmware-files.txt))
 all_files() { local f; for f in "${files[@]}"; do [ -f "$dir/$f" ] || return 1; done; }
 check "silent install puts ${#files[@]} files into Program Files\\Tarnwick" all_files
 check "Start menu entry" test -f "$link"

@@ -3,9 +3,9 @@
 # (scripts/windows/build.sh) into build/windows/installer/.
 # Usage:
 #   scripts/windows/installer.sh FIRMWARE_DIR [CATALOG]
-#       tarnwick-VERSION-setup.exe with Lorvo.cyacd, Tamble.cyacd and
-#       Kestrin.cyacd from FIRMWARE_DIR; CATALOG is the signed catalogue of
-#       the driver package, without which the installer skips the driver step.
+#       tarnwick-VERSION-setup.exe with each model's firmware file (named in
+#       device/models.json) from FIRMWARE_DIR; CATALOG is the signed catalogue
+#       of the driver package, without which the installer skips the driver step.
 #   scripts/windows/installer.sh --simulated-demo-firmware
 #       tarnwick-VERSION-setup-SIMULATED-DEMO-FIRMWARE.exe, for tests only:
 #       with the images that the build writes for the simulated device.
@@ -14,6 +14,7 @@ cd "$(dirname "$0")/../.."
 root=$PWD
 bin=$root/build/windows/bin
 out=$root/build/windows/installer
+models=$root/build/windows/generated/models
 usage() { sed -n '4,11s/^# \{0,1\}//p' "$0" >&2; exit 2; }
 [ $# -ge 1 ] || usage
 command -v makensis >/dev/null || { echo "missing makensis: run scripts/deps.sh nsis" >&2; exit 1; }
@@ -33,14 +34,14 @@ else
     defines+=("-DCATALOG=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")")
   fi
 fi
-for model in Lorvo Tamble Kestrin; do
-  [ -f "$firmware/$model.cyacd" ] || { echo "no $model.cyacd in $firmware" >&2; exit 1; }
-done
+while read -r file; do
+  [ -f "$firmware/$file" ] || { echo "no $file in $firmware" >&2; exit 1; }
+done <"$models/firmware-files.txt"
 
 mkdir -p "$out"
 makensis -V2 -NOCD "-DVERSION=$version" "-DBIN_DIR=$bin" "-DFIRMWARE_DIR=$firmware" \
   "-DLIB_DIR=$root/build/windows/bootloader" "-DINCLUDE_DIR=$root/bootloader/include/tarnwick" \
-  "-DINF=$root/platform/windows/tarnwick-winusb.inf" "-DOUT_FILE=$out/$name" \
+  "-DINF=$models/tarnwick-winusb.inf" "-DMODELS=$models/tarnwick-models.nsh" "-DOUT_FILE=$out/$name" \
   "-DSIGN=$root/scripts/windows/sign.sh" "${defines[@]}" \
   packaging/windows/tarnwick.nsi
 echo "$out/$name"

@@ -11,7 +11,9 @@ cd "$(dirname "$0")/../.."
 root=$PWD
 bin=$root/build/windows/bin
 wine=$root/scripts/windows/wine.sh
-title="Ostrel Kestrin, Lorvo, Tamble Updater"
+# The title the build writes from device/models.json.
+title=$(sed -n 's/^!define TITLE "\(.*\)"$/\1/p' build/windows/generated/models/tarnwick-models.nsh)
+[ -n "$title" ] || { echo "no Windows build: run scripts/windows/build.sh" >&2; exit 1; }
 objdump=x86_64-w64-mingw32-objdump
 for tool in Xvfb xdotool import convert wine "$objdump"; do
   command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/deps.sh windows" >&2; exit 1; }

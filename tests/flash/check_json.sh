@@ -72,7 +72,7 @@ for kv in idVendor=7c2e idProduct=001a busnum=1 devnum=5 bConfigurationValue=1; 
 done
 : >"$sys/dev/hidraw3"
 chmod 666 "$sys/dev/hidraw3"
-cp "$(dirname "$0")/../../packaging/70-tarnwick.rules" "$sys/usr/lib/udev/rules.d/"
+cp "$dir/prefix/lib/udev/rules.d/70-tarnwick.rules" "$sys/usr/lib/udev/rules.d/"
 printf 'UID=%s\nSEAT=seat0\nACTIVE=1\n' "$(id -u)" >"$sys/run/systemd/sessions/2"
 json 0 doctor --root "$sys"
 grep -q '"ready":true' "$dir/out.$n" || fail "the doctor does not find the device ready"

@@ -22,7 +22,7 @@ uint16_t Version(const DescriptorRead &read) {
 
 TEST(SimulatedAppModeDeviceTest, Search_TakesTheFirstSupportedDeviceInPlugOrder) {
   SimulatedBus bus;
-  bus.Add(AppDevice(0x0030, 0x0001));  // not ours
+  bus.Add(AppDevice(0x0F00, 0x0001));  // not ours
   DeviceConfig inBootloader = AppDevice(0x0019, 0x0019);
   inBootloader.startInBootloader = true;
   bus.Add(inBootloader);

@@ -1,6 +1,9 @@
 #include "tarnwick/updater/status_line.h"
 
+#include <array>
 #include <cstdio>
+
+#include <tarnwick/device/firmware_version.h>
 
 #include "tarnwick/updater/identities.h"
 #include "tarnwick/updater/texts.h"
@@ -24,18 +27,13 @@ const char *SearchLine(SearchRefusal refusal) {
 }  // namespace
 
 std::string UpToDateLine(uint16_t version) {
-  // bcdDevice read as three decimal digits, so the current versions 771, 201
-  // and 274 read 7.7.1, 2.0.1 and 2.7.4.
+  const std::array<int, 3> parts = FirmwareVersionParts(version);
   char line[64];
-  std::snprintf(line, sizeof line, texts::kUpToDateFormat, version / 100, (version / 10) % 10,
-                version % 10);
+  std::snprintf(line, sizeof line, texts::kUpToDateFormat, parts[0], parts[1], parts[2]);
   return line;
 }
 
-std::string VersionText(uint16_t version) {
-  return std::to_string(version / 100) + "." + std::to_string((version / 10) % 10) + "." +
-         std::to_string(version % 10);
-}
+std::string VersionText(uint16_t version) { return FirmwareVersionText(version); }
 
 std::string UpdateOffer::Line() const {
   // An older file is offered too (a step back is the user's to take), but said so.

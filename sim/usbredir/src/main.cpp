@@ -11,6 +11,8 @@
 #include <csignal>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <tarnwick/device/ostrel_usb.h>
 
@@ -24,12 +26,18 @@ namespace {
 using namespace tarnwick;
 using Clock = std::chrono::steady_clock;
 
+std::string Lower(std::string_view name) {
+  std::string lower(name);
+  for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
 struct Options {
   std::string socketPath;
   std::string imagePath;
   std::string outcomePath;
   std::string trafficPath;
-  std::string model = "lorvo";
+  std::string model = Lower(kOstrelModels.front().name);
   uint32_t initialVersion = 0x0302;
   uint32_t failPacket = 0;     // 0: no fault
   uint32_t failStatus = 0x0A;  // any nonzero status: the host gives none a meaning
@@ -42,11 +50,15 @@ struct Options {
 // --model names the model in lower case.
 const OstrelModel &ModelNamed(const std::string &name) {
   for (const OstrelModel &model : kOstrelModels) {
-    std::string lower(model.name);
-    for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower == name) return model;
+    if (Lower(model.name) == name) return model;
   }
   throw std::invalid_argument("no model " + name);
+}
+
+std::vector<std::string> LowerModelNames() {
+  std::vector<std::string> names;
+  for (const OstrelModel &model : kOstrelModels) names.push_back(Lower(model.name));
+  return names;
 }
 
 const Clock::time_point kStart = Clock::now();
@@ -157,8 +169,8 @@ int main(int argc, char **argv) {
                  "File to write the final mode, version and flash check to");
   app.add_option("--traffic", options.trafficPath,
                  "File to write every bootloader packet to, in hex");
-  app.add_option("--model", options.model, "lorvo, tamble or kestrin")
-      ->check(CLI::IsMember({"lorvo", "tamble", "kestrin"}))
+  app.add_option("--model", options.model, "The model, in lower case: " TARNWICK_MODEL_NAMES_OR)
+      ->check(CLI::IsMember(LowerModelNames()))
       ->capture_default_str();
   app.add_option("--initial-version", options.initialVersion, "bcdDevice before the update")
       ->check(CLI::Range(0, 0xFFFF));

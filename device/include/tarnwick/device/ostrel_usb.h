@@ -6,28 +6,12 @@
 
 #include <array>
 #include <cstdint>
-#include <string_view>
+
+// The models, their IDs and the current versions: written from
+// device/models.json.
+#include <tarnwick/device/models.h>
 
 namespace tarnwick {
-
-inline constexpr uint16_t kOstrelVendorId = 0x7C2E;
-
-struct OstrelModel {
-  std::string_view name;
-  uint16_t appProductId;          // application mode
-  uint16_t bootloaderProductId;   // HID bootloader
-  std::string_view firmwareFile;  // the image the updaters take from their own folder
-};
-
-inline constexpr OstrelModel kLorvo{"Lorvo", 0x0019, 0x001A, "Lorvo.cyacd"};
-inline constexpr OstrelModel kTamble{"Tamble", 0x001B, 0x001C, "Tamble.cyacd"};
-inline constexpr OstrelModel kKestrin{"Kestrin", 0x0025, 0x0026, "Kestrin.cyacd"};
-// In the order the updater searches and polls them.
-inline constexpr std::array<OstrelModel, 3> kOstrelModels{kLorvo, kTamble, kKestrin};
-
-// The firmware versions (bcdDevice) that count as current: one set for all
-// models, in the order they are tested.
-inline constexpr std::array<uint16_t, 3> kCurrentFirmwareVersions{0x0303, 0x00C9, 0x0112};
 
 struct UsbSetupPacket {
   uint8_t requestType;

@@ -1,16 +1,18 @@
 #pragma once
 // The updater's own texts, shared by every front end.
 
+#include <tarnwick/device/model_names.h>
+
 namespace tarnwick::texts {
 
 inline constexpr const char *kInstallDriver =
-    "Please install the update driver, then plug in Kestrin, Lorvo or Tamble.";
+    "Please install the update driver, then plug in " TARNWICK_MODEL_NAMES_OR ".";
 // The line while no device is found. Linux needs no driver (the kernel's own
 // and the udev rule serve the devices), so there it only asks for the device.
 #ifdef _WIN32
 inline constexpr const char *kNoDevice = kInstallDriver;
 #else
-inline constexpr const char *kNoDevice = "Plug in Kestrin, Lorvo or Tamble.";
+inline constexpr const char *kNoDevice = "Plug in " TARNWICK_MODEL_NAMES_OR ".";
 #endif
 // Only a platform that tells a refused device from an absent one (Linux, where
 // the udev rule grants access) shows this in place of kInstallDriver.
@@ -42,6 +44,6 @@ inline constexpr const char *kUpdateCaption = "Update Available";
 inline constexpr const char *kCloseDuringUpdate =
     "The update is still running; closing now leaves the device in its bootloader until the "
     "updater runs again.";
-inline constexpr const char *kWindowTitle = "Ostrel Kestrin, Lorvo, Tamble Updater";
+inline constexpr const char *kWindowTitle = TARNWICK_WINDOW_TITLE;
 
 }  // namespace tarnwick::texts
