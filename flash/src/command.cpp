@@ -104,7 +104,8 @@ std::unique_ptr<PlatformBundle> OpenPlatform(const Command &command, Sleeper &si
 }
 
 int Info(const Command &command, std::ostream &out, console::Interruption *interruption) {
-  const ImageInfo info = ReadImageInfo(command.request.file, interruption);
+  const ImageInfo info =
+      ReadImageInfo(command.request.file, interruption, &command.request.signature);
   if (command.json) {
     out << JsonLine(ImageInfoJson(command.request.file, info)) << '\n';
   } else {

@@ -9,8 +9,10 @@
 
 #include <tarnwick/flash/application_wait.h>
 #include <tarnwick/flash/exit_codes.h>
+#include <tarnwick/flash/firmware_match.h>
 #include <tarnwick/flash/image_info.h>
 #include <tarnwick/flash/mode_change.h>
+#include <tarnwick/updater/firmware_store.h>
 #include <tarnwick/updater/run_failure.h>
 #include <tarnwick/updater/worker_context.h>
 
@@ -75,7 +77,17 @@ class Run {
       return Fail(FailureAt(FailureKind::Interrupted, FailureStep::File, DeviceAfter::Untouched));
     }
     if (failure.failed()) return Fail(FailureOfFile(failure, request_.file));
+    if (request_.action == Action::Program) {
+      const SignatureCheck signature =
+          CheckSignature(image->bytes(), request_.file, request_.signature);
+      if (!signature.refusal.empty()) return Finish(kExitBadFile, signature.refusal);
+      if (const std::string signer = SignerText(signature.verification); !signer.empty()) {
+        reporter_.Note("The file is " + signer);
+      }
+    }
+    fileDescriptor_ = ApplicationDescriptorOf(*image);
     const std::optional<BootloaderEntry> device = FindDevice();
+    if (!refusal_.empty()) return Finish(kExitBadFile, refusal_);
     if (abort_.signalNumber() != 0) {
       return Fail(FailureAt(FailureKind::Interrupted,
                             restartSent_ ? FailureStep::WaitForBootloader : FailureStep::Search,
@@ -88,11 +100,22 @@ class Run {
  private:
   std::optional<BootloaderEntry> FindDevice() {
     const HidApi &hid = platform_.hid;
-    if (auto device = FindBootloader(hid, platform_.appDevice, request_.selector)) return device;
+    if (auto device = FindBootloader(hid, platform_.appDevice, request_.selector)) {
+      // A bootloader does not tell its firmware's version: the model only.
+      const std::optional<uint16_t> model = AppProductIdOfBootloader(device->productId);
+      if (model && !Fits({*model, std::nullopt, device->port})) return std::nullopt;
+      return device;
+    }
     if (!request_.restart) {
       noDevice_ = FailureAt(FailureKind::NoDevice, FailureStep::Search, DeviceAfter::Untouched);
       noDevice_.inApplication = ApplicationModeMatch();
       return std::nullopt;
+    }
+    // The device that the restart picks: the first that matches.
+    for (const AppModeEntry &app : platform_.appDevice.List()) {
+      if (!Matches(request_.selector, app)) continue;
+      if (!Fits({app.productId, app.version, app.location})) return std::nullopt;
+      break;
     }
     DeviceSelector follow = request_.selector;
     const RestartOutcome outcome =
@@ -108,6 +131,16 @@ class Run {
     reporter_.Note("Restart request sent; waiting for the bootloader...");
     noDevice_ = FailureAt(FailureKind::NoDevice, FailureStep::WaitForBootloader);
     return WaitForBootloader(hid, platform_.appDevice, follow, platform_.sleeper, interruption_);
+  }
+
+  // Whether the file may be written to this device; when not, refusal_ says why.
+  bool Fits(const MatchTarget &target) {
+    if (request_.action != Action::Program) return true;
+    const MatchVerdict verdict = MatchFirmware(fileDescriptor_, request_.file, target,
+                                               {request_.force, request_.allowOlder});
+    refusal_ = verdict.refusal;
+    if (refusal_.empty() && !verdict.warning.empty()) reporter_.Note("Warning: " + verdict.warning);
+    return refusal_.empty();
   }
 
   // "Lorvo at 1-2" for the first matching device in application mode; empty: none.
@@ -213,6 +246,8 @@ class Run {
   std::string action_;
   RunFailure noDevice_;
   bool restartSent_ = false;
+  std::optional<DeviceDescriptor> fileDescriptor_;
+  std::string refusal_;  // the file does not fit the device found; nothing was touched
 };
 
 }  // namespace

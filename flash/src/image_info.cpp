@@ -11,6 +11,9 @@
 #include <tarnwick/cybtldr.hpp>
 #include <tarnwick/frontend/interruptible_input.h>
 
+#include <tarnwick/updater/firmware_store.h>
+
+#include "firmware_identity.h"
 #include "text_format.h"
 
 namespace tarnwick::flash {
@@ -77,7 +80,8 @@ std::vector<std::string> CutShortNotes(const std::vector<ArrayInfo> &arrays) {
   return notes;
 }
 
-ImageInfo ReadImageInfo(const std::string &path, console::Interruption *interruption) {
+ImageInfo ReadImageInfo(const std::string &path, console::Interruption *interruption,
+                        const SignatureOptions *signature) {
   ImageInfo info;
   cybtldr::Failure failure;
   cybtldr::ImageSummary summary;
@@ -86,11 +90,14 @@ ImageInfo ReadImageInfo(const std::string &path, console::Interruption *interrup
   // reason) as the runs read it.
   std::FILE *opened =
       path != "-" && RegularFile(path) ? cybtldr::Image::OpenForReading(path) : nullptr;
+  std::optional<cybtldr::Image> image;
   if (opened != nullptr) {
     std::fclose(opened);
     failure = cybtldr::Image::CheckFile(path, &summary);
-  } else if (const std::optional<cybtldr::Image> image =
-                 ReadImageFile(path, &failure, interruption)) {
+    // The model and the signature need the bytes: a file that passed is read for them.
+    cybtldr::Failure ignored;
+    if (!failure.failed()) image = cybtldr::Image::Load(path, &ignored);
+  } else if ((image = ReadImageFile(path, &failure, interruption))) {
     failure = image->Check(&summary);
   }
   if (failure.failed()) {
@@ -105,6 +112,9 @@ ImageInfo ReadImageInfo(const std::string &path, console::Interruption *interrup
     info.arrays.push_back({a.id, a.firstRow, a.lastRow, a.rowSize, a.rows});
   }
   if (info.problem.empty()) info.notes = CutShortNotes(info.arrays);
+  if (image) info.application = ApplicationDescriptorOf(*image);
+  if (image && signature != nullptr)
+    info.signature = CheckSignature(image->bytes(), path, *signature);
   return info;
 }
 
@@ -118,9 +128,15 @@ void PrintImageInfo(std::ostream &out, const std::string &path, const ImageInfo 
       out << "Array " << Hex(a.id, 2) << ": rows " << Hex(a.firstRow, 4) << ".."
           << Hex(a.lastRow, 4) << " (" << a.rows << " rows of " << a.rowSize << " bytes)\n";
     }
-    out << "Rows: " << info.rowCount << '\n';
+    out << "Rows: " << info.rowCount << '\n'
+        << "Model: " << FirmwareIdentityText(info.application) << '\n';
   }
   out << "Check: " << (info.problem.empty() ? "passed" : "failed: " + info.problem) << '\n';
+  if (info.signature) {
+    out << "Signature: " << signing::VerificationText(info.signature->verification);
+    if (!info.signature->refusal.empty()) out << " (program refuses it)";
+    out << '\n';
+  }
   for (const std::string &note : info.notes) out << "Note: " << note << ".\n";
 }
 
@@ -142,6 +158,20 @@ nlohmann::json ImageInfoJson(const std::string &path, const ImageInfo &info) {
     json["checksum_type"] = ChecksumTypeName(info.checksumType);
     json["arrays"] = arrays;
     json["rows"] = info.rowCount;
+  }
+  if (info.signature) {
+    const signing::Verification &v = info.signature->verification;
+    json["signature"] = signing::VerificationText(v);
+    json["signature_accepted"] = info.signature->refusal.empty();
+    if (v.keyId) json["signature_key_id"] = signing::KeyIdText(*v.keyId);
+    if (v.keyId) json["signature_trusted_comment"] = v.trustedComment;
+  }
+  if (info.application) {
+    json["product_id"] = info.application->productId;
+    if (const OstrelModel *model = ModelOfApplication(info.application->productId)) {
+      json["model"] = model->name;
+    }
+    json["firmware_version"] = VersionText(info.application->bcdDevice);
   }
   return json;
 }

@@ -16,6 +16,7 @@
 #include <tarnwick/frontend/program_arguments.h>
 #include <tarnwick/frontend/signal_watcher.h>
 #include <tarnwick/frontend/simulation_options.h>
+#include <tarnwick/signing/trusted_keys.h>
 #include <tarnwick/system/system_platform.h>
 #include <tarnwick/transport/detail_log.h>
 #include <tarnwick/version.h>
@@ -158,6 +159,20 @@ int main(int argc, char **argv) {
                "Also print every packet to and from the device, one line each, and the details "
                "behind a failure");
   app.add_flag("-q,--quiet", command.quiet, "Say nothing but a failure");
+  app.add_flag("--force", command.request.force,
+               "Program a file whose device descriptor names another model than the device's");
+  app.add_flag("--allow-older", command.request.allowOlder,
+               "Program a file with an older firmware version than the device runs");
+  std::vector<std::string> keyFiles;
+  app.add_option("--key", keyFiles,
+                 "Also trust this minisign public key file for signatures (may be repeated)")
+      ->type_name("FILE");
+  app.add_option("--signature", command.request.signature.signatureFile,
+                 "The file's minisign signature (default: FILE.minisig beside it; needed for "
+                 "standard input)")
+      ->type_name("FILE");
+  app.add_flag("--require-signature", command.request.signature.required,
+               "Program only a file with a good signature by a trusted key");
   tarnwick::console::AddSimulationOptions(app, command.simulation, kSimulationHelp);
   auto *record = app.add_option("--record", command.record,
                                 "Write every HID report written and read, with its direction "
@@ -292,6 +307,20 @@ int main(int argc, char **argv) {
     command.wait = std::chrono::seconds(std::stoi(waitText));
   }
   if (!usbIds.empty()) tarnwick::flash::ParseUsbIds(usbIds, command.request.selector);
+  const tarnwick::signing::TrustedKeys keys =
+      tarnwick::signing::LoadProgramKeys(tarnwick::system::ProgramFolder().value_or(""), keyFiles);
+  for (const tarnwick::signing::KeyProblem &problem : keys.problems) {
+    if (std::find(keyFiles.begin(), keyFiles.end(), problem.path) != keyFiles.end()) {
+      return Fail(json, "tarnwick-flash: --key " + problem.path + ": " + problem.problem,
+                  tarnwick::flash::kExitUsage);
+    }
+    // Another key file in a key folder: the rest still count.
+    if (!command.json) {
+      std::cerr << "tarnwick-flash: ignoring the key file " << problem.path << ": "
+                << problem.problem << '\n';
+    }
+  }
+  command.request.signature.trustedKeys = keys.PublicKeys();
   command.progressBar = !command.json && tarnwick::system::OutputIsTerminal();
   // The message says what failed and what to do; its details only when asked for.
   if (!verbose) tarnwick::SetDetailSink([](std::string_view) {});

@@ -173,7 +173,8 @@ done
 windows_dlls="kernel32.dll user32.dll gdi32.dll msvcrt.dll setupapi.dll advapi32.dll
   cfgmgr32.dll hid.dll ole32.dll shell32.dll comctl32.dll comdlg32.dll ws2_32.dll"
 for file in tarnwick.exe tarnwick-console.exe tarnwick-flash.exe libcybtldr.dll; do
-  allowed=" $windows_dlls "
+  # One space between the names: the list's line break is no separator to the match below.
+  allowed=" $(echo $windows_dlls) "
   foreign=""
   for dll in $("$objdump" -p "$bin/$file" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z'); do
     case "$allowed" in *" $dll "*) ;; *) case "$dll" in api-ms-win-*) ;; *) foreign="$foreign $dll" ;; esac ;; esac

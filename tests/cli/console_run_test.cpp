@@ -76,8 +76,10 @@ TEST_P(ConsoleRunTest, EndsWithTheOutcomeOfTheRun) {
   // The monitor may find the device before the first paint, so the install line is not always
   // shown. The file is checked before the question, which names the device and both versions.
   if (c.firmwareVersion) {
+    // 2.0.1 is a step back from the device's 7.7.0, and the question says so.
+    const std::string older = *c.firmwareVersion < 0x0302 ? " (older)" : "";
     EXPECT_NE(output.find("Lorvo: firmware 7.7.0 \u2192 " + VersionText(*c.firmwareVersion) +
-                          "\nDevice update available\nClick OK to start updating [y/N] "),
+                          older + "\nDevice update available\nClick OK to start updating [y/N] "),
               std::string::npos)
         << output;
   } else {

@@ -10,11 +10,12 @@ fail() { echo "FAIL: $*"; exit 1; }
 "$gen" --demo Lorvo -o "$dir/demo.cyacd" || fail "cyacd-gen"
 dev="$dir/dev.json"
 
-# devices MODE0 MODE1: the two device files (sim:0, sim:1) as the program saves them.
+# devices MODE0 MODE1: the two device files (sim:0, sim:1) as the program saves them,
+# with a version (7.7.0) older than the demo file's, which program therefore takes.
 devices() {
   rm -f "$dev" "$dev.1"
-  echo "{\"mode\": \"$1\", \"version\": 1904, \"flash\": []}" >"$dev"
-  echo "{\"mode\": \"$2\", \"version\": 1904, \"flash\": []}" >"$dev.1"
+  echo "{\"mode\": \"$1\", \"version\": 770, \"flash\": []}" >"$dev"
+  echo "{\"mode\": \"$2\", \"version\": 770, \"flash\": []}" >"$dev.1"
   "$flash" list --simulate-device "$dev" --simulate-count 2 >/dev/null || fail "list"
   cp "$dev" "$dir/before.0"
   cp "$dev.1" "$dir/before.1"

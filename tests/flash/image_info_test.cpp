@@ -4,6 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+
+#include <tarnwick/device/ostrel_usb.h>
+#include <tarnwick/signing/signer.h>
 #include <tarnwick/tools/cyacd_writer.h>
 
 #include <gtest/gtest.h>
@@ -93,6 +97,74 @@ TEST(ImageInfoTest, ReadImageInfo_OfAMissingFileOrAFolderGivesTheSystemsReason) 
     EXPECT_FALSE(info.headerRead) << path;
     EXPECT_NE(info.problem.find(reason), std::string::npos) << info.problem;
   }
+}
+
+TEST(ImageInfoTest, ReadImageInfo_NamesTheModelAndVersionFromTheFilesDescriptor) {
+  const struct {
+    std::optional<uint16_t> version;
+    uint16_t productId;
+    std::string line;
+    const char *jsonModel;  // null: none in the JSON
+  } cases[] = {
+      {0x0303, kLorvo.appProductId, "Model: " + std::string(kLorvo.name) + ", firmware 7.7.1\n",
+       kLorvo.name.data()},
+      {0x0112, kKestrin.appProductId, "Model: " + std::string(kKestrin.name) + ", firmware 2.7.4\n",
+       kKestrin.name.data()},
+      {0x0303, 0x0042,
+       "Model: product ID 0x0042 (not a model this program knows), firmware 7.7.1\n", nullptr},
+      {std::nullopt, kLorvo.appProductId, "Model: unknown: the file holds no device descriptor\n",
+       nullptr},
+  };
+  for (const auto &c : cases) {
+    tools::CyacdOptions image = TwoArrays();
+    image.appVersion = c.version;
+    image.appProductId = c.productId;
+    testing::TempFolder folder;
+    const std::string path = (folder.path() / "app.cyacd").string();
+    tools::WriteCyacd(image, path);
+    const ImageInfo info = ReadImageInfo(path);
+    std::ostringstream text;
+    PrintImageInfo(text, path, info);
+    EXPECT_NE(text.str().find(c.line), std::string::npos) << text.str();
+    const nlohmann::json json = ImageInfoJson(path, info);
+    if (c.jsonModel != nullptr) {
+      EXPECT_EQ(json["model"], c.jsonModel);
+    } else {
+      EXPECT_FALSE(json.contains("model")) << json.dump();
+    }
+    EXPECT_EQ(json.contains("firmware_version"), c.version.has_value()) << json.dump();
+  }
+}
+
+TEST(ImageInfoTest, ReadImageInfo_NamesTheSignerOrWhyTheSignatureFails) {
+  testing::TempFolder folder;
+  const std::string path = (folder.path() / "app.cyacd").string();
+  const std::string text = tools::CyacdText(TwoArrays());
+  std::ofstream(path, std::ios::binary) << text;
+  const signing::KeyPair key = signing::GenerateKeyPair();
+  const SignatureOptions trusting{{key.publicKey}, "", false};
+
+  std::ostringstream unsigned_;
+  PrintImageInfo(unsigned_, path, ReadImageInfo(path, nullptr, &trusting));
+  EXPECT_NE(unsigned_.str().find("Signature: the file is not signed\n"), std::string::npos)
+      << unsigned_.str();
+
+  const std::vector<uint8_t> bytes(text.begin(), text.end());
+  std::ofstream(path + ".minisig")
+      << signing::SignatureFileText(signing::Sign(bytes, key.secretKey, "release 7"), "u");
+  const ImageInfo good = ReadImageInfo(path, nullptr, &trusting);
+  std::ostringstream shown;
+  PrintImageInfo(shown, path, good);
+  EXPECT_NE(
+      shown.str().find("Signature: good signature by key " + signing::KeyIdText(key.publicKey.id) +
+                       ", trusted comment: release 7\n"),
+      std::string::npos)
+      << shown.str();
+  EXPECT_EQ(ImageInfoJson(path, good)["signature_key_id"], signing::KeyIdText(key.publicKey.id));
+
+  const SignatureOptions trustingNone;
+  const ImageInfo untrusted = ReadImageInfo(path, nullptr, &trustingNone);
+  EXPECT_EQ(ImageInfoJson(path, untrusted)["signature_accepted"], false);
 }
 
 TEST(ImageInfoTest, CutShortNotes_NameAnArrayWhoseRowsStopShortOfItsEnd) {

@@ -4,8 +4,10 @@
 #include <tarnwick/updater/user_interface.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include <tarnwick/device/ostrel_usb.h>
+#include <tarnwick/signing/signer.h>
 #include <tarnwick/tools/cyacd_writer.h>
 
 #include "temp_file.h"
@@ -65,8 +67,67 @@ TEST(FirmwareStoreTest, Get_TakesTheProgramsFolderFirstThenTheInstallsDataFolder
 }
 #endif
 
+// Once a key is trusted, the updaters take only a file that one of them signed.
+TEST(FirmwareStoreTest, Get_WithATrustedKeyTakesOnlyAGoodSignature) {
+  const signing::KeyPair trusted = signing::GenerateKeyPair();
+  const signing::KeyPair other = signing::GenerateKeyPair();
+  enum class Sig { None, Good, OtherKey, Changed };
+  const struct {
+    Sig signature;
+    bool anyKey;
+    const char *problem;  // null: taken
+  } cases[] = {
+      {Sig::None, false, nullptr},
+      {Sig::None, true, "the file is not signed"},
+      {Sig::Good, true, nullptr},
+      {Sig::OtherKey, true, "which this program does not trust"},
+      {Sig::Changed, true, "changed after signing"},
+      {Sig::OtherKey, false, nullptr},  // no key trusted: the signature is not looked at
+  };
+  for (const auto &c : cases) {
+    testing::TempFolder folder;
+    const std::string bin = folder.path().string() + "/";
+    tools::CyacdOptions image;
+    image.arrays = {tools::FlashArray{0, 0, 4}};
+    image.appVersion = 0x0303;
+    const std::string path = bin + std::string(kLorvo.firmwareFile);
+    tools::WriteCyacd(image, path);
+    std::string text = tools::CyacdText(image);
+    const signing::SecretKey &signer =
+        c.signature == Sig::OtherKey ? other.secretKey : trusted.secretKey;
+    if (c.signature == Sig::Changed) {
+      text += ":0";  // signed bytes that are not the file's
+    }
+    if (c.signature != Sig::None) {
+      const std::vector<uint8_t> bytes(text.begin(), text.end());
+      std::ofstream(path + ".minisig")
+          << signing::SignatureFileText(signing::Sign(bytes, signer, "c"), "u");
+    }
+    FirmwareStore store(bin, {},
+                        c.anyKey ? std::vector<signing::PublicKey>{trusted.publicKey}
+                                 : std::vector<signing::PublicKey>{});
+    RunFailure failure;
+    const std::shared_ptr<const CheckedImage> taken =
+        store.Get(kLorvo.bootloaderProductId, &failure);
+    if (c.problem == nullptr) {
+      ASSERT_NE(taken, nullptr) << DescribeFailure(failure, {}).text;
+      EXPECT_EQ(taken->version, 0x0303);
+      continue;
+    }
+    EXPECT_EQ(taken, nullptr);
+    EXPECT_EQ(failure.kind, FailureKind::FirmwareFile);
+    const std::string line = DescribeFailure(failure, {}).text;
+    EXPECT_NE(line.find(c.problem), std::string::npos) << line;
+    EXPECT_NE(line.find(path), std::string::npos) << line;
+  }
+}
+
 TEST(FirmwareStoreTest, OfferLineNamesTheModelAndBothVersions) {
   EXPECT_EQ((UpdateOffer{"Lorvo", 0x0302, 0x0303}).Line(), "Lorvo: firmware 7.7.0 \u2192 7.7.1");
+  const std::string model(kKestrin.name);
+  EXPECT_EQ((UpdateOffer{model, 0x0307, 0x0303}).Line(),
+            model + ": firmware 7.7.5 \u2192 7.7.1 (older)");
+  EXPECT_EQ((UpdateOffer{model, 0x0303, 0x0303}).Line(), model + ": firmware 7.7.1 \u2192 7.7.1");
   EXPECT_EQ((UpdateOffer{"Tamble", 0x00C8, std::nullopt}).Line(),
             "Tamble: firmware 2.0.0 \u2192 the version of its firmware file");
 }

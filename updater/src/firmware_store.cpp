@@ -8,6 +8,9 @@
 
 #include <tarnwick/device/device_descriptor.h>
 #include <tarnwick/device/ostrel_usb.h>
+#include <tarnwick/signing/policy.h>
+#include <tarnwick/signing/trusted_keys.h>
+#include <tarnwick/signing/verify.h>
 
 #include "tarnwick/updater/firmware_path.h"
 
@@ -20,7 +23,7 @@ std::optional<cybtldr::Image> ReadFile(const std::string &path, cybtldr::Failure
 
 }  // namespace
 
-std::optional<uint16_t> ApplicationVersionOf(const cybtldr::Image &image) {
+std::optional<DeviceDescriptor> ApplicationDescriptorOf(const cybtldr::Image &image) {
   const std::span<const uint8_t> bytes = image.bytes();
   std::optional<uint16_t> lowestRow;
   std::vector<uint8_t> lowest;
@@ -52,11 +55,28 @@ std::optional<uint16_t> ApplicationVersionOf(const cybtldr::Image &image) {
       descriptor->vendorId != kOstrelVendorId) {
     return std::nullopt;
   }
+  return descriptor;
+}
+
+std::optional<uint16_t> ApplicationVersionOf(const cybtldr::Image &image) {
+  const std::optional<DeviceDescriptor> descriptor = ApplicationDescriptorOf(image);
+  if (!descriptor) return std::nullopt;
   return descriptor->bcdDevice;
 }
 
-FirmwareStore::FirmwareStore(std::string programFolder, Opener opener)
-    : programFolder_(std::move(programFolder)), opener_(opener ? std::move(opener) : ReadFile) {}
+const OstrelModel *ModelOfApplication(uint16_t appProductId) {
+  for (const OstrelModel &model : kOstrelModels) {
+    if (model.appProductId == appProductId) return &model;
+  }
+  return nullptr;
+}
+
+FirmwareStore::FirmwareStore(std::string programFolder, Opener opener,
+                             std::optional<std::vector<signing::PublicKey>> trusted)
+    : programFolder_(std::move(programFolder)),
+      opener_(opener ? std::move(opener) : ReadFile),
+      trusted_(trusted ? std::move(*trusted)
+                       : signing::LoadProgramKeys(programFolder_, {}).PublicKeys()) {}
 
 std::shared_ptr<const CheckedImage> FirmwareStore::Get(uint16_t productId, RunFailure *failure) {
   std::lock_guard lock(mutex_);
@@ -88,6 +108,20 @@ std::shared_ptr<const CheckedImage> FirmwareStore::Load(uint16_t productId,
       *failed = FailureOfFile(failure, path);
       if (!found && failure.problem == CyBtldr_ImageUnreadable) failed->searched = folders;
     }
+    return nullptr;
+  }
+  // Checked over the bytes that the job then programs.
+  const signing::Verification signature =
+      trusted_.empty() ? signing::Verification{}
+                       : signing::VerifyWithSignatureFile(
+                             image->bytes(), signing::SignaturePathFor(path), trusted_);
+  if (!signing::MayFlash(signing::SignaturePolicy::RequiredWhenKeysInstalled, signature,
+                         !trusted_.empty())) {
+    // The file itself is fine: the problem names the signature.
+    const cybtldr::Failure unsigned_ = cybtldr::Failure::OfFile(
+        FileError, CyBtldr_ImageFine,
+        signing::VerificationText(signature) + "; only a file signed by a trusted key is written");
+    if (failed != nullptr) *failed = FailureOfFile(unsigned_, path);
     return nullptr;
   }
   checked->image = std::move(*image);

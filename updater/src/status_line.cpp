@@ -36,8 +36,10 @@ std::string UpToDateLine(uint16_t version) {
 std::string VersionText(uint16_t version) { return FirmwareVersionText(version); }
 
 std::string UpdateOffer::Line() const {
+  // An older file is offered too (a step back is the user's to take), but said so.
   return model + ": firmware " + VersionText(version) + " \u2192 " +
-         (newVersion ? VersionText(*newVersion) : std::string("the version of its firmware file"));
+         (newVersion ? VersionText(*newVersion) + (*newVersion < version ? " (older)" : "")
+                     : std::string("the version of its firmware file"));
 }
 
 PaintView DecideStatus(const StateSnapshot &state, const CommandLine &command) {

@@ -13,6 +13,7 @@
 #include <tarnwick/flash/device_choice.h>
 #include <tarnwick/flash/device_list.h>
 #include <tarnwick/flash/reporter.h>
+#include <tarnwick/flash/signature_check.h>
 #include <tarnwick/frontend/interruption.h>
 #include <tarnwick/transport/hid_transport.h>
 #include <tarnwick/updater/app_mode_device.h>
@@ -37,6 +38,9 @@ struct FlashRequest {
   std::optional<cybtldr::Image> image;  // the file, when read already (runs side by side share it)
   std::optional<uint32_t> checkedRows;  // its rows, when image passed its check already
   bool restart = false;
+  bool force = false;          // --force: program a file for another model
+  bool allowOlder = false;     // --allow-older: program an older version than the device's
+  SignatureOptions signature;  // program: checked before any device is touched
   // program: success only once the device is back in application mode (--no-wait: false).
   bool waitForApplication = true;
   int timeoutMs = kHidReadTimeoutMs;  // for each response

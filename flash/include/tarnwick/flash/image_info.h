@@ -10,6 +10,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 #include <tarnwick/cybtldr.hpp>
+#include <tarnwick/device/device_descriptor.h>
+#include <tarnwick/flash/signature_check.h>
 
 namespace tarnwick::console {
 class Interruption;
@@ -34,6 +36,8 @@ struct ImageInfo {
   uint32_t rowCount = 0;           // rows that parse
   std::string problem;             // the check's first problem with its line; empty: none
   std::vector<std::string> notes;  // what passes the check but looks wrong
+  std::optional<DeviceDescriptor> application;  // which model and version the file is for
+  std::optional<SignatureCheck> signature;      // when asked for: what its signature check found
 };
 
 // Flash arrays hold a power of two of rows, and an application's rows run to the
@@ -48,7 +52,9 @@ std::optional<cybtldr::Image> ReadImageFile(const std::string &path, cybtldr::Fa
                                             console::Interruption *interruption = nullptr);
 
 // Reads the file (or standard input, "-") once; on a problem, what came before it.
-ImageInfo ReadImageInfo(const std::string &path, console::Interruption *interruption = nullptr);
+// With signature, its signature is checked as program would check it.
+ImageInfo ReadImageInfo(const std::string &path, console::Interruption *interruption = nullptr,
+                        const SignatureOptions *signature = nullptr);
 
 void PrintImageInfo(std::ostream &out, const std::string &path, const ImageInfo &info);
 nlohmann::json ImageInfoJson(const std::string &path, const ImageInfo &info);

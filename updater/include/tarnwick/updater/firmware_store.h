@@ -10,8 +10,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <tarnwick/cybtldr.hpp>
+#include <tarnwick/device/device_descriptor.h>
+#include <tarnwick/device/ostrel_usb.h>
+#include <tarnwick/signing/minisign.h>
 
 #include "run_failure.h"
 
@@ -25,7 +29,13 @@ struct CheckedImage {
   std::optional<uint16_t> version;
 };
 
+// The application's device descriptor, which Ostrel's images carry at the
+// start of array 0's lowest row; none for a file without one there.
+std::optional<DeviceDescriptor> ApplicationDescriptorOf(const cybtldr::Image &image);
 std::optional<uint16_t> ApplicationVersionOf(const cybtldr::Image &image);
+
+// The model with this application product ID; null for none of ours.
+const OstrelModel *ModelOfApplication(uint16_t appProductId);
 
 class FirmwareStore {
  public:
@@ -34,7 +44,10 @@ class FirmwareStore {
       std::function<std::optional<cybtldr::Image>(const std::string &path, cybtldr::Failure *)>;
 
   // programFolder ends with its separator (or is empty: the current directory).
-  explicit FirmwareStore(std::string programFolder, Opener opener = {});
+  // Once any key is trusted (those of the program's key folders unless
+  // given), only a file with a good signature by one of them is taken.
+  explicit FirmwareStore(std::string programFolder, Opener opener = {},
+                         std::optional<std::vector<signing::PublicKey>> trusted = std::nullopt);
 
   // The image for a bootloader product ID, read and checked on first use.
   // Null, with *failure saying why, for a file that cannot be read or fails the
@@ -46,6 +59,7 @@ class FirmwareStore {
 
   const std::string programFolder_;
   const Opener opener_;
+  const std::vector<signing::PublicKey> trusted_;
   std::mutex mutex_;
   std::map<uint16_t, std::shared_ptr<const CheckedImage>> images_;
 };

@@ -14,7 +14,7 @@ struct UpdateOffer {
   uint16_t version = 0;                // the device's bcdDevice
   std::optional<uint16_t> newVersion;  // the firmware file's, when it says
 
-  // "Lorvo: firmware 7.7.0 → 7.7.1"
+  // "Lorvo: firmware 7.7.0 → 7.7.1"; " (older)" follows an older file's version
   std::string Line() const;
 };
 
