@@ -38,10 +38,10 @@ uint32_t PowerOfTwoAtLeast(uint32_t n) {
 }  // namespace
 
 std::optional<cybtldr::Image> ReadImageFile(const std::string &path, cybtldr::Failure *failure,
-                                            console::Interruption *interruption) {
-  if (console::MayWaitForEver(path)) {
-    console::InputBytes input =
-        console::ReadInterruptibly(path, interruption, cybtldr::Image::kDefaultLimit);
+                                            frontend::Interruption *interruption) {
+  if (frontend::MayWaitForEver(path)) {
+    frontend::InputBytes input =
+        frontend::ReadInterruptibly(path, interruption, cybtldr::Image::kDefaultLimit);
     std::optional<cybtldr::Failure> failed;
     if (input.interrupted) {
       failed = cybtldr::Failure::OfFile(FileError, CyBtldr_ImageUnreadable,
@@ -77,7 +77,7 @@ std::vector<std::string> CutShortNotes(const std::vector<ArrayInfo> &arrays) {
   return notes;
 }
 
-ImageInfo ReadImageInfo(const std::string &path, console::Interruption *interruption) {
+ImageInfo ReadImageInfo(const std::string &path, frontend::Interruption *interruption) {
   ImageInfo info;
   cybtldr::Failure failure;
   cybtldr::ImageSummary summary;
