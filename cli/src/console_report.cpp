@@ -35,7 +35,7 @@ int RunWithReport(const ReportRequest &request, RunOptions &options,
     err << "The support report cannot be saved: " << *refusal
         << ". Name a new file or a regular one.\n"
         << std::flush;
-    return kExitUsage;
+    return frontend::kExitUsage;
   }
   support::RunJournal journal;
   options.journal = &journal;

@@ -86,14 +86,15 @@ class ProgressPrinter {
   void Draw(ProgressView progress) {
     shown_ = progress;
     if (!terminal_) {
-      out_ << RowCount(progress.rowsDone, progress.rowsTotal) << '\n' << std::flush;
+      out_ << frontend::RowCount(progress.rowsDone, progress.rowsTotal) << '\n' << std::flush;
       return;
     }
     const auto now = std::chrono::steady_clock::now();
     if (last_.empty() && shownRows_ == 0) started_ = now;
     shownRows_ = progress.rowsDone;
-    const std::string line = ProgressLine(progress.rowsDone, progress.rowsTotal,
-                                          std::chrono::duration<double>(now - started_).count());
+    const std::string line =
+        frontend::ProgressLine(progress.rowsDone, progress.rowsTotal,
+                               std::chrono::duration<double>(now - started_).count());
     // Padded, so a shorter line leaves nothing of the one before it.
     out_ << '\r' << line
          << std::string(line.size() < last_.size() ? last_.size() - line.size() : 0, ' ')
@@ -116,16 +117,16 @@ int ExitCodeFor(Outcome outcome, const RunFailure &failure) {
   switch (outcome) {
     case Outcome::UpToDate:
     case Outcome::Updated:
-      return kExitSuccess;
+      return frontend::kExitSuccess;
     case Outcome::Declined:
-      return kExitDeclined;
+      return frontend::kExitDeclined;
     case Outcome::StillOutdated:
-      return kExitNotCurrent;
+      return frontend::kExitNotCurrent;
     case Outcome::Failed:
     case Outcome::Running:
       break;
   }
-  return ExitCodeFor(failure);
+  return frontend::ExitCodeFor(failure);
 }
 
 namespace {
@@ -152,7 +153,7 @@ int EndInterrupted(Controller &controller, ProgressPrinter &progress, const RunO
   }
   err << (finished ? kInterrupted : DescribeFailure(failure, controller.command()).text) << '\n'
       << std::flush;
-  return ExitCodeFor(failure);
+  return frontend::ExitCodeFor(failure);
 }
 
 // For as long as the run lasts, an interruption aborts the flash on the spot (not
@@ -160,8 +161,8 @@ int EndInterrupted(Controller &controller, ProgressPrinter &progress, const RunO
 // a wait for the answer to the question, and wakes the main thread.
 class InterruptionListener {
  public:
-  InterruptionListener(Interruption *interruption, Controller &controller, ConsoleInterface &ui,
-                       AnswerInput &answers)
+  InterruptionListener(frontend::Interruption *interruption, Controller &controller,
+                       ConsoleInterface &ui, AnswerInput &answers)
       : interruption_(interruption) {
     if (!interruption_) return;
     interruption_->SetListener([&controller, &ui, &answers] {
@@ -177,7 +178,7 @@ class InterruptionListener {
   InterruptionListener &operator=(const InterruptionListener &) = delete;
 
  private:
-  Interruption *interruption_;
+  frontend::Interruption *interruption_;
 };
 
 // A failure goes to err, once; every other line to out. A declined update has its own note.
@@ -245,7 +246,7 @@ int RunUpdate(Platform platform, const RunOptions &options, AnswerInput &in, std
       err << "No device came within " << seconds << " s. Plug one in and run tarnwick-console "
           << "again." << '\n'
           << std::flush;
-      return kExitNoDevice;
+      return frontend::kExitNoDevice;
     }
     if (event == Event::Question) {
       progress.Finish(controller.progress());
@@ -293,7 +294,8 @@ int RunUpdate(Platform platform, const RunOptions &options, AnswerInput &in, std
 
 int RunConsole(Platform platform, const RunOptions &options, AnswerInput &in, std::ostream &out) {
   if (options.verbose) {
-    const ExchangeLogHidApi logged(platform.hid, options.err != nullptr ? *options.err : out);
+    const frontend::ExchangeLogHidApi logged(platform.hid,
+                                             options.err != nullptr ? *options.err : out);
     RunOptions rest = options;
     rest.verbose = false;
     return RunConsole({platform.appDevice, logged, platform.sleeper, platform.programFolder,
@@ -306,7 +308,7 @@ int RunConsole(Platform platform, const RunOptions &options, AnswerInput &in, st
                               platform.openFirmware, platform.command},
                              options, in, out);
   // So that the report's replay ends as this run did: the device never came back.
-  if (code == kExitStaysInBootloader) kept.MarkWait(std::nullopt, false);
+  if (code == frontend::kExitStaysInBootloader) kept.MarkWait(std::nullopt, false);
   return code;
 }
 

@@ -33,7 +33,7 @@ constexpr const char *kFolderNameError =
     "Cannot find the program's own folder, where the firmware files lie. Install Tarnwick "
     "again and run it again. No device was touched.";
 
-constexpr tarnwick::console::SimulationHelp kSimulationHelp{
+constexpr tarnwick::frontend::SimulationHelp kSimulationHelp{
     .simulate = "Run against the built-in simulated device (a Lorvo with an old version)",
     .refused =
         "Implies --simulate; the device is present, but this user may not open it (as "
@@ -49,9 +49,9 @@ constexpr tarnwick::console::SimulationHelp kSimulationHelp{
         "from then on); exit loses the Exit Bootloader packet. Repeatable"};
 
 std::unique_ptr<tarnwick::PlatformBundle> OpenPlatform(
-    const tarnwick::console::SimulationOptions &simulation, const std::string &folder) {
+    const tarnwick::frontend::SimulationOptions &simulation, const std::string &folder) {
   if (simulation.Requested()) {
-    return std::make_unique<tarnwick::console::SimulatedSession>(simulation, folder);
+    return std::make_unique<tarnwick::frontend::SimulatedSession>(simulation, folder);
   }
   return tarnwick::system::OpenSystemPlatform(tarnwick::DeviceWaits::OneWaiterPerKind);
 }
@@ -67,9 +67,9 @@ int main(int argc, char **argv) {
                ") are\n"
                "taken from the program's own folder.",
                "tarnwick-console"};
-  tarnwick::console::SimulationOptions simulation;
+  tarnwick::frontend::SimulationOptions simulation;
   tarnwick::console::RunOptions options;
-  tarnwick::console::AddSimulationOptions(app, simulation, kSimulationHelp);
+  tarnwick::frontend::AddSimulationOptions(app, simulation, kSimulationHelp);
   app.add_flag("-y,--yes", options.assumeYes, "Answer the update question with OK without asking");
   app.add_flag("-q,--quiet", options.quiet,
                "Print only a failure, and the update question unless --yes answers it");
@@ -98,9 +98,9 @@ int main(int argc, char **argv) {
       ->type_name("SECONDS")
       ->check(CLI::Range(1, 86'400));
   app.set_version_flag("-V,--version", std::string("tarnwick-console ") + TARNWICK_VERSION);
-  app.footer(tarnwick::console::ExitCodeHelp());
-  tarnwick::console::ProgramArguments arguments(argc, argv);
-  if (const int code = tarnwick::console::ParseCommandLine(app, arguments.strings()); code >= 0) {
+  app.footer(tarnwick::frontend::ExitCodeHelp());
+  tarnwick::frontend::ProgramArguments arguments(argc, argv);
+  if (const int code = tarnwick::frontend::ParseCommandLine(app, arguments.strings()); code >= 0) {
     return code;
   }
 
@@ -113,10 +113,10 @@ int main(int argc, char **argv) {
   options.verbose = verbose;
   const tarnwick::DetailSink details = verbose ? tarnwick::DetailSink() : [](std::string_view) {};
   tarnwick::SetDetailSink(details);
-  tarnwick::console::Interruption interruption;
+  tarnwick::frontend::Interruption interruption;
   options.interruption = &interruption;
   // Before any other thread starts, so that all of them leave the signals to it.
-  const tarnwick::console::SignalWatcher signals(interruption);
+  const tarnwick::frontend::SignalWatcher signals(interruption);
   try {
     if (check) {
       const std::unique_ptr<tarnwick::PlatformBundle> platform = OpenPlatform(simulation, "");
@@ -128,7 +128,7 @@ int main(int argc, char **argv) {
     const std::optional<std::string> folder = tarnwick::system::ProgramFolder();
     if (!folder) {
       std::cerr << kFolderNameError << '\n';
-      return tarnwick::console::kExitCannotStart;
+      return tarnwick::frontend::kExitCannotStart;
     }
     const std::unique_ptr<tarnwick::console::AnswerInput> input = tarnwick::system::StandardInput();
     const auto run = [&] {
@@ -141,6 +141,6 @@ int main(int argc, char **argv) {
   } catch (const std::exception &error) {
     // Nearly always a file that the command line names (the simulated device's).
     std::cerr << error.what() << '\n';
-    return tarnwick::console::kExitUsage;
+    return tarnwick::frontend::kExitUsage;
   }
 }

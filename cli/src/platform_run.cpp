@@ -8,7 +8,7 @@ int RunOnPlatform(PlatformBundle &platform, const RunOptions &options, AnswerInp
                   std::ostream &out) {
   if (const std::string refusal = platform.HoldFlashing("tarnwick-console.exe"); !refusal.empty()) {
     (options.err != nullptr ? *options.err : out) << refusal << '\n';
-    return kExitNoDevice;
+    return frontend::kExitNoDevice;
   }
   const int code = RunConsole({platform.appDevice(),
                                platform.hid(),
@@ -21,7 +21,7 @@ int RunOnPlatform(PlatformBundle &platform, const RunOptions &options, AnswerInp
   return code;
 }
 
-CommandLine ConsoleCommandLine(const SimulationOptions &simulation) {
+CommandLine ConsoleCommandLine(const frontend::SimulationOptions &simulation) {
   CommandLine command;
   command.program = Program::Console;
   command.simulate = simulation.Requested();

@@ -5,10 +5,10 @@
 
 namespace tarnwick::console {
 
-int RunSimulated(const SimulationOptions &simulation, Sleeper &sleeper,
+int RunSimulated(const frontend::SimulationOptions &simulation, Sleeper &sleeper,
                  const std::string &programFolder, const RunOptions &options, AnswerInput &in,
                  std::ostream &out) {
-  SimulatedSession session(simulation, programFolder, &sleeper);
+  frontend::SimulatedSession session(simulation, programFolder, &sleeper);
   RunOptions started = options;
   started.command = ConsoleCommandLine(simulation);
   return RunOnPlatform(session, started, in, out);

@@ -73,7 +73,7 @@ int RunCheck(AppModeDevice &apps, const HidApi &hid, Sleeper &sleeper, const Che
   const std::optional<Found> found = WaitForDevice(apps, hid, sleeper, options);
   if (options.interruption != nullptr) options.interruption->RemoveListener(listener);
   nlohmann::json json{{"event", "check"}};
-  int code = kExitNoDevice;
+  int code = frontend::kExitNoDevice;
   std::string message;
   if (!found) {
     json["status"] = "no_device";
@@ -98,7 +98,7 @@ int RunCheck(AppModeDevice &apps, const HidApi &hid, Sleeper &sleeper, const Che
       json["version"] = *found->version;
       json["firmware"] = VersionText(*found->version);
       if (IsCurrentFirmwareVersion(*found->version)) {
-        code = kExitSuccess;
+        code = frontend::kExitSuccess;
         json["status"] = "up_to_date";
         message = UpToDateLine(*found->version);
       } else {
@@ -114,7 +114,7 @@ int RunCheck(AppModeDevice &apps, const HidApi &hid, Sleeper &sleeper, const Che
   if (options.json) {
     out << support::JsonLine(json) << std::endl;
   } else {
-    (code == kExitNoDevice ? err : out) << message << std::endl;
+    (code == frontend::kExitNoDevice ? err : out) << message << std::endl;
   }
   return code;
 }

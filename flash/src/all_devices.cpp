@@ -64,7 +64,7 @@ void PrintSummary(std::ostream &out, const std::vector<DeviceRun> &runs) {
   for (const DeviceRun &run : runs) {
     out << std::setw(28) << run.device.port << std::setw(11)
         << UsbId(run.device.vendorId, run.device.productId) << run.exitCode << ' '
-        << console::ExitCodeName(run.exitCode) << '\n';
+        << frontend::ExitCodeName(run.exitCode) << '\n';
   }
   out << std::right;
 }

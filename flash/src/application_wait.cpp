@@ -32,7 +32,7 @@ std::optional<AppModeEntry> ProgrammedDevice::Find() const {
 }
 
 ApplicationWait WaitForApplication(const ProgrammedDevice &device, Sleeper &sleeper,
-                                   const console::Interruption *interruption) {
+                                   const frontend::Interruption *interruption) {
   std::chrono::milliseconds waited{0};
   for (;;) {
     if (std::optional<AppModeEntry> back = device.Find()) return {back, false};

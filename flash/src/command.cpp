@@ -64,8 +64,8 @@ class ReplayPlatform final : public PlatformBundle {
 // recorded it, and plugs the next one in at its port after the gap.
 class SimulatedArrivals final : public StationOperator {
  public:
-  SimulatedArrivals(const console::SimulatedSession &session,
-                    const console::SimulationOptions &simulation, Sleeper &sleeper)
+  SimulatedArrivals(const frontend::SimulatedSession &session,
+                    const frontend::SimulationOptions &simulation, Sleeper &sleeper)
       : devices_(session.devices()),
         arrived_(static_cast<int>(devices_.size())),
         total_(simulation.arrivals),
@@ -103,7 +103,7 @@ std::unique_ptr<PlatformBundle> OpenPlatform(const Command &command, Sleeper &si
   return system::OpenSystemPlatform(DeviceWaits::ManyThreads);
 }
 
-int Info(const Command &command, std::ostream &out, console::Interruption *interruption) {
+int Info(const Command &command, std::ostream &out, frontend::Interruption *interruption) {
   const ImageInfo info =
       ReadImageInfo(command.request.file, interruption, &command.request.signature);
   if (command.json) {
@@ -112,7 +112,7 @@ int Info(const Command &command, std::ostream &out, console::Interruption *inter
     PrintImageInfo(out, command.request.file, info);
   }
   if (interruption != nullptr && interruption->signalNumber() != 0) {
-    return console::ExitCodeForSignal(interruption->signalNumber());
+    return frontend::ExitCodeForSignal(interruption->signalNumber());
   }
   return info.problem.empty() ? kExitSuccess : kExitBadFile;
 }
@@ -148,14 +148,14 @@ std::unique_ptr<Reporter> WholeRunReporter(const Command &command, std::ostream 
   return std::make_unique<TextReporter>(out, err, false);
 }
 
-int ReadFailureCode(const console::Interruption *interruption) {
+int ReadFailureCode(const frontend::Interruption *interruption) {
   const int signal = interruption != nullptr ? interruption->signalNumber() : 0;
-  return signal != 0 ? console::ExitCodeForSignal(signal) : kExitBadFile;
+  return signal != 0 ? frontend::ExitCodeForSignal(signal) : kExitBadFile;
 }
 
 // The file, read and checked once for every device; false, having said why, when it fails.
 bool ReadForAll(const Command &command, FlashRequest &request, Reporter &reporter,
-                console::Interruption *interruption) {
+                frontend::Interruption *interruption) {
   cybtldr::Failure failure;
   request.image = ReadImageFile(command.request.file, &failure, interruption);
   cybtldr::ImageSummary summary;
@@ -166,7 +166,7 @@ bool ReadForAll(const Command &command, FlashRequest &request, Reporter &reporte
   }
   const int signal = interruption != nullptr ? interruption->signalNumber() : 0;
   reporter.Finish({ActionName(command.request.action),
-                   signal != 0 ? console::ExitCodeForSignal(signal) : kExitBadFile,
+                   signal != 0 ? frontend::ExitCodeForSignal(signal) : kExitBadFile,
                    {},
                    "",
                    signal != 0 ? std::string("interrupted before any device was touched")
@@ -176,7 +176,7 @@ bool ReadForAll(const Command &command, FlashRequest &request, Reporter &reporte
 }
 
 int FlashAll(const Command &command, const FlashPlatform &platform, std::ostream &out,
-             std::ostream &err, console::Interruption *interruption) {
+             std::ostream &err, frontend::Interruption *interruption) {
   if (command.request.restart && !platform.appDevice.CanRestartAt()) {
     err << "--restart --all: this system cannot restart one device by its port; restart each "
            "device with --restart --port PORT\n";
@@ -216,7 +216,7 @@ int FlashAll(const Command &command, const FlashPlatform &platform, std::ostream
 }
 
 int Watch(const Command &command, const FlashPlatform &platform, std::ostream &out,
-          std::ostream &err, console::Interruption *interruption) {
+          std::ostream &err, frontend::Interruption *interruption) {
   std::optional<support::OutputFile> report;
   if (!command.report.empty()) {
     try {
@@ -287,7 +287,7 @@ int Watch(const Command &command, const FlashPlatform &platform, std::ostream &o
 
 // --wait: -1 once a device the command can use is present, else the exit code.
 int AwaitDevice(const Command &command, const FlashPlatform &platform, std::ostream &out,
-                std::ostream &err, console::Interruption *interruption) {
+                std::ostream &err, frontend::Interruption *interruption) {
   ArrivalWanted wanted;
   wanted.selector = command.request.selector;
   switch (command.subcommand) {
@@ -325,7 +325,7 @@ int AwaitDevice(const Command &command, const FlashPlatform &platform, std::ostr
       break;
     case Arrival::Interrupted:
       text = "interrupted while waiting for a device; nothing was touched";
-      code = console::ExitCodeForSignal(wake.signalNumber());
+      code = frontend::ExitCodeForSignal(wake.signalNumber());
       break;
   }
   if (command.json) out << ErrorLine(text, code) << '\n';
@@ -334,7 +334,7 @@ int AwaitDevice(const Command &command, const FlashPlatform &platform, std::ostr
 }
 
 int Dispatch(const Command &command, const FlashPlatform &platform, std::ostream &out,
-             std::ostream &err, console::Interruption *interruption) {
+             std::ostream &err, frontend::Interruption *interruption) {
   if (command.wait) {
     if (const int code = AwaitDevice(command, platform, out, err, interruption); code >= 0) {
       return code;
@@ -374,7 +374,7 @@ int Dispatch(const Command &command, const FlashPlatform &platform, std::ostream
 }  // namespace
 
 int RunOnPlatform(const Command &given, PlatformBundle &platform, std::ostream &out,
-                  std::ostream &err, console::Interruption *interruption, StationOperator *hands) {
+                  std::ostream &err, frontend::Interruption *interruption, StationOperator *hands) {
   Command command = given;
   // A failure's command starts the same simulated device or recording again.
   CommandLine &started = command.request.command;
@@ -428,7 +428,7 @@ int RunOnPlatform(const Command &given, PlatformBundle &platform, std::ostream &
   }
   int code = 0;
   try {
-    const console::ExchangeLogHidApi logged(platform.hid(), err);
+    const frontend::ExchangeLogHidApi logged(platform.hid(), err);
     const HidApi &hid = command.verbose ? static_cast<const HidApi &>(logged) : platform.hid();
     if (command.record.empty()) {
       FlashPlatform flash{platform.appDevice(), hid, platform.sleeper()};
@@ -461,17 +461,17 @@ int RunOnPlatform(const Command &given, PlatformBundle &platform, std::ostream &
 }
 
 int RunCommand(const Command &command, Sleeper &simulatedWaits, std::ostream &out,
-               std::ostream &err, console::Interruption *interruption) {
+               std::ostream &err, frontend::Interruption *interruption) {
   if (command.subcommand == Subcommand::Info) return Info(command, out, interruption);
   if (command.subcommand == Subcommand::Doctor) return RunDoctor(command, out);
   if (command.replay.empty() && command.simulation.Requested()) {
-    const console::SimulationOptions &simulation = command.simulation;
+    const frontend::SimulationOptions &simulation = command.simulation;
     if (simulation.arrivals != 0 && simulation.arrivals < simulation.count) {
       throw std::invalid_argument("--simulate-arrivals " + std::to_string(simulation.arrivals) +
                                   " is fewer than the " + std::to_string(simulation.count) +
                                   " devices of --simulate-count, which arrive first");
     }
-    console::SimulatedSession session(simulation, std::nullopt, &simulatedWaits);
+    frontend::SimulatedSession session(simulation, std::nullopt, &simulatedWaits);
     SimulatedArrivals arrivals(session, simulation, simulatedWaits);
     return RunOnPlatform(command, session, out, err, interruption,
                          simulation.arrivals != 0 ? &arrivals : nullptr);

@@ -24,7 +24,7 @@ bool Present(const FlashPlatform &platform, const ArrivalWanted &wanted) {
 }  // namespace
 
 Arrival WaitForArrival(const FlashPlatform &platform, const ArrivalWanted &wanted,
-                       std::chrono::milliseconds limit, const console::Interruption *interruption,
+                       std::chrono::milliseconds limit, const frontend::Interruption *interruption,
                        const std::function<void()> &waiting) {
   // The USB nodes tell of devices in either mode; the HID nodes only of bootloaders.
   const DeviceWait kind =

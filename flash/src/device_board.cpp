@@ -79,7 +79,7 @@ std::string DeviceBoard::ProgressLine(const std::string &port, const std::string
                                       uint32_t done, uint32_t total, double rowsPerSecond) {
   std::ostringstream line;
   line << port << "  " << action << "  "
-       << console::ProgressBar(static_cast<int32_t>(done), static_cast<int32_t>(total), kBarWidth)
+       << frontend::ProgressBar(static_cast<int32_t>(done), static_cast<int32_t>(total), kBarWidth)
        << "  " << (total == 0 ? 100 : done * 100 / total) << "%";
   if (rowsPerSecond > 0) line << "  " << static_cast<int64_t>(rowsPerSecond + 0.5) << " rows/s";
   return line.str();

@@ -156,7 +156,7 @@ RestartOutcome RestartApplication(AppModeDevice &device, const DeviceSelector &s
 
 std::optional<BootloaderEntry> WaitForBootloader(const HidApi &hid, const AppModeDevice &apps,
                                                  const DeviceSelector &selector, Sleeper &sleeper,
-                                                 const console::Interruption *interruption) {
+                                                 const frontend::Interruption *interruption) {
   // Waits first: the device was just told to restart, and leaves before it comes back.
   for (std::chrono::milliseconds waited{0}; waited < kBootloaderWaitLimit;) {
     if (interruption != nullptr && interruption->signalNumber() != 0) return std::nullopt;

@@ -3,8 +3,8 @@
 namespace tarnwick::flash {
 
 int WorstExitCode(int a, int b) {
-  const bool aSignal = a >= console::kFirstSignalCode;
-  const bool bSignal = b >= console::kFirstSignalCode;
+  const bool aSignal = a >= frontend::kFirstSignalCode;
+  const bool bSignal = b >= frontend::kFirstSignalCode;
   if (aSignal != bSignal) return aSignal ? a : b;
   return a > b ? a : b;
 }

@@ -23,7 +23,7 @@ namespace {
 // as long as this lives.
 class AbortOnSignal {
  public:
-  AbortOnSignal(console::Interruption *interruption, cybtldr::Context &context, Sleeper &sleeper)
+  AbortOnSignal(frontend::Interruption *interruption, cybtldr::Context &context, Sleeper &sleeper)
       : interruption_(interruption) {
     if (interruption_ == nullptr) return;
     listener_ = interruption_->AddListener([&context, &sleeper] {
@@ -40,7 +40,7 @@ class AbortOnSignal {
   int signalNumber() const { return interruption_ ? interruption_->signalNumber() : 0; }
 
  private:
-  console::Interruption *interruption_;
+  frontend::Interruption *interruption_;
   uint64_t listener_ = 0;
 };
 
@@ -54,7 +54,7 @@ constexpr int kOpenTries = 10;
 class Run {
  public:
   Run(const FlashPlatform &platform, const FlashRequest &request, Reporter &reporter,
-      console::Interruption *interruption)
+      frontend::Interruption *interruption)
       : platform_(platform),
         request_(request),
         reporter_(reporter),
@@ -226,7 +226,7 @@ class Run {
   int Fail(RunFailure failure, std::optional<BootloadResult> result = {}) {
     if (failure.kind == FailureKind::Interrupted) failure.signal = abort_.signalNumber();
     failure = OfRequest(request_, std::move(failure));
-    return Finish(console::ExitCodeFor(failure),
+    return Finish(frontend::ExitCodeFor(failure),
                   DescribeFailure(failure, CommandLineOf(request_)).text, result);
   }
 
@@ -240,7 +240,7 @@ class Run {
   const FlashPlatform &platform_;
   const FlashRequest &request_;
   Reporter &reporter_;
-  console::Interruption *interruption_;
+  frontend::Interruption *interruption_;
   cybtldr::Context context_;
   AbortOnSignal abort_;
   std::string action_;
@@ -300,7 +300,7 @@ RunFailure OfRequest(const FlashRequest &request, RunFailure failure) {
 }
 
 int RunFlash(const FlashPlatform &platform, const FlashRequest &request, Reporter &reporter,
-             console::Interruption *interruption) {
+             frontend::Interruption *interruption) {
   return Run(platform, request, reporter, interruption).Go();
 }
 

@@ -41,10 +41,10 @@ uint32_t PowerOfTwoAtLeast(uint32_t n) {
 }  // namespace
 
 std::optional<cybtldr::Image> ReadImageFile(const std::string &path, cybtldr::Failure *failure,
-                                            console::Interruption *interruption) {
-  if (console::MayWaitForEver(path)) {
-    console::InputBytes input =
-        console::ReadInterruptibly(path, interruption, cybtldr::Image::kDefaultLimit);
+                                            frontend::Interruption *interruption) {
+  if (frontend::MayWaitForEver(path)) {
+    frontend::InputBytes input =
+        frontend::ReadInterruptibly(path, interruption, cybtldr::Image::kDefaultLimit);
     std::optional<cybtldr::Failure> failed;
     if (input.interrupted) {
       failed = cybtldr::Failure::OfFile(FileError, CyBtldr_ImageUnreadable,
@@ -80,7 +80,7 @@ std::vector<std::string> CutShortNotes(const std::vector<ArrayInfo> &arrays) {
   return notes;
 }
 
-ImageInfo ReadImageInfo(const std::string &path, console::Interruption *interruption,
+ImageInfo ReadImageInfo(const std::string &path, frontend::Interruption *interruption,
                         const SignatureOptions *signature) {
   ImageInfo info;
   cybtldr::Failure failure;

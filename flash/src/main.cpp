@@ -26,7 +26,7 @@ namespace {
 using tarnwick::flash::Action;
 using tarnwick::flash::Command;
 
-constexpr tarnwick::console::SimulationHelp kSimulationHelp{
+constexpr tarnwick::frontend::SimulationHelp kSimulationHelp{
     .simulate = "Run against the built-in simulated device (a Lorvo in application mode)",
     .refused = nullptr,
     .deviceFile =
@@ -141,7 +141,7 @@ int main(int argc, char **argv) {
       "(" TARNWICK_MODEL_NAMES_SEARCHED ") from a .cyacd file, and lists the devices present.",
       "tarnwick-flash"};
   Command command;
-  tarnwick::console::ProgramArguments arguments(argc, argv);
+  tarnwick::frontend::ProgramArguments arguments(argc, argv);
   command.arguments = arguments.strings();
   // Before parsing, so that a command line that does not parse gets its error as JSON too.
   const bool json = std::find(command.arguments.begin() + 1, command.arguments.end(), "--json") !=
@@ -173,7 +173,7 @@ int main(int argc, char **argv) {
       ->type_name("FILE");
   app.add_flag("--require-signature", command.request.signature.required,
                "Program only a file with a good signature by a trusted key");
-  tarnwick::console::AddSimulationOptions(app, command.simulation, kSimulationHelp);
+  tarnwick::frontend::AddSimulationOptions(app, command.simulation, kSimulationHelp);
   auto *record = app.add_option("--record", command.record,
                                 "Write every HID report written and read, with its direction "
                                 "and time, to FILE as JSON lines (a new or a regular file; - is "
@@ -263,10 +263,10 @@ int main(int argc, char **argv) {
                                ->excludes("--restart");
   AddStationOptions(*flashSubs[0], command, watchFlag);
   // After the subcommands: the table is listed once, in the top-level help.
-  app.footer(std::string(tarnwick::console::ExitCodeHelp()) +
+  app.footer(std::string(tarnwick::frontend::ExitCodeHelp()) +
              "With --all and watch, the worst of the devices' codes.\n");
   std::string usageError;
-  if (const int code = tarnwick::console::ParseCommandLine(
+  if (const int code = tarnwick::frontend::ParseCommandLine(
           app, tarnwick::flash::WaitSecondsJoined(arguments.strings()), &usageError);
       code >= 0) {
     if (json && code == tarnwick::flash::kExitUsage) {
@@ -325,9 +325,9 @@ int main(int argc, char **argv) {
   // The message says what failed and what to do; its details only when asked for.
   if (!verbose) tarnwick::SetDetailSink([](std::string_view) {});
 
-  tarnwick::console::Interruption interruption;
+  tarnwick::frontend::Interruption interruption;
   // Before any other thread starts, so that all of them leave the signals to it.
-  const tarnwick::console::SignalWatcher signals(interruption);
+  const tarnwick::frontend::SignalWatcher signals(interruption);
   try {
     tarnwick::ThreadSleeper sleeper;
     return tarnwick::flash::RunCommand(command, sleeper, std::cout, std::cerr, &interruption);

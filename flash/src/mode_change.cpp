@@ -59,7 +59,7 @@ RestartOutcome RestartMatching(const FlashPlatform &platform, DeviceSelector &fo
 }
 
 int RunRestart(const FlashPlatform &platform, const FlashRequest &request, Reporter &reporter,
-               console::Interruption *interruption) {
+               frontend::Interruption *interruption) {
   constexpr const char *kAction = "restart";
   const WakeOnSignal wake(interruption, platform.sleeper);
   DeviceSelector follow = request.selector;
@@ -71,7 +71,7 @@ int RunRestart(const FlashPlatform &platform, const FlashRequest &request, Repor
   const std::optional<BootloaderEntry> device =
       WaitForBootloader(platform.hid, platform.appDevice, follow, platform.sleeper, interruption);
   if (wake.signalNumber() != 0) {
-    return Finish(reporter, kAction, console::ExitCodeForSignal(wake.signalNumber()),
+    return Finish(reporter, kAction, frontend::ExitCodeForSignal(wake.signalNumber()),
                   "interrupted while waiting for the restarted device; see tarnwick-flash list");
   }
   if (!device) {
@@ -84,7 +84,7 @@ int RunRestart(const FlashPlatform &platform, const FlashRequest &request, Repor
 }
 
 int RunLeave(const FlashPlatform &platform, const FlashRequest &request, Reporter &reporter,
-             console::Interruption *interruption) {
+             frontend::Interruption *interruption) {
   constexpr const char *kAction = "leave";
   const WakeOnSignal wake(interruption, platform.sleeper);
   const std::optional<BootloaderEntry> device =
@@ -123,7 +123,7 @@ int RunLeave(const FlashPlatform &platform, const FlashRequest &request, Reporte
   const ApplicationWait wait = WaitForApplication(*leaving, platform.sleeper, interruption);
   if (wait.device) return Finish(reporter, kAction, kExitSuccess, "success", wait.device->version);
   if (wait.interrupted) {
-    return Finish(reporter, kAction, console::ExitCodeForSignal(wake.signalNumber()),
+    return Finish(reporter, kAction, frontend::ExitCodeForSignal(wake.signalNumber()),
                   "interrupted while waiting for the device to start its firmware");
   }
   return Finish(reporter, kAction, kExitStaysInBootloader,

@@ -23,7 +23,7 @@ void TextReporter::Progress(uint32_t done, uint32_t total) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   out_ << '\r'
-       << console::ProgressLine(static_cast<int32_t>(done), static_cast<int32_t>(total), seconds)
+       << frontend::ProgressLine(static_cast<int32_t>(done), static_cast<int32_t>(total), seconds)
        << "   " << std::flush;
   barShown_ = true;
 }

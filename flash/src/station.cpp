@@ -63,7 +63,7 @@ class Station {
  public:
   Station(const FlashPlatform &platform, const FlashRequest &request,
           const ReporterFactory &reporterFor, const StationOptions &options,
-          console::Interruption *interruption)
+          frontend::Interruption *interruption)
       : platform_(platform),
         request_(request),
         reporterFor_(reporterFor),
@@ -213,7 +213,7 @@ class Station {
   const FlashRequest &request_;
   const ReporterFactory &reporterFor_;
   StationOptions options_;
-  console::Interruption *interruption_;
+  frontend::Interruption *interruption_;
   uint64_t listener_ = 0;
   // By port, from a run's start until its device has gone after it.
   std::map<std::string, std::unique_ptr<Arrival>> arrivals_;
@@ -238,7 +238,7 @@ std::string UtcNow() {
 
 StationEnd RunStation(const FlashPlatform &platform, const FlashRequest &request,
                       const ReporterFactory &reporterFor, const StationOptions &options,
-                      console::Interruption *interruption) {
+                      frontend::Interruption *interruption) {
   return Station(platform, request, reporterFor, options, interruption).Watch();
 }
 

@@ -10,7 +10,7 @@ namespace tarnwick::flash {
 // A signal ends the sleeper's wait for as long as this lives.
 class WakeOnSignal {
  public:
-  WakeOnSignal(console::Interruption *interruption, Sleeper &sleeper)
+  WakeOnSignal(frontend::Interruption *interruption, Sleeper &sleeper)
       : interruption_(interruption) {
     if (interruption_ != nullptr) {
       listener_ = interruption_->AddListener([&sleeper] { sleeper.Wake(); });
@@ -25,7 +25,7 @@ class WakeOnSignal {
   int signalNumber() const { return interruption_ ? interruption_->signalNumber() : 0; }
 
  private:
-  console::Interruption *interruption_;
+  frontend::Interruption *interruption_;
   uint64_t listener_ = 0;
 };
 

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-namespace tarnwick::console {
+namespace tarnwick::frontend {
 namespace {
 
 constexpr size_t kFrameBytes = 7;  // start, code, length (2), checksum (2), end
@@ -42,4 +42,4 @@ void ExchangeLogHidApi::Line(const char *what, const unsigned char *packet, size
   log_ << line << '\n' << std::flush;
 }
 
-}  // namespace tarnwick::console
+}  // namespace tarnwick::frontend

@@ -4,7 +4,7 @@
 
 #include <tarnwick/frontend/interruption.h>
 
-namespace tarnwick::console {
+namespace tarnwick::frontend {
 
 int ExitCodeFor(const RunFailure &failure) {
   switch (failure.kind) {
@@ -72,4 +72,4 @@ const char *ExitCodeName(int code) {
   }
 }
 
-}  // namespace tarnwick::console
+}  // namespace tarnwick::frontend

@@ -8,7 +8,7 @@
 
 #include <tarnwick/frontend/interruptible_input.h>
 
-namespace tarnwick::console {
+namespace tarnwick::frontend {
 
 namespace {
 
@@ -89,4 +89,4 @@ InputBytes ReadInterruptibly(const std::string &path, Interruption *interruption
   return input;
 }
 
-}  // namespace tarnwick::console
+}  // namespace tarnwick::frontend

@@ -1,6 +1,6 @@
 #include <tarnwick/frontend/interruptible_input.h>
 
-namespace tarnwick::console {
+namespace tarnwick::frontend {
 
 // Files are read plainly here: a console's Ctrl+C ends a blocked read by itself.
 bool MayWaitForEver(const std::string &) { return false; }
@@ -11,4 +11,4 @@ InputBytes ReadInterruptibly(const std::string &, Interruption *, size_t) {
   return input;
 }
 
-}  // namespace tarnwick::console
+}  // namespace tarnwick::frontend

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace tarnwick::console {
+namespace tarnwick::frontend {
 
 bool Interruption::Raise(int signalNumber) {
   std::lock_guard lock(mutex_);
@@ -39,4 +39,4 @@ void Interruption::RemoveListener(uint64_t id) {
 
 int ExitCodeForSignal(int signalNumber) { return 128 + signalNumber; }
 
-}  // namespace tarnwick::console
+}  // namespace tarnwick::frontend

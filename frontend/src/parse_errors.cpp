@@ -11,7 +11,7 @@
 
 #include <tarnwick/frontend/exit_codes.h>
 
-namespace tarnwick::console {
+namespace tarnwick::frontend {
 namespace {
 
 std::string OneLine(const CLI::App *app, const CLI::Error &error) {
@@ -198,4 +198,4 @@ int ParseCommandLine(CLI::App &app, const std::vector<std::string> &arguments, s
   return -1;
 }
 
-}  // namespace tarnwick::console
+}  // namespace tarnwick::frontend

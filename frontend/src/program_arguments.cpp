@@ -1,6 +1,6 @@
 #include <tarnwick/frontend/program_arguments.h>
 
-namespace tarnwick::console {
+namespace tarnwick::frontend {
 
 ProgramArguments::ProgramArguments(int argc, char **argv)
     : strings_(ReadProgramArguments(argc, argv)) {
@@ -8,4 +8,4 @@ ProgramArguments::ProgramArguments(int argc, char **argv)
   pointers_.push_back(nullptr);  // as argv ends
 }
 
-}  // namespace tarnwick::console
+}  // namespace tarnwick::frontend

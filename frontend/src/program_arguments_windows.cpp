@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-namespace tarnwick::console {
+namespace tarnwick::frontend {
 namespace {
 
 std::string Utf8(const wchar_t *wide) {
@@ -30,4 +30,4 @@ std::vector<std::string> ReadProgramArguments(int argc, char **argv) {
   return arguments;
 }
 
-}  // namespace tarnwick::console
+}  // namespace tarnwick::frontend

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tarnwick::console {
+namespace tarnwick::frontend {
 
 std::string RowCount(int32_t done, int32_t total) {
   return std::to_string(done) + '/' + std::to_string(total) + " rows";
@@ -36,4 +36,4 @@ std::string ProgressLine(int32_t done, int32_t total, double seconds, int width)
   return line;
 }
 
-}  // namespace tarnwick::console
+}  // namespace tarnwick::frontend

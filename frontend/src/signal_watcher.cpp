@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <pthread.h>
 
-namespace tarnwick::console {
+namespace tarnwick::frontend {
 namespace {
 
 sigset_t WatchedSignals() {
@@ -40,4 +40,4 @@ void SignalWatcher::Watch() {
   }
 }
 
-}  // namespace tarnwick::console
+}  // namespace tarnwick::frontend

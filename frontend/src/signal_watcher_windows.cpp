@@ -6,7 +6,7 @@
 
 #include <tarnwick/frontend/signal_watcher.h>
 
-namespace tarnwick::console {
+namespace tarnwick::frontend {
 namespace {
 
 // The handler runs on a thread Windows starts for it and takes no context.
@@ -38,4 +38,4 @@ SignalWatcher::~SignalWatcher() {
 
 void SignalWatcher::Watch() {}
 
-}  // namespace tarnwick::console
+}  // namespace tarnwick::frontend

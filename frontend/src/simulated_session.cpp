@@ -7,7 +7,7 @@
 #include <tarnwick/sim/simulated_faults.h>
 #include <tarnwick/sim/simulated_setup.h>
 
-namespace tarnwick::console {
+namespace tarnwick::frontend {
 namespace {
 
 // A file that is missing is made when the run ends; anything else there is read,
@@ -70,4 +70,4 @@ void SimulatedSession::Save() {
   }
 }
 
-}  // namespace tarnwick::console
+}  // namespace tarnwick::frontend

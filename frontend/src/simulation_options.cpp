@@ -6,7 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
-namespace tarnwick::console {
+namespace tarnwick::frontend {
 namespace {
 
 // A missing file is made when the run ends: its folder must be there by then,
@@ -97,4 +97,4 @@ void AddSimulationOptions(CLI::App &app, SimulationOptions &options, const Simul
   }
 }
 
-}  // namespace tarnwick::console
+}  // namespace tarnwick::frontend

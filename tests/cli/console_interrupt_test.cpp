@@ -31,7 +31,7 @@ class ConsoleInterruptTest : public ::testing::Test {
     tools::WriteCyacd(image, temp_.path() / "Lorvo.cyacd");
   }
 
-  int Run(sim::SimulatedSetup &setup, const HidApi &hid, Interruption *interruption,
+  int Run(sim::SimulatedSetup &setup, const HidApi &hid, frontend::Interruption *interruption,
           std::string &output) {
     testing_support::YieldingSleeper sleeper;
     std::istringstream in;
@@ -65,7 +65,7 @@ TEST_F(ConsoleInterruptTest, SignalDuringFlashAbortsCleanlyAndTheNextRunFinishes
   for (const auto &c : cases) {
     SCOPED_TRACE(c.signalNumber);
     sim::SimulatedSetup setup;
-    Interruption interruption;
+    frontend::Interruption interruption;
     const testing_support::SignalAtWrite hid(setup.hid, interruption, c.signalNumber, 10);
     std::string output;
     EXPECT_EQ(Run(setup, hid, &interruption, output), c.exitCode) << output;
@@ -92,7 +92,7 @@ TEST_F(ConsoleInterruptTest, SignalDuringFlashAbortsCleanlyAndTheNextRunFinishes
 
 TEST_F(ConsoleInterruptTest, SignalBeforeAnyFlashStopsTheRunAndLeavesTheDeviceAlone) {
   sim::SimulatedSetup setup;
-  Interruption interruption;
+  frontend::Interruption interruption;
   interruption.Raise(SIGTERM);  // arrives before the run has begun
   std::string output;
   EXPECT_EQ(Run(setup, setup.hid, &interruption, output), 143) << output;
@@ -103,14 +103,14 @@ TEST_F(ConsoleInterruptTest, SignalBeforeAnyFlashStopsTheRunAndLeavesTheDeviceAl
 }
 
 TEST(Interruption, SecondSignalIsRefusedAndALateListenerIsToldAtOnce) {
-  Interruption interruption;
+  frontend::Interruption interruption;
   EXPECT_TRUE(interruption.Raise(SIGINT));
   int told = 0;
   interruption.SetListener([&told] { ++told; });
   EXPECT_EQ(told, 1);
   EXPECT_FALSE(interruption.Raise(SIGTERM));
   EXPECT_EQ(interruption.signalNumber(), SIGINT);
-  EXPECT_EQ(ExitCodeForSignal(SIGTERM), 143);
+  EXPECT_EQ(frontend::ExitCodeForSignal(SIGTERM), 143);
 }
 
 }  // namespace

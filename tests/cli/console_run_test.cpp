@@ -99,12 +99,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "Device with version 7.7.1 is up to date!"},
         RunCase{"YesInAnyCase", "yEs\n", false, 0x0303, kExitUpToDate,
                 "Device with version 7.7.1 is up to date!"},
-        RunCase{"NoTyped", "n\n", false, 0x0303, kExitDeclined, kDeclinedNote},
-        RunCase{"EndOfInputIsCancel", "", false, 0x0303, kExitDeclined, kDeclinedNote},
-        RunCase{"AnythingElseIsCancel", "later\n", false, 0x0303, kExitDeclined, kDeclinedNote},
-        RunCase{"MissingFirmware", "", true, std::nullopt, kExitBadFile,
+        RunCase{"NoTyped", "n\n", false, 0x0303, frontend::kExitDeclined, kDeclinedNote},
+        RunCase{"EndOfInputIsCancel", "", false, 0x0303, frontend::kExitDeclined, kDeclinedNote},
+        RunCase{"AnythingElseIsCancel", "later\n", false, 0x0303, frontend::kExitDeclined,
+                kDeclinedNote},
+        RunCase{"MissingFirmware", "", true, std::nullopt, frontend::kExitBadFile,
                 "Firmware update failed: Could not open file: "},
-        RunCase{"NewVersionNotCurrent", "", true, 0x0304, kExitNotCurrent, kStillOutdatedNote}),
+        RunCase{"NewVersionNotCurrent", "", true, 0x0304, frontend::kExitNotCurrent,
+                kStillOutdatedNote}),
     [](const ::testing::TestParamInfo<RunCase> &p) { return p.param.name; });
 
 // However few paints the flash gets, its last state is drawn: the bar in place on a
@@ -124,7 +126,7 @@ TEST(ConsoleRun, ProgressEndsWithEveryRowWrittenOnATerminalAndInAFile) {
     std::ostringstream err;
     const int code = RunConsole({setup.appDevice, setup.hid, sleeper, (temp.path() / "").string()},
                                 {.assumeYes = true, .err = &err, .progressBar = terminal}, in, out);
-    ASSERT_EQ(code, kExitSuccess) << out.str();
+    ASSERT_EQ(code, frontend::kExitSuccess) << out.str();
     // On a terminal the bar goes on with how far, how fast and how long still.
     const std::string last = terminal ? "] 8/8 rows  100%" : "\n8/8 rows\nDevice with version";
     EXPECT_NE(out.str().find(last), std::string::npos) << out.str();
@@ -141,15 +143,15 @@ TEST(ConsoleRun, ExitCodeComesFromTheOutcomeAndTheKindOfFailure) {
     FailureKind kind;
     int code;
   } cases[] = {
-      {Outcome::UpToDate, FailureKind::None, kExitSuccess},
-      {Outcome::Updated, FailureKind::None, kExitSuccess},
-      {Outcome::Declined, FailureKind::None, kExitDeclined},
-      {Outcome::StillOutdated, FailureKind::None, kExitNotCurrent},
-      {Outcome::Failed, FailureKind::FirmwareFile, kExitBadFile},
-      {Outcome::Failed, FailureKind::NoDevice, kExitNoDevice},
-      {Outcome::Failed, FailureKind::Device, kExitDeviceError},
-      {Outcome::Failed, FailureKind::Link, kExitCommunication},
-      {Outcome::Failed, FailureKind::NoApplication, kExitStaysInBootloader},
+      {Outcome::UpToDate, FailureKind::None, frontend::kExitSuccess},
+      {Outcome::Updated, FailureKind::None, frontend::kExitSuccess},
+      {Outcome::Declined, FailureKind::None, frontend::kExitDeclined},
+      {Outcome::StillOutdated, FailureKind::None, frontend::kExitNotCurrent},
+      {Outcome::Failed, FailureKind::FirmwareFile, frontend::kExitBadFile},
+      {Outcome::Failed, FailureKind::NoDevice, frontend::kExitNoDevice},
+      {Outcome::Failed, FailureKind::Device, frontend::kExitDeviceError},
+      {Outcome::Failed, FailureKind::Link, frontend::kExitCommunication},
+      {Outcome::Failed, FailureKind::NoApplication, frontend::kExitStaysInBootloader},
       {Outcome::Failed, FailureKind::Interrupted, 130},
   };
   for (const auto &c : cases) {
@@ -184,7 +186,7 @@ namespace {
 // to paint it), so that the test fails, not hangs.
 class RefusedAppDevice final : public AppModeDevice {
  public:
-  explicit RefusedAppDevice(Interruption &interruption) : interruption_(interruption) {}
+  explicit RefusedAppDevice(frontend::Interruption &interruption) : interruption_(interruption) {}
   int32_t SearchAndOpen() override {
     if (++searches_ == 200000) interruption_.Raise(2);
     return -3;
@@ -195,7 +197,7 @@ class RefusedAppDevice final : public AppModeDevice {
   void Release() override {}
 
  private:
-  Interruption &interruption_;
+  frontend::Interruption &interruption_;
   int searches_ = 0;
 };
 
@@ -203,7 +205,7 @@ class RefusedAppDevice final : public AppModeDevice {
 // the paint would end the run without it.
 class InterruptAfterLine final : public std::stringbuf {
  public:
-  InterruptAfterLine(Interruption &interruption, std::string line)
+  InterruptAfterLine(frontend::Interruption &interruption, std::string line)
       : interruption_(interruption), line_(std::move(line)) {}
 
  protected:
@@ -213,12 +215,12 @@ class InterruptAfterLine final : public std::stringbuf {
   }
 
  private:
-  Interruption &interruption_;
+  frontend::Interruption &interruption_;
   const std::string line_;
 };
 
 TEST(ConsoleRun, DeviceThisUserMayNotOpenGetsTheUdevRuleLine) {
-  Interruption interruption;
+  frontend::Interruption interruption;
   RefusedAppDevice device(interruption);
   sim::SimulatedBus bus;
   const sim::SimulatedHidApi hid(bus);
@@ -251,7 +253,7 @@ TEST(ConsoleRun, DeviceThatStaysInItsBootloaderAfterARecoveryFlashEndsAtTheLimit
   const int code = RunConsole({setup.appDevice, setup.hid, sleeper, (temp.path() / "").string()},
                               {.journal = &journal}, in, out);
   ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(code, kExitStaysInBootloader) << out.str();
+  EXPECT_EQ(code, frontend::kExitStaysInBootloader) << out.str();
   // The console names itself as the program that goes on.
   EXPECT_EQ(LastLine(out.str()),
             "The device did not start its new firmware. Unplug the device, plug it in again and "
@@ -303,8 +305,8 @@ TEST(ConsoleRun, WaitLimitEndsOnlyARunThatFoundNoDevice) {
     int exitCode;
     const char *errStart;
   } cases[] = {
-      {"Arrives", std::chrono::milliseconds(2000), kExitDeclined, ""},
-      {"NeverArrives", std::nullopt, kExitNoDevice, "No device came within 5 s."},
+      {"Arrives", std::chrono::milliseconds(2000), frontend::kExitDeclined, ""},
+      {"NeverArrives", std::nullopt, frontend::kExitNoDevice, "No device came within 5 s."},
   };
   tarnwick::testing::TempFolder temp("tarnwick-console");
   tools::CyacdOptions image;

@@ -50,7 +50,7 @@ uint8_t CommandOf(Step step) {
 // The interrupt at the step, and the time that passes after it.
 class Trigger {
  public:
-  Trigger(Time time, Step step, Interruption &interruption)
+  Trigger(Time time, Step step, frontend::Interruption &interruption)
       : time_(time), step_(step), interruption_(interruption) {}
 
   void RaiseAt(Step step) {
@@ -78,7 +78,7 @@ class Trigger {
  private:
   Time time_;
   Step step_;
-  Interruption &interruption_;
+  frontend::Interruption &interruption_;
   std::atomic<bool> raised_{false};
   Clock::time_point raisedAt_;
   std::atomic<int64_t> counted_{0};
@@ -230,7 +230,7 @@ InterruptRig::InterruptRig(Time time, const std::filesystem::path &folder)
 InterruptedRun InterruptRig::RunInterruptedAt(Step step) {
   setup_.device.ClearFaults();
   if (step == Step::SilentRead) setup_.device.GoSilentAtNthPacket(kSilentFromPacket);
-  Interruption interruption;
+  frontend::Interruption interruption;
   Trigger trigger(time_, step, interruption);
   const RigHidApi hid(setup_.hid, trigger);
   RigAppDevice appDevice(setup_.appDevice, trigger);
@@ -248,7 +248,7 @@ InterruptedRun InterruptRig::RunInterruptedAt(Step step) {
 }
 
 int InterruptRig::RunToTheEnd(std::string &output) {
-  Interruption unused;
+  frontend::Interruption unused;
   Trigger none(time_, Step::Question, unused);
   RigSleeper sleeper(none);
   std::istringstream in;

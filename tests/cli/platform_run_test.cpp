@@ -41,13 +41,13 @@ TEST(PlatformRunTest, RunsOnlyWithTheRightToFlashAndKeepsWhatThePlatformLeaves) 
 
     EXPECT_EQ(platform.asked, std::vector<std::string>{"tarnwick-console.exe"});
     if (refused) {
-      EXPECT_EQ(code, kExitNoDevice);
+      EXPECT_EQ(code, frontend::kExitNoDevice);
       EXPECT_EQ(err.str(), platform.refusal + "\n");
       EXPECT_EQ(out.str(), "");
       EXPECT_EQ(setup.appDevice.restartRequestsSent(), 0u) << "the device was touched";
       EXPECT_EQ(platform.saves, 0);
     } else {
-      EXPECT_EQ(code, kExitSuccess) << out.str() << err.str();
+      EXPECT_EQ(code, frontend::kExitSuccess) << out.str() << err.str();
       EXPECT_EQ(setup.device.ApplicationVersion(), kCurrentFirmwareVersions[0])
           << "from the platform's folder";
       EXPECT_EQ(platform.saves, 1);

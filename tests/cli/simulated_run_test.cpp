@@ -163,29 +163,50 @@ TEST_F(SimulatedRunTest, FailedRunIsNeverUpToDateAndTheNextRunRepairsIt) {
     std::string message = kFailed;
     bool untouched = false;  // a file refused before the device is restarted
   } cases[] = {
-      {"EnterBootloaderRefused", {"status=0x0A@1"}, goodFile, kExitDeviceError},
-      {"GetFlashSizeRefused", {"status=0x0A@" + first(0x32)}, goodFile, kExitDeviceError},
-      {"FirstRowSendDataWriteFails", {"write@" + first(0x37)}, goodFile, kExitCommunication},
-      {"FirstRowProgramRowReadFails", {"read@" + first(0x39)}, goodFile, kExitCommunication},
-      {"FirstRowVerifyRowGarbled", {"garble@" + first(0x3A)}, goodFile, kExitDeviceError},
-      {"LastRowProgramRowRefused", {"status=0x0A@" + last(0x39)}, goodFile, kExitDeviceError},
-      {"LastRowVerifyRowSilent", {"silent@" + last(0x3A)}, goodFile, kExitCommunication},
-      {"RowWriteFails", {"write@" + std::to_string(packets / 2)}, goodFile, kExitCommunication},
-      {"RowReadFails", {"read@" + std::to_string(packets / 2)}, goodFile, kExitCommunication},
-      {"RowAnswerGarbled", {"garble@" + std::to_string(packets / 2)}, goodFile, kExitDeviceError},
-      {"DeviceGoesSilent", {"silent@" + std::to_string(packets / 2)}, goodFile, kExitCommunication},
+      {"EnterBootloaderRefused", {"status=0x0A@1"}, goodFile, frontend::kExitDeviceError},
+      {"GetFlashSizeRefused", {"status=0x0A@" + first(0x32)}, goodFile, frontend::kExitDeviceError},
+      {"FirstRowSendDataWriteFails",
+       {"write@" + first(0x37)},
+       goodFile,
+       frontend::kExitCommunication},
+      {"FirstRowProgramRowReadFails",
+       {"read@" + first(0x39)},
+       goodFile,
+       frontend::kExitCommunication},
+      {"FirstRowVerifyRowGarbled", {"garble@" + first(0x3A)}, goodFile, frontend::kExitDeviceError},
+      {"LastRowProgramRowRefused",
+       {"status=0x0A@" + last(0x39)},
+       goodFile,
+       frontend::kExitDeviceError},
+      {"LastRowVerifyRowSilent", {"silent@" + last(0x3A)}, goodFile, frontend::kExitCommunication},
+      {"RowWriteFails",
+       {"write@" + std::to_string(packets / 2)},
+       goodFile,
+       frontend::kExitCommunication},
+      {"RowReadFails",
+       {"read@" + std::to_string(packets / 2)},
+       goodFile,
+       frontend::kExitCommunication},
+      {"RowAnswerGarbled",
+       {"garble@" + std::to_string(packets / 2)},
+       goodFile,
+       frontend::kExitDeviceError},
+      {"DeviceGoesSilent",
+       {"silent@" + std::to_string(packets / 2)},
+       goodFile,
+       frontend::kExitCommunication},
       // Exit Bootloader lost too: with every row written the device would otherwise start the
       // new firmware, and a pass that reads its version first turns the line up to date.
       {"VerifyChecksumRefused",
        {"status=0x0A@" + std::to_string(packets - 1), "exit"},
        goodFile,
-       kExitDeviceError},
-      {"ExitBootloaderLost", {"exit"}, goodFile, kExitStaysInBootloader, kNotStarted},
+       frontend::kExitDeviceError},
+      {"ExitBootloaderLost", {"exit"}, goodFile, frontend::kExitStaysInBootloader, kNotStarted},
       // Named with every folder searched, the program's own first.
       {"FirmwareMissing",
        {},
        [this] { fs::remove(firmware_); },
-       kExitBadFile,
+       frontend::kExitBadFile,
        "Could not open file: " + firmware_.filename().string() + ", which is in none of " +
            temp_.withSeparator(),
        true},
@@ -203,14 +224,14 @@ TEST_F(SimulatedRunTest, FailedRunIsNeverUpToDateAndTheNextRunRepairsIt) {
            fs::permissions(firmware_, fs::perms::none);
          }
        },
-       kExitBadFile,
+       frontend::kExitBadFile,
        path,
        true},
 #endif
       {"TruncatedMidRow",
        {},
        [&] { writeText(text.substr(0, linesBefore(5) + 40)); },
-       kExitBadFile,
+       frontend::kExitBadFile,
        file + " line 5: ",
        true},
       {"StrayNonHexCharacter",
@@ -220,13 +241,13 @@ TEST_F(SimulatedRunTest, FailedRunIsNeverUpToDateAndTheNextRunRepairsIt) {
          stray[linesBefore(3) + 20] = 'g';
          writeText(stray);
        },
-       kExitBadFile,
+       frontend::kExitBadFile,
        file + " line 3: a row line holds a character that is not a hexadecimal digit",
        true},
       {"HeaderOnly",
        {},
        [&] { writeText(text.substr(0, linesBefore(2))); },
-       kExitBadFile,
+       frontend::kExitBadFile,
        file + " line 1: the file holds a header and no rows",
        true},
       {"BadRowChecksum",
@@ -236,7 +257,7 @@ TEST_F(SimulatedRunTest, FailedRunIsNeverUpToDateAndTheNextRunRepairsIt) {
          image.faults.badChecksumRow = 3;
          tools::WriteCyacd(image, firmware_);
        },
-       kExitBadFile,
+       frontend::kExitBadFile,
        file + " line 5: the row's checksum does not match its bytes",
        true},
       {"TrailingBlankLine",
@@ -245,7 +266,7 @@ TEST_F(SimulatedRunTest, FailedRunIsNeverUpToDateAndTheNextRunRepairsIt) {
          goodFile();
          std::ofstream(firmware_, std::ios::app) << "\n";
        },
-       kExitBadFile,
+       frontend::kExitBadFile,
        file + " line 10: the line is blank",
        true},
   };
@@ -286,10 +307,11 @@ TEST_F(SimulatedRunTest, EveryFaultKindAtEveryStepFailsThenTheNextRunRepairs) {
   for (const auto &step : steps) {
     // A failed read or write, or no answer, is the link; a garbled answer or an error status the
     // device.
-    for (const auto &[kind, exitCode] :
-         {std::pair{"read", kExitCommunication}, std::pair{"write", kExitCommunication},
-          std::pair{"garble", kExitDeviceError}, std::pair{"silent", kExitCommunication},
-          std::pair{"status=0x0A", kExitDeviceError}}) {
+    for (const auto &[kind, exitCode] : {std::pair{"read", frontend::kExitCommunication},
+                                         std::pair{"write", frontend::kExitCommunication},
+                                         std::pair{"garble", frontend::kExitDeviceError},
+                                         std::pair{"silent", frontend::kExitCommunication},
+                                         std::pair{"status=0x0A", frontend::kExitDeviceError}}) {
       SCOPED_TRACE(std::string(step.name) + " " + kind);
       std::vector<std::string> faults = {kind + ("@" + std::to_string(step.packet))};
       // With every row written, Exit Bootloader would start the new firmware, and a pass that
@@ -302,7 +324,8 @@ TEST_F(SimulatedRunTest, EveryFaultKindAtEveryStepFailsThenTheNextRunRepairs) {
   // its bootloader.
   for (const std::string &fault : {"write@" + std::to_string(packets), std::string("exit")}) {
     SCOPED_TRACE("ExitBootloader " + fault);
-    ExpectFailureThenRepair({fault}, goodFile, kExitStaysInBootloader, kNotStarted, false);
+    ExpectFailureThenRepair({fault}, goodFile, frontend::kExitStaysInBootloader, kNotStarted,
+                            false);
   }
 }
 

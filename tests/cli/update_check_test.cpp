@@ -52,7 +52,7 @@ TEST_P(UpdateCheckTest, SaysWhetherAnUpdateIsDueWithoutTouchingTheDevice) {
       EXPECT_EQ(line["exit_code"], c.exitCode);
       EXPECT_EQ(line["message"].get<std::string>().rfind(start, 0), 0u) << line;
     } else {
-      const std::string &said = (c.exitCode == kExitNoDevice ? err : out).str();
+      const std::string &said = (c.exitCode == frontend::kExitNoDevice ? err : out).str();
       EXPECT_EQ(said.rfind(start, 0), 0u) << said;
     }
   }
@@ -65,16 +65,15 @@ TEST_P(UpdateCheckTest, SaysWhetherAnUpdateIsDueWithoutTouchingTheDevice) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UpdateCheckTest,
-    ::testing::Values(CheckCase{"UpToDate", true, false, sim::demo::kNewVersion, kExitSuccess,
-                                "up_to_date", false, "Device with version 7.7.1 is up to date!"},
-                      CheckCase{"Outdated", true, false, sim::demo::kOldVersion,
-                                kExitUpdateAvailable, "update_available", true,
-                                ": firmware 7.7.0 is not current"},
-                      CheckCase{"InBootloader", true, true, sim::demo::kOldVersion,
-                                kExitUpdateAvailable, "update_available", true,
-                                " waits in its bootloader"},
-                      CheckCase{"NoDevice", false, false, 0, kExitNoDevice, "no_device", false,
-                                "No device is plugged in."}),
+    ::testing::Values(
+        CheckCase{"UpToDate", true, false, sim::demo::kNewVersion, frontend::kExitSuccess,
+                  "up_to_date", false, "Device with version 7.7.1 is up to date!"},
+        CheckCase{"Outdated", true, false, sim::demo::kOldVersion, kExitUpdateAvailable,
+                  "update_available", true, ": firmware 7.7.0 is not current"},
+        CheckCase{"InBootloader", true, true, sim::demo::kOldVersion, kExitUpdateAvailable,
+                  "update_available", true, " waits in its bootloader"},
+        CheckCase{"NoDevice", false, false, 0, frontend::kExitNoDevice, "no_device", false,
+                  "No device is plugged in."}),
     [](const auto &test) { return std::string(test.param.name); });
 
 // With --wait a device that comes within the limit is checked; the limit is
@@ -101,7 +100,7 @@ TEST(UpdateCheckWaitTest, WaitsForTheFirstDeviceUpToItsLimit) {
   std::ostringstream out;
   std::ostringstream err;
   const CheckOptions options{.wait = std::chrono::seconds(5)};
-  EXPECT_EQ(RunCheck(apps, hid, sleeper, options, out, err), kExitNoDevice);
+  EXPECT_EQ(RunCheck(apps, hid, sleeper, options, out, err), frontend::kExitNoDevice);
   EXPECT_EQ(sleeper.waited, std::chrono::seconds(5));
   sleeper.arrives = true;
   sleeper.waited = {};

@@ -11,7 +11,7 @@ namespace tarnwick::testing_support {
 
 class SignalAtWrite final : public ForwardingHidApi {
  public:
-  SignalAtWrite(const HidApi &inner, console::Interruption &interruption, int signalNumber,
+  SignalAtWrite(const HidApi &inner, frontend::Interruption &interruption, int signalNumber,
                 int atWrite)
       : ForwardingHidApi(inner),
         interruption_(interruption),
@@ -24,7 +24,7 @@ class SignalAtWrite final : public ForwardingHidApi {
   }
 
  private:
-  console::Interruption &interruption_;
+  frontend::Interruption &interruption_;
   int signal_;
   int atWrite_;
   mutable std::atomic<int> writes_{0};  // devices run side by side write from several threads

@@ -76,7 +76,7 @@ class SimulatedBusTest : public ::testing::Test {
   }
 
   std::string DeviceFile(size_t index) const {
-    return console::SimulatedSession::DeviceFileOf((temp_.path() / "device.json").string(), index);
+    return frontend::SimulatedSession::DeviceFileOf((temp_.path() / "device.json").string(), index);
   }
 
   void StartInBootloader(size_t index) {
@@ -186,7 +186,7 @@ TEST(AllDevicesInterruptionTest, EndsEveryRunThroughItsOwnContextWithAResultEach
   request.image = ReadImageFile(request.file, &failure);
   sim::SimulatedAppModeDevice appDevice(bus);
   const sim::SimulatedHidApi simulated(bus);
-  console::Interruption interruption;
+  frontend::Interruption interruption;
   const testing_support::SignalAtWrite hid(simulated, interruption, SIGINT, 20);
   testing_support::YieldingSleeper sleeper;
   const FlashPlatform platform{appDevice, hid, sleeper};

@@ -71,7 +71,7 @@ TEST_F(ApplicationWaitTest, VerifyAndErase_DoNotWait) {
 // else for all it may. A signal comes during the first wait.
 class SignalDuringWait final : public Sleeper {
  public:
-  explicit SignalDuringWait(console::Interruption &interruption) : interruption_(interruption) {}
+  explicit SignalDuringWait(frontend::Interruption &interruption) : interruption_(interruption) {}
   void Sleep(milliseconds duration) override { slept += duration; }
   milliseconds WaitForDevices(DeviceWait, milliseconds, milliseconds atMost) override {
     if (waits++ == 0) interruption_.Raise(SIGINT);
@@ -86,13 +86,13 @@ class SignalDuringWait final : public Sleeper {
   milliseconds slept{0};
 
  private:
-  console::Interruption &interruption_;
+  frontend::Interruption &interruption_;
   bool woken_ = false;
 };
 
 TEST_F(ApplicationWaitTest, Interruption_DuringTheWaitEndsItAtOnce) {
   LoseExit();
-  console::Interruption interruption;
+  frontend::Interruption interruption;
   SignalDuringWait sleeper(interruption);
   customSleeper_ = &sleeper;
   EXPECT_EQ(Run(Program(), nullptr, &interruption), 130);

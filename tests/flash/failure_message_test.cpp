@@ -451,7 +451,7 @@ TEST(FailureMessage, SaysWhereTheDeviceIsAndRepeatsTheRunsOptions) {
     const CommandLine command = start.command();
     const RunFailure failure = Find(kKinds, c.kind).make(command, start.restarted);
     EXPECT_EQ(DescribeFailure(failure, command).text, c.message);
-    EXPECT_EQ(console::ExitCodeFor(failure), Find(kKinds, c.kind).exitCode);
+    EXPECT_EQ(frontend::ExitCodeFor(failure), Find(kKinds, c.kind).exitCode);
   }
 }
 

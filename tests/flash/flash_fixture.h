@@ -80,7 +80,7 @@ class FlashTest : public ::testing::Test {
 
   // Runs the request on the simulated device (or hid, when given); returns the exit code.
   int Run(const FlashRequest &request, const HidApi *hid = nullptr,
-          console::Interruption *interruption = nullptr) {
+          frontend::Interruption *interruption = nullptr) {
     std::ostringstream out;
     JsonReporter reporter(out);
     ::testing::internal::CaptureStderr();

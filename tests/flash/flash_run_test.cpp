@@ -331,7 +331,7 @@ TEST_F(FlashTest, Program_OfAFileCutShortSaysItMayBeIncomplete) {
 }
 
 TEST_F(FlashTest, Interruption_BeforeTheRunLeavesTheDeviceAlone) {
-  console::Interruption interruption;
+  frontend::Interruption interruption;
   interruption.Raise(SIGINT);
   EXPECT_EQ(Run(Request(Action::Program, WriteImage(DemoImage())), nullptr, &interruption), 130);
   EXPECT_EQ(Result()["result"], nullptr);
@@ -339,7 +339,7 @@ TEST_F(FlashTest, Interruption_BeforeTheRunLeavesTheDeviceAlone) {
 }
 
 TEST_F(FlashTest, Interruption_DuringTheRunAbortsTheRunnerCleanly) {
-  console::Interruption interruption;
+  frontend::Interruption interruption;
   const testing_support::SignalAtWrite hid(setup_.hid, interruption, SIGTERM, 6);
   EXPECT_EQ(Run(Request(Action::Program, WriteImage(DemoImage())), &hid, &interruption), 143);
   EXPECT_EQ(Result()["result"], Aborted);
@@ -372,7 +372,7 @@ TEST(ExitCodesTest, FailuresMapToTheirExitCodesByWhereTheyFailed) {
     cybtldr::Failure failure;
     failure.result = result;
     failure.where = where;
-    EXPECT_EQ(console::ExitCodeFor(FailureOfRun(failure, cybtldr::Action::Program, false, "")),
+    EXPECT_EQ(frontend::ExitCodeFor(FailureOfRun(failure, cybtldr::Action::Program, false, "")),
               code)
         << result;
   }
@@ -380,9 +380,9 @@ TEST(ExitCodesTest, FailuresMapToTheirExitCodesByWhereTheyFailed) {
   aborted.result = Aborted;
   RunFailure interrupted = FailureOfRun(aborted, cybtldr::Action::Program, false, "");
   interrupted.signal = SIGINT;
-  EXPECT_EQ(console::ExitCodeFor(interrupted), 130);
+  EXPECT_EQ(frontend::ExitCodeFor(interrupted), 130);
   interrupted.signal = SIGTERM;
-  EXPECT_EQ(console::ExitCodeFor(interrupted), 143);
+  EXPECT_EQ(frontend::ExitCodeFor(interrupted), 143);
 }
 
 TEST(ExitCodesTest, WorstPrefersAnInterruptionThenTheHighest) {

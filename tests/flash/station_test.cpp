@@ -95,7 +95,7 @@ class StationTest : public FlashTest {
 
   FlashRequest request_;
   StationSleeper sleeper_;
-  console::Interruption interruption_;
+  frontend::Interruption interruption_;
   std::mutex lock_;
   std::ostringstream out_;
   std::ostringstream report_;
@@ -197,7 +197,7 @@ TEST_F(StationTest, AReportThatCannotBeWrittenStopsTheStationBeforeTheNextDevice
 // before the station has chosen its wait.
 class HeardStationSleeper final : public Sleeper {
  public:
-  HeardStationSleeper(console::Interruption &interruption, int unlimitedWaits)
+  HeardStationSleeper(frontend::Interruption &interruption, int unlimitedWaits)
       : interruption_(interruption), unlimitedWaits_(unlimitedWaits) {}
   void Sleep(milliseconds) override { ADD_FAILURE() << "a wait for devices that polls"; }
   milliseconds WaitForDevices(DeviceWait, milliseconds, milliseconds atMost) override {
@@ -236,7 +236,7 @@ class HeardStationSleeper final : public Sleeper {
  private:
   static constexpr milliseconds kHour = std::chrono::hours(1);
   static constexpr size_t kMostWaits = 1000;
-  console::Interruption &interruption_;
+  frontend::Interruption &interruption_;
   const std::thread::id station_ = std::this_thread::get_id();
   const int unlimitedWaits_;
   int unlimited_ = 0;
@@ -350,7 +350,7 @@ class StationCommandTest : public ::testing::Test {
   testing::TempFolder temp_;
   Command command_;
   MapsSleeper sleeper_;
-  console::Interruption interruption_;
+  frontend::Interruption interruption_;
   std::ostringstream out_;
   std::ostringstream err_;
 };

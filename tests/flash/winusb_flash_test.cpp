@@ -187,7 +187,7 @@ TEST_F(WinUsbFlashTest, Watch_ADeviceBackAtItsPlaceAfterItsUpdateIsNotProgrammed
   StationSleeper sleeper;
   sim::SimulatedDevice *second = nullptr;
   int doneAt = 0;
-  console::Interruption interruption;
+  frontend::Interruption interruption;
   sleeper.onStationWait = [&](int wait) {
     if (wait == 2) second = &Plug(false);
     if (doneAt == 0 && second != nullptr && RunsTheImage(setup_.device) && RunsTheImage(*second)) {

@@ -8,7 +8,7 @@
 
 #include "fake_hid_api.h"
 
-namespace tarnwick::console {
+namespace tarnwick::frontend {
 namespace {
 
 TEST(ExchangeLogTest, EachPacketIsOneLineOfItsOwnBytes) {
@@ -38,4 +38,4 @@ TEST(ExchangeLogTest, EachPacketIsOneLineOfItsOwnBytes) {
 }
 
 }  // namespace
-}  // namespace tarnwick::console
+}  // namespace tarnwick::frontend

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tarnwick::console {
+namespace tarnwick::frontend {
 namespace {
 
 TEST(ExitCodesTest, EveryCodeHasItsRowInTheHelpAndItsOwnName) {
@@ -22,4 +22,4 @@ TEST(ExitCodesTest, EveryCodeHasItsRowInTheHelpAndItsOwnName) {
 }
 
 }  // namespace
-}  // namespace tarnwick::console
+}  // namespace tarnwick::frontend

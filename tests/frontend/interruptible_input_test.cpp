@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tarnwick::console {
+namespace tarnwick::frontend {
 namespace {
 
 namespace fs = std::filesystem;
@@ -76,4 +76,4 @@ TEST_F(InterruptibleInputTest, WhatMayWaitIsWhatIsNotARegularFile) {
 }
 
 }  // namespace
-}  // namespace tarnwick::console
+}  // namespace tarnwick::frontend

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tarnwick::console {
+namespace tarnwick::frontend {
 namespace {
 
 TEST(ProgressBar, FillsInProportionAndClampsOddCounts) {
@@ -35,4 +35,4 @@ TEST(ProgressBar, LineAddsPercentageRateAndTimeLeftOnceRowsAndTimeHavePassed) {
 }
 
 }  // namespace
-}  // namespace tarnwick::console
+}  // namespace tarnwick::frontend

@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 #endif
 
-namespace tarnwick::console {
+namespace tarnwick::frontend {
 namespace {
 
 TEST(SimulatedSessionTest, AMissingDeviceFileIsMadeAtTheEnd) {
@@ -57,4 +57,4 @@ TEST(SimulatedSessionTest, ABadFaultIsRefusedWithItsForm) {
 }
 
 }  // namespace
-}  // namespace tarnwick::console
+}  // namespace tarnwick::frontend

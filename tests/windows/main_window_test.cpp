@@ -483,7 +483,7 @@ TEST_F(MainWindowTest, SavedSupportReportOfAFailedUpdateReplaysToTheSameFailure)
   std::string output;
   const int code = RunFlash(
       folder_.path(), L"--json --replay \"support report.jsonl\" program Lorvo.cyacd", output);
-  EXPECT_EQ(code, console::kExitDeviceError) << output;
+  EXPECT_EQ(code, frontend::kExitDeviceError) << output;
   EXPECT_NE(
       output.find(std::string("\"result_text\":\"") + CyBtldr_ResultText(DeviceMismatch) + "\""),
       std::string::npos)

@@ -14,7 +14,7 @@
 namespace tarnwick::console {
 
 // Exit codes: the table shared with tarnwick-flash.
-inline constexpr int kExitUpToDate = kExitSuccess;
+inline constexpr int kExitUpToDate = frontend::kExitSuccess;
 
 // Before the device was touched; once it was, the line says where it is and what goes on.
 inline constexpr const char *kInterrupted = "Interrupted.";
@@ -31,7 +31,7 @@ inline constexpr const char *kStillOutdatedNote =
 struct RunOptions {
   bool assumeYes = false;
   // SIGINT/SIGTERM: ends the run (a flash through the library's abort) with 128 + the signal.
-  Interruption *interruption = nullptr;
+  frontend::Interruption *interruption = nullptr;
   // The answer comes from input that no terminal echoes (a pipe, a file): it
   // is written after the question, so the next line starts a line of its own.
   bool echoAnswer = false;

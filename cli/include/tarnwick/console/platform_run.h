@@ -17,6 +17,6 @@ int RunOnPlatform(PlatformBundle &platform, const RunOptions &options, AnswerInp
 
 // How tarnwick-console was started, as a failure's next step repeats it: the
 // simulated device and its file.
-CommandLine ConsoleCommandLine(const SimulationOptions &simulation);
+CommandLine ConsoleCommandLine(const frontend::SimulationOptions &simulation);
 
 }  // namespace tarnwick::console

@@ -12,7 +12,7 @@ namespace tarnwick::console {
 
 // Throws std::runtime_error or std::invalid_argument for a bad device file or
 // fault before the run begins; the device file is saved however the run ends.
-int RunSimulated(const SimulationOptions &simulation, Sleeper &sleeper,
+int RunSimulated(const frontend::SimulationOptions &simulation, Sleeper &sleeper,
                  const std::string &programFolder, const RunOptions &options, AnswerInput &in,
                  std::ostream &out);
 

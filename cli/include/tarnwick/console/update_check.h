@@ -19,11 +19,11 @@ struct CheckOptions {
   bool json = false;  // one JSON object on out, and nothing else there
   // --wait SECONDS: wait that long at most for a device; none: the devices present now.
   std::optional<std::chrono::milliseconds> wait = std::nullopt;
-  Interruption *interruption = nullptr;  // ends a wait
+  frontend::Interruption *interruption = nullptr;  // ends a wait
 };
 
 // The update was not offered, only found to be due.
-inline constexpr int kExitUpdateAvailable = kExitDeclined;
+inline constexpr int kExitUpdateAvailable = frontend::kExitDeclined;
 
 // kExitUpToDate (0), kExitUpdateAvailable (7) or kExitNoDevice (3).
 int RunCheck(AppModeDevice &apps, const HidApi &hid, Sleeper &sleeper, const CheckOptions &options,

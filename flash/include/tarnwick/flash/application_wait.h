@@ -40,6 +40,6 @@ struct ApplicationWait {
 // period where that is not heard of) until the updater's application wait
 // limit has passed or a signal arrived; the signal's listener wakes the sleeper.
 ApplicationWait WaitForApplication(const ProgrammedDevice &device, Sleeper &sleeper,
-                                   const console::Interruption *interruption);
+                                   const frontend::Interruption *interruption);
 
 }  // namespace tarnwick::flash

@@ -28,7 +28,7 @@ struct Command {
   bool watch = false;  // watch, or program --watch
   int count = 0;       // --count N: the station ends after N devices; 0: at a signal
   std::string report;  // --report FILE: the station's line per device is appended there
-  console::SimulationOptions simulation;
+  frontend::SimulationOptions simulation;
   std::string record;      // --record FILE; empty: none
   std::string replay;      // --replay FILE; empty: none
   std::string root = "/";  // doctor: the system to examine
@@ -41,14 +41,14 @@ struct Command {
 // devices and a replay wait through simulatedWaits; the system's devices
 // through their platform's own sleeper, which hears of them.
 int RunCommand(const Command &command, Sleeper &simulatedWaits, std::ostream &out,
-               std::ostream &err, console::Interruption *interruption);
+               std::ostream &err, frontend::Interruption *interruption);
 
 // The run of list, program, verify, erase or watch on the given platform:
 // takes the right to flash first where the system keeps it to one program;
 // keeps what the platform leaves behind however the run ends. hands: who
 // takes a station's devices away, where the platform has someone (null: people).
 int RunOnPlatform(const Command &command, PlatformBundle &platform, std::ostream &out,
-                  std::ostream &err, console::Interruption *interruption,
+                  std::ostream &err, frontend::Interruption *interruption,
                   StationOperator *hands = nullptr);
 
 }  // namespace tarnwick::flash

@@ -24,7 +24,7 @@ enum class Arrival { Present, TimedOut, Interrupted };
 // signal's listener must wake the sleeper. waiting is called once, before the
 // first wait, when no wanted device is present at first.
 Arrival WaitForArrival(const FlashPlatform &platform, const ArrivalWanted &wanted,
-                       std::chrono::milliseconds limit, const console::Interruption *interruption,
+                       std::chrono::milliseconds limit, const frontend::Interruption *interruption,
                        const std::function<void()> &waiting = {});
 
 // "no matching device arrived within 5 s. ..." for a wait that timed out.

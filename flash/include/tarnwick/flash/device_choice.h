@@ -51,6 +51,6 @@ RestartOutcome RestartApplication(AppModeDevice &device, const DeviceSelector &s
 // has passed or a signal arrived.
 std::optional<BootloaderEntry> WaitForBootloader(const HidApi &hid, const AppModeDevice &apps,
                                                  const DeviceSelector &selector, Sleeper &sleeper,
-                                                 const console::Interruption *interruption);
+                                                 const frontend::Interruption *interruption);
 
 }  // namespace tarnwick::flash

@@ -6,14 +6,14 @@
 
 namespace tarnwick::flash {
 
-using console::kExitBadFile;
-using console::kExitCannotStart;
-using console::kExitCommunication;
-using console::kExitDeviceError;
-using console::kExitNoDevice;
-using console::kExitStaysInBootloader;
-using console::kExitSuccess;
-using console::kExitUsage;
+using frontend::kExitBadFile;
+using frontend::kExitCannotStart;
+using frontend::kExitCommunication;
+using frontend::kExitDeviceError;
+using frontend::kExitNoDevice;
+using frontend::kExitStaysInBootloader;
+using frontend::kExitSuccess;
+using frontend::kExitUsage;
 
 // Of two runs' codes, the one to report for both: an interruption first, then the highest.
 int WorstExitCode(int a, int b);

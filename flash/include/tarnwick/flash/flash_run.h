@@ -87,6 +87,6 @@ inline constexpr int kMaxApplication = 14;
 
 // Returns the exit code (exit_codes.h); never throws for a device or file fault.
 int RunFlash(const FlashPlatform &platform, const FlashRequest &request, Reporter &reporter,
-             console::Interruption *interruption);
+             frontend::Interruption *interruption);
 
 }  // namespace tarnwick::flash

@@ -13,7 +13,7 @@
 #include <tarnwick/device/device_descriptor.h>
 #include <tarnwick/flash/signature_check.h>
 
-namespace tarnwick::console {
+namespace tarnwick::frontend {
 class Interruption;
 }
 
@@ -49,11 +49,11 @@ std::vector<std::string> CutShortNotes(const std::vector<ArrayInfo> &arrays);
 // set when it cannot be read. A pipe or standard input is read so that
 // interruption (may be null) ends the wait; the caller then sees it raised.
 std::optional<cybtldr::Image> ReadImageFile(const std::string &path, cybtldr::Failure *failure,
-                                            console::Interruption *interruption = nullptr);
+                                            frontend::Interruption *interruption = nullptr);
 
 // Reads the file (or standard input, "-") once; on a problem, what came before it.
 // With signature, its signature is checked as program would check it.
-ImageInfo ReadImageInfo(const std::string &path, console::Interruption *interruption = nullptr,
+ImageInfo ReadImageInfo(const std::string &path, frontend::Interruption *interruption = nullptr,
                         const SignatureOptions *signature = nullptr);
 
 void PrintImageInfo(std::ostream &out, const std::string &path, const ImageInfo &info);

@@ -15,11 +15,11 @@ RestartOutcome RestartMatching(const FlashPlatform &platform, DeviceSelector &fo
 // restart: application mode to bootloader, waiting for the bootloader on the
 // same port. Returns the exit code.
 int RunRestart(const FlashPlatform &platform, const FlashRequest &request, Reporter &reporter,
-               console::Interruption *interruption);
+               frontend::Interruption *interruption);
 
 // leave: bootloader to application with Exit Bootloader; waits for the
 // application unless request.waitForApplication is false.
 int RunLeave(const FlashPlatform &platform, const FlashRequest &request, Reporter &reporter,
-             console::Interruption *interruption);
+             frontend::Interruption *interruption);
 
 }  // namespace tarnwick::flash

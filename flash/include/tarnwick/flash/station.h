@@ -44,7 +44,7 @@ using ReporterFactory = std::function<std::unique_ptr<Reporter>(const std::strin
 // runs under way have ended, and no device is started after it.
 StationEnd RunStation(const FlashPlatform &platform, const FlashRequest &request,
                       const ReporterFactory &reporterFor, const StationOptions &options,
-                      console::Interruption *interruption);
+                      frontend::Interruption *interruption);
 
 // "2027-01-02T00:10:05Z"
 std::string UtcNow();

@@ -7,7 +7,7 @@
 
 #include <tarnwick/transport/forwarding_hid_api.h>
 
-namespace tarnwick::console {
+namespace tarnwick::frontend {
 
 class ExchangeLogHidApi final : public ForwardingHidApi {
  public:
@@ -24,4 +24,4 @@ class ExchangeLogHidApi final : public ForwardingHidApi {
   mutable std::mutex mutex_;  // runs side by side write whole lines
 };
 
-}  // namespace tarnwick::console
+}  // namespace tarnwick::frontend

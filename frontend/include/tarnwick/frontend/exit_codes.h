@@ -6,7 +6,7 @@
 
 #include <tarnwick/updater/run_failure.h>
 
-namespace tarnwick::console {
+namespace tarnwick::frontend {
 
 inline constexpr int kExitSuccess = 0;            // done, or already up to date
 inline constexpr int kExitUsage = 1;              // the command line, or a file it names
@@ -30,4 +30,4 @@ const char *ExitCodeHelp();
 // A few words for the code, for tables and JSON ("bad file", "interrupted").
 const char *ExitCodeName(int code);
 
-}  // namespace tarnwick::console
+}  // namespace tarnwick::frontend

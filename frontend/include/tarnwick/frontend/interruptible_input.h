@@ -10,7 +10,7 @@
 
 #include <tarnwick/frontend/interruption.h>
 
-namespace tarnwick::console {
+namespace tarnwick::frontend {
 
 // Whether reading path ("-": standard input) may wait: it is not a regular file.
 // False where the system cannot read it any other way than plainly.
@@ -27,4 +27,4 @@ struct InputBytes {
 // early when interruption (may be null) is raised, also before the call.
 InputBytes ReadInterruptibly(const std::string &path, Interruption *interruption, size_t limit);
 
-}  // namespace tarnwick::console
+}  // namespace tarnwick::frontend

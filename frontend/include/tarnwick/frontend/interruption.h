@@ -7,7 +7,7 @@
 #include <map>
 #include <mutex>
 
-namespace tarnwick::console {
+namespace tarnwick::frontend {
 
 class Interruption {
  public:
@@ -35,4 +35,4 @@ class Interruption {
 // 128 + the signal's number, as a shell reports a process that a signal ended.
 int ExitCodeForSignal(int signalNumber);
 
-}  // namespace tarnwick::console
+}  // namespace tarnwick::frontend

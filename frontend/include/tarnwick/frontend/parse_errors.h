@@ -9,7 +9,7 @@ namespace CLI {
 class App;
 }
 
-namespace tarnwick::console {
+namespace tarnwick::frontend {
 
 // Parses the program's arguments (its name first) into app, with "help [CMD]"
 // taken as "[CMD] --help" and the help plain (UsePlainHelp); returns the code
@@ -32,4 +32,4 @@ void UsePlainHelp(CLI::App &app);
 // "PROGRAM help [CMD]" as "PROGRAM [CMD] --help": the arguments to parse.
 std::vector<std::string> HelpAsOption(std::vector<std::string> arguments);
 
-}  // namespace tarnwick::console
+}  // namespace tarnwick::frontend

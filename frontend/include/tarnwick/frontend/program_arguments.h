@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace tarnwick::console {
+namespace tarnwick::frontend {
 
 class ProgramArguments {
  public:
@@ -26,4 +26,4 @@ class ProgramArguments {
 // The system's form of the arguments, each in UTF-8.
 std::vector<std::string> ReadProgramArguments(int argc, char **argv);
 
-}  // namespace tarnwick::console
+}  // namespace tarnwick::frontend

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace tarnwick::console {
+namespace tarnwick::frontend {
 
 // "64/256 rows"
 std::string RowCount(int32_t done, int32_t total);
@@ -16,4 +16,4 @@ std::string ProgressBar(int32_t done, int32_t total, int width = 40);
 // time left come once a row and some time have passed.
 std::string ProgressLine(int32_t done, int32_t total, double seconds, int width = 30);
 
-}  // namespace tarnwick::console
+}  // namespace tarnwick::frontend

@@ -11,7 +11,7 @@
 
 #include <tarnwick/frontend/interruption.h>
 
-namespace tarnwick::console {
+namespace tarnwick::frontend {
 
 class SignalWatcher {
  public:
@@ -28,4 +28,4 @@ class SignalWatcher {
   std::thread thread_;
 };
 
-}  // namespace tarnwick::console
+}  // namespace tarnwick::frontend

@@ -11,7 +11,7 @@
 #include <tarnwick/sim/simulated_device_file.h>
 #include <tarnwick/sim/simulated_platform.h>
 
-namespace tarnwick::console {
+namespace tarnwick::frontend {
 
 class SimulatedSession final : public PlatformBundle {
  public:
@@ -42,4 +42,4 @@ class SimulatedSession final : public PlatformBundle {
   std::vector<sim::SimulatedDevice *> devices_;
 };
 
-}  // namespace tarnwick::console
+}  // namespace tarnwick::frontend

@@ -9,7 +9,7 @@ namespace CLI {
 class App;
 }
 
-namespace tarnwick::console {
+namespace tarnwick::frontend {
 
 // Interrupt transactions of 64 bytes in a full-speed frame: periodic
 // transfers get 90 % of its 1 ms.
@@ -58,4 +58,4 @@ inline constexpr int kMaxArrivalGapMs = 3'600'000;
 
 void AddSimulationOptions(CLI::App &app, SimulationOptions &options, const SimulationHelp &help);
 
-}  // namespace tarnwick::console
+}  // namespace tarnwick::frontend
