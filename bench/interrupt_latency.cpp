@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include <tarnwick/device/ostrel_usb.h>
+
 #include "interrupt_rig.h"
 
 extern char **environ;
@@ -48,7 +50,8 @@ struct AllRun {
 // One tarnwick-flash --all run over count devices, interrupted once they are all under way.
 AllRun InterruptAll(int count) {
   const std::string firmware =
-      (std::filesystem::path(TARNWICK_FLASH_PATH).parent_path() / "Lorvo.cyacd").string();
+      (std::filesystem::path(TARNWICK_FLASH_PATH).parent_path() / tarnwick::kLorvo.firmwareFile)
+          .string();
   const std::string silent = "silent@2:sim:" + std::to_string(count - 1);
   const std::string devices = std::to_string(count);
   std::vector<std::string> args = {
