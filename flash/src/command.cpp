@@ -463,7 +463,9 @@ int RunOnPlatform(const Command &given, PlatformBundle &platform, std::ostream &
 int RunCommand(const Command &command, Sleeper &simulatedWaits, std::ostream &out,
                std::ostream &err, frontend::Interruption *interruption) {
   if (command.subcommand == Subcommand::Info) return Info(command, out, interruption);
-  if (command.subcommand == Subcommand::Doctor) return RunDoctor(command, out);
+  if (command.subcommand == Subcommand::Doctor && !command.simulation.Requested()) {
+    return RunDoctor(command, out);
+  }
   if (command.replay.empty() && command.simulation.Requested()) {
     const frontend::SimulationOptions &simulation = command.simulation;
     if (simulation.arrivals != 0 && simulation.arrivals < simulation.count) {
@@ -472,6 +474,9 @@ int RunCommand(const Command &command, Sleeper &simulatedWaits, std::ostream &ou
                                   " devices of --simulate-count, which arrive first");
     }
     frontend::SimulatedSession session(simulation, std::nullopt, &simulatedWaits);
+    if (command.subcommand == Subcommand::Doctor) {
+      return PrintDoctor(command, SimulatedFindings(session, simulation.refused), out);
+    }
     SimulatedArrivals arrivals(session, simulation, simulatedWaits);
     return RunOnPlatform(command, session, out, err, interruption,
                          simulation.arrivals != 0 ? &arrivals : nullptr);

@@ -124,6 +124,10 @@ void PrintImageInfo(std::ostream &out, const std::string &path, const ImageInfo 
     out << "Silicon ID: " << Hex(info.siliconId, 8) << '\n'
         << "Silicon revision: " << Hex(info.siliconRevision, 2) << '\n'
         << "Checksum type: " << ChecksumTypeName(info.checksumType) << '\n';
+  }
+  // Rows counted up to a damaged line would read as the file's: only a file
+  // that passed its check gets its summary.
+  if (info.headerRead && info.problem.empty()) {
     for (const ArrayInfo &a : info.arrays) {
       out << "Array " << Hex(a.id, 2) << ": rows " << Hex(a.firstRow, 4) << ".."
           << Hex(a.lastRow, 4) << " (" << a.rows << " rows of " << a.rowSize << " bytes)\n";
@@ -156,6 +160,8 @@ nlohmann::json ImageInfoJson(const std::string &path, const ImageInfo &info) {
     json["silicon_id"] = info.siliconId;
     json["silicon_revision"] = info.siliconRevision;
     json["checksum_type"] = ChecksumTypeName(info.checksumType);
+  }
+  if (info.headerRead && info.problem.empty()) {
     json["arrays"] = arrays;
     json["rows"] = info.rowCount;
   }
@@ -166,7 +172,7 @@ nlohmann::json ImageInfoJson(const std::string &path, const ImageInfo &info) {
     if (v.keyId) json["signature_key_id"] = signing::KeyIdText(*v.keyId);
     if (v.keyId) json["signature_trusted_comment"] = v.trustedComment;
   }
-  if (info.application) {
+  if (info.application && info.problem.empty()) {
     json["product_id"] = info.application->productId;
     if (const OstrelModel *model = ModelOfApplication(info.application->productId)) {
       json["model"] = model->name;

@@ -28,7 +28,9 @@ using tarnwick::flash::Command;
 
 constexpr tarnwick::frontend::SimulationHelp kSimulationHelp{
     .simulate = "Run against the built-in simulated device (a Lorvo in application mode)",
-    .refused = nullptr,
+    .refused =
+        "Implies --simulate; the simulated device is present, but this user may not open it "
+        "(as without the udev rule)",
     .deviceFile =
         "Implies --simulate; load the simulated device from FILE (made when missing) and "
         "save it back at the end. JSON: {\"mode\": \"application\"|\"bootloader\", "

@@ -81,6 +81,11 @@ json 3 doctor --root "$sys"
 mkdir "$dir/nothing"
 json 3 doctor --root "$dir/nothing"
 json 1 doctor --root "$dir/missing"
+# The simulated devices, as the doctor finds them.
+json 0 doctor --simulate-count 2
+grep -q '"port":"sim:1"' "$dir/out.$n" || fail "doctor does not find the second simulated device"
+json 3 doctor --simulate-refused
+grep -q '"may_open":false' "$dir/out.$n" || fail "doctor finds a refused simulated device usable"
 "$flash" --json doctor >"$dir/out.this" 2>"$dir/err.this"
 
 for collected in "$@"; do

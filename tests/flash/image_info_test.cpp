@@ -79,6 +79,15 @@ TEST(ImageInfoTest, ReadImageInfo_NamesTheFirstProblemsLine) {
     const ImageInfo info = ReadImageInfo(path);
     EXPECT_NE(info.problem.find(path + " line 4: "), std::string::npos) << name << info.problem;
     EXPECT_TRUE(info.headerRead) << name;
+    // The header is shown; the rows counted up to the damage are not, as text or JSON.
+    std::ostringstream text;
+    PrintImageInfo(text, path, info);
+    EXPECT_NE(text.str().find("Silicon ID: "), std::string::npos) << name << text.str();
+    EXPECT_EQ(text.str().find("Rows: "), std::string::npos) << name << text.str();
+    EXPECT_EQ(text.str().find("Array "), std::string::npos) << name << text.str();
+    const nlohmann::json json = ImageInfoJson(path, info);
+    EXPECT_FALSE(json.contains("rows")) << name;
+    EXPECT_FALSE(json.contains("arrays")) << name;
   }
 }
 
