@@ -16,7 +16,7 @@ all=("${core[@]}" clang libclang-rt-14-dev llvm libgtk-3-dev librsvg2-common xvf
 windows=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
          wine wine64 dpkg-dev xvfb xdotool imagemagick x11-utils locales
          nlohmann-json3-dev osslsigncode openssl python3-jsonschema autoconf automake libtool tcl)
-qemu=(qemu-system-x86 busybox-static libusbredirparser-dev cpio kmod)
+qemu=(qemu-system-x86 busybox-static libusbredirparser-dev cpio kmod binutils)
 deb=(debhelper dpkg-dev lintian appstream git cmake g++ pkg-config libcli11-dev libgtk-3-dev
      libhidapi-dev libusb-1.0-0-dev nlohmann-json3-dev libusbredirparser-dev libgtest-dev
      libgmock-dev at-spi2-core dbus imagemagick librsvg2-common openbox python3-pyatspi x11-apps

@@ -19,6 +19,11 @@ chmod 755 "$root/init"
 cp "$here"/guest/*.sh "$root/opt/tarnwick/guest/" 2>/dev/null || true
 cp "$updater" "$root/opt/tarnwick/"
 for f in "$@"; do cp "$f" "$root/opt/tarnwick/"; done
+# Without their debugging sections: the guest unpacks all of it into its
+# 256 MiB, and the programs' debug information alone is some 70 MiB.
+for f in "$root"/opt/tarnwick/*; do
+  [ -f "$f" ] && [ -x "$f" ] && strip --strip-debug "$f" 2>/dev/null || true
+done
 
 # Libraries by name into one folder (the guest sets LD_LIBRARY_PATH); the
 # dynamic loader at the path the program names.
