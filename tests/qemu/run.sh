@@ -176,7 +176,7 @@ scenario_fail_then_retry() {
   log=$(run_lines fail-then-retry 1)
   expect fail-then-retry "$log" '^TARNWICK-RUN 1 EXIT 4$'
   expect fail-then-retry "$log" '^\[stderr\] .*Firmware update failed'
-  expect fail-then-retry "$log" '^\[stderr\] .*device status 0x0A'
+  expect fail-then-retry "$log" '^\[stderr\] .*with status 0x0a .*waits in its bootloader'
   log=$(run_lines fail-then-retry 2)
   expect fail-then-retry "$log" '^TARNWICK-RUN 2 EXIT 0$'
   expect fail-then-retry "$log" '^\[stdout\] .*is up to date!'
@@ -244,7 +244,7 @@ scenario_garble_interrupt_retry() {
   expect $name "$log" '^\[stderr\] Firmware update failed: '
   log=$(run_lines $name 2)
   expect $name "$log" '^TARNWICK-RUN 2 EXIT 130$'
-  expect $name "$log" '^\[stderr\] .*The update was interrupted; the next run finishes it\.$'
+  expect $name "$log" '^\[stderr\] The update was interrupted after [0-9]+ of [0-9]+ rows\. .*it finishes the update\.$'
   log=$(run_lines $name 3)
   expect $name "$log" '^TARNWICK-RUN 3 EXIT 0$'
   expect $name "$log" '^\[stdout\] .*is up to date!'
